@@ -1,0 +1,118 @@
+#pragma once
+
+// The data file: a 512-byte header of KEY=value lines, then records of a 512-byte analysis block
+// and 16-bit little-endian samples stored with an offset of 2048. The work file and experiment
+// files share it. The routines only seek, read and write on the handle they are given; opening
+// and closing belong to their callers.
+
+#include "../warning_sink.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+
+namespace tav {
+
+constexpr int16_t EmptySample = 32767; // a sample not yet computed
+constexpr int SampleBufferSize = 16384;
+constexpr int HeaderBytes = 512;
+constexpr int HeaderBound = 511;
+constexpr uint32_t ColorBlue = 0x0000FF;
+constexpr uint32_t ColorAqua = 0x00FFFF;
+
+struct TFileHeader {
+    std::string FileName;
+    std::FILE* FileHandle = nullptr; // not owned; null when no file is open
+    int32_t NumSamples = 0;          // per channel in a record
+    int32_t NumChannels = 0;         // 1 or 2
+    int32_t NumRecordSamples = 0;    // NumSamples * NumChannels
+    int32_t RecordBytes = 0;
+    int32_t DataBytes = 0;
+    int32_t AnalysisBytes = 0;
+    int32_t DataStart = 0;
+    int32_t NumRecords = 0;
+    int32_t CurrentRecord = 0;
+    float dt = 0;              // s
+    float ADCVoltageRange = 0; // V
+    int32_t NZ = 0;
+    std::string IdentLine;
+    float Version = 0;
+    bool SaveHeader = false;
+    bool Unsaved = false;
+};
+
+struct TChannel {
+    float xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+    float xScale = 0, yScale = 0;
+    int32_t Left = 0, Right = 0, Top = 0, Bottom = 0;
+    int32_t ADCZero = 0;
+    int32_t YR = 0;
+    float ADCScale = 0;          // channel units per count
+    float CalibrationFactor = 0; // V per channel unit
+    float Gain = 0;
+    std::string Units;
+    std::string Name;
+    int32_t ChannelOffset = 0;
+    int32_t CursorIndex = 0;
+    int32_t ZeroIndex = 0;
+    float CursorTime = 0;
+    float CursorValue = 0;
+    uint32_t Color = 0; // 0xRRGGBB
+};
+
+using TChannels = std::array<TChannel, 2>;
+
+struct TAnalysisBlock {
+    std::string RecordStatus; // at most 8 characters
+    std::string RecordType;   // at most 4 characters
+    float RecordNumber = 0;
+    float Reserved1 = 0;
+    float dt = 0; // s
+    std::array<float, 2> ChannelRange{};
+    uint8_t Reserved2 = 0;
+    std::array<uint8_t, 112> Reserved3{};
+    std::array<uint8_t, 100> Reserved4{};
+    std::string Ident; // at most 16 characters
+};
+
+// The header block's 512 bytes as WriteFileHeader lays them out (lines that do not fit are left
+// out with " Array Full ").
+[[nodiscard]] std::array<uint8_t, HeaderBytes> BuildHeaderBlock(const TFileHeader& header,
+                                                                const TChannels& channels,
+                                                                const WarningSink& sink);
+
+// Writes the header block at byte 0. False, with " File Header Write - Failed ", when fewer
+// than 512 bytes were written.
+bool WriteFileHeader(const TFileHeader& header, const TChannels& channels,
+                     const WarningSink& sink);
+
+// Fills `header` and channels 0..NumChannels-1 from the file's header block. On failure nothing
+// is changed and false is returned: " File Header Read - Failed " when the block is short, or a
+// message naming the file when the header gives a layout this program cannot hold (channels
+// other than 1 or 2, no samples or more than 16384 per record).
+[[nodiscard]] bool ReadFileHeader(TFileHeader& header, TChannels& channels,
+                                  const WarningSink& sink);
+
+// Writes record n (analysis block, then samples). The first NumRecordSamples samples of
+// `samples` are turned into their stored form (+2048) in place. A record number outside
+// 1..NumRecords, or a record larger than `samples`, writes nothing and returns false; a short
+// write returns false after the warning "<FileName> Write - Failed ".
+bool WriteRecord(TFileHeader& header, const TAnalysisBlock& block, int32_t n,
+                 std::span<int16_t> samples, const WarningSink& sink);
+
+// Rewrites only the analysis block of record n. False, writing nothing, when n is outside
+// 1..NumRecords or the write is short.
+bool WriteAnalysisBlock(TFileHeader& header, const TAnalysisBlock& block, int32_t n);
+
+// Reads record n into `block` and `samples` and refreshes the channels' ADCScale. A record
+// number outside 1..NumRecords reads nothing and returns false; a short read returns false
+// with whatever arrived in the block and the buffer.
+bool ReadRecord(TFileHeader& header, TAnalysisBlock& block, int32_t n, std::span<int16_t> samples,
+                TChannels& channels);
+
+// Byte offset of record n in a file of this layout.
+[[nodiscard]] int64_t RecordOffset(const TFileHeader& header, int32_t n);
+
+} // namespace tav
