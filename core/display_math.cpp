@@ -1,0 +1,64 @@
+#include "display_math.h"
+
+#include <algorithm>
+
+namespace tav {
+
+PlotMapping MappingOf(const TChannel& c) {
+    return {c.xMin, c.xScale, c.yMin, c.yScale, c.Left, c.Right, c.Top, c.Bottom};
+}
+
+int32_t AddPixels(int32_t a, int32_t b) {
+    const int64_t sum = static_cast<int64_t>(a) + b;
+    return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
+int32_t SampleColumn(const PlotMapping& m, double x) {
+    return AddPixels(Trunc((x - m.xMin) * m.xScale), m.Left);
+}
+
+int32_t SampleRow(const PlotMapping& m, double v) {
+    return AddPixels(m.Bottom, -std::max(Trunc((v - m.yMin) * m.yScale), INT32_MIN + 1));
+}
+
+int32_t CursorColumn(const PlotMapping& m, double index) {
+    return Trunc((index - m.xMin) * m.xScale + m.Left);
+}
+
+int32_t ZeroLevelRow(const PlotMapping& m, double level) {
+    return Trunc(m.Bottom - (level - m.yMin) * m.yScale);
+}
+
+int32_t IndexAtColumn(const TChannel& c, int32_t x) {
+    int32_t index = Trunc((x - c.Left) / static_cast<double>(c.xScale) + c.xMin);
+    if (index < c.xMin)
+        index = Trunc(c.xMin);
+    if (index > c.xMax)
+        index = Trunc(c.xMax);
+    return index;
+}
+
+int32_t LevelAtRow(const TChannel& c, int32_t y) {
+    int32_t level = Trunc((c.Bottom - y) / static_cast<double>(c.yScale) + c.yMin);
+    if (level < c.yMin)
+        level = Trunc(c.yMin);
+    if (level > c.yMax)
+        level = Trunc(c.yMax);
+    return level;
+}
+
+void LayoutStrips(TChannels& channels, int32_t width, int32_t height, int32_t n) {
+    n = std::clamp(n, 1, 2);
+    const int32_t h = height / n;
+    for (int32_t i = 0; i < n; ++i) {
+        TChannel& c = channels[static_cast<size_t>(i)];
+        c.Left = 0;
+        c.Right = width;
+        c.Top = i * h;
+        c.Bottom = (i + 1) * h;
+        c.xScale = static_cast<float>(static_cast<double>(c.Right - c.Left) / (c.xMax - c.xMin));
+        c.yScale = static_cast<float>(static_cast<double>(c.Bottom - c.Top) / (c.yMax - c.yMin));
+    }
+}
+
+} // namespace tav
