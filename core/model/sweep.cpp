@@ -111,8 +111,13 @@ void SimulateSweep(TModelParameters& model, RandomGenerator& rng, const Stimulus
                    TFileHeader& header, float adcScale, std::span<int16_t> samples) {
     if (model.SampleIndex == 0)
         SweepSetup(model, rng, stim, header);
+    SimulateSlice(model, rng, stim.mode, adcScale, samples);
+}
+
+void SimulateSlice(TModelParameters& model, RandomGenerator& rng, StimMode mode, float adcScale,
+                   std::span<int16_t> samples) {
     const int32_t end = static_cast<int32_t>(samples.size()) - 1;
-    const StepContext context = PrepareStep(model, stim.mode, adcScale);
+    const StepContext context = PrepareStep(model, mode, adcScale);
     for (int budget = SamplesPerSlice; model.SampleIndex < end && budget > 0; --budget)
         MembraneStep(model, rng, context, samples);
 }

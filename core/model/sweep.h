@@ -34,6 +34,11 @@ void SweepSetup(TModelParameters& model, RandomGenerator& rng, const StimulusSet
 void SimulateSweep(TModelParameters& model, RandomGenerator& rng, const StimulusSettings& stim,
                    TFileHeader& header, float adcScale, std::span<int16_t> samples);
 
+// The steps of one slice without the set-up: up to 50 samples from Model.SampleIndex, with the
+// drug concentrations and stimulus mode as they are now.
+void SimulateSlice(TModelParameters& model, RandomGenerator& rng, StimMode mode, float adcScale,
+                   std::span<int16_t> samples);
+
 // Release probability and number of release sites for the set-up's concentrations.
 struct ReleaseFigures {
     float probability = 0;
