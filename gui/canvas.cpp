@@ -1,0 +1,120 @@
+#include "canvas.h"
+
+#include <QFontMetrics>
+#include <QPaintDevice>
+
+namespace tav {
+
+Canvas::Canvas(QPaintDevice* device) : painter_(device) {
+    painter_.setRenderHint(QPainter::Antialiasing, false);
+    painter_.setRenderHint(QPainter::TextAntialiasing, true);
+    painter_.setBrush(Qt::NoBrush);
+    applyPen();
+}
+
+void Canvas::applyPen() {
+    QPen pen(color_);
+    pen.setStyle(style_);
+    pen.setWidth(width_);
+    pen.setCosmetic(width_ == 0);
+    pen.setCapStyle(Qt::FlatCap);
+    painter_.setPen(pen);
+    switch (mode_) {
+    case PenMode::Copy:
+        painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        break;
+    case PenMode::Xor:
+        painter_.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        break;
+    case PenMode::Mask:
+        painter_.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+        break;
+    }
+}
+
+void Canvas::setPenColor(const QColor& color) {
+    color_ = color;
+    applyPen();
+}
+
+void Canvas::setPenStyle(Qt::PenStyle style) {
+    style_ = style;
+    applyPen();
+}
+
+void Canvas::setPenMode(PenMode mode) {
+    mode_ = mode;
+    applyPen();
+}
+
+void Canvas::setPenWidth(int width) {
+    width_ = width;
+    applyPen();
+}
+
+void Canvas::setFont(const QString& family, int points) {
+    QFont font(family);
+    font.setPointSize(points);
+    painter_.setFont(font);
+}
+
+void Canvas::moveTo(int x, int y) { position_ = QPoint(x, y); }
+
+QRect Canvas::takeDirty() {
+    const QRect dirty = dirty_;
+    dirty_ = QRect();
+    return dirty;
+}
+
+void Canvas::touch(const QRect& rect) { dirty_ = dirty_.united(rect); }
+
+void Canvas::touchLine(QPoint a, QPoint b) {
+    const int margin = width_ + 1;
+    touch(QRect(a, b).normalized().adjusted(-margin, -margin, margin, margin));
+}
+
+void Canvas::lineTo(int x, int y) {
+    touchLine(position_, QPoint(x, y));
+    painter_.drawLine(position_, QPoint(x, y));
+    position_ = QPoint(x, y);
+}
+
+void Canvas::polyline(QPoint from, QPoint to) {
+    touchLine(from, to);
+    painter_.drawLine(from, to);
+    position_ = to;
+}
+
+void Canvas::fillRect(const QRect& rect, const QColor& color) {
+    const auto mode = painter_.compositionMode();
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    touch(rect);
+    painter_.fillRect(rect, color);
+    painter_.setCompositionMode(mode);
+}
+
+void Canvas::focusRect(const QRect& rect) {
+    SavedPen saved(*this);
+    setPenMode(PenMode::Xor);
+    setPenColor(Qt::white);
+    setPenStyle(Qt::DotLine);
+    touch(rect);
+    painter_.drawRect(rect.adjusted(0, 0, -1, -1));
+}
+
+void Canvas::textOut(int x, int y, const QString& text) {
+    const QFontMetrics metrics(painter_.font());
+    touch(QRect(QPoint(x, y), textExtent(text)));
+    painter_.save();
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter_.setPen(fontColor_);
+    painter_.drawText(QPoint(x, y + metrics.ascent()), text);
+    painter_.restore();
+}
+
+QSize Canvas::textExtent(const QString& text) const {
+    const QFontMetrics metrics(painter_.font());
+    return {metrics.horizontalAdvance(text), metrics.height()};
+}
+
+} // namespace tav

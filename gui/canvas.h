@@ -1,0 +1,82 @@
+#pragma once
+
+// Drawing on any paint device (the display's image, the magnification dialog's image, a page)
+// with a pen position, colour, style and mode. Antialiasing is off so every line lands on the
+// pixels the mapping names, and an XOR line drawn twice restores the pixels exactly.
+
+#include <QColor>
+#include <QFont>
+#include <QPainter>
+#include <QPoint>
+#include <QString>
+
+class QPaintDevice;
+
+namespace tav {
+
+enum class PenMode { Copy, Xor, Mask };
+
+class Canvas {
+public:
+    explicit Canvas(QPaintDevice* device);
+
+    void setPenColor(const QColor& color);
+    [[nodiscard]] QColor penColor() const { return color_; }
+    void setPenStyle(Qt::PenStyle style);
+    [[nodiscard]] Qt::PenStyle penStyle() const { return style_; }
+    void setPenMode(PenMode mode);
+    [[nodiscard]] PenMode penMode() const { return mode_; }
+    void setPenWidth(int width);
+    void setFont(const QString& family, int points);
+    void setFontColor(const QColor& color) { fontColor_ = color; }
+
+    void moveTo(int x, int y);
+    void lineTo(int x, int y);
+    void polyline(QPoint from, QPoint to);
+    void fillRect(const QRect& rect, const QColor& color);
+    void focusRect(const QRect& rect); // dotted XOR outline, removed by drawing it again
+    void textOut(int x, int y, const QString& text); // top-left of the text at (x, y)
+    [[nodiscard]] QSize textExtent(const QString& text) const;
+
+    QPainter& painter() { return painter_; }
+
+    // The area drawn since the last call (pen widths included), for copying it to the screen.
+    QRect takeDirty();
+
+private:
+    void applyPen();
+
+    QPainter painter_;
+    QColor color_ = Qt::black;
+    Qt::PenStyle style_ = Qt::SolidLine;
+    PenMode mode_ = PenMode::Copy;
+    int width_ = 0;
+    QColor fontColor_ = Qt::black;
+    QPoint position_;
+    QRect dirty_;
+    void touch(const QRect& rect);
+    void touchLine(QPoint a, QPoint b);
+};
+
+// Saves the pen's colour, style and mode and restores them when it goes out of scope.
+class SavedPen {
+public:
+    explicit SavedPen(Canvas& canvas)
+        : canvas_(canvas), color_(canvas.penColor()), style_(canvas.penStyle()),
+          mode_(canvas.penMode()) {}
+    ~SavedPen() {
+        canvas_.setPenStyle(style_);
+        canvas_.setPenColor(color_);
+        canvas_.setPenMode(mode_);
+    }
+    SavedPen(const SavedPen&) = delete;
+    SavedPen& operator=(const SavedPen&) = delete;
+
+private:
+    Canvas& canvas_;
+    QColor color_;
+    Qt::PenStyle style_;
+    PenMode mode_;
+};
+
+} // namespace tav

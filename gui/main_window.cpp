@@ -1,0 +1,347 @@
+#include "main_window.h"
+
+#include "dialogs/drug_dialog.h"
+#include "display_canvas.h"
+#include "files/new_experiment.h"
+#include "files/work_file.h"
+#include "model/model_parameters.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <exception>
+
+namespace tav {
+
+namespace {
+
+constexpr int DesignClientWidth = 628;
+constexpr int DesignClientHeight = 431;
+
+QFont PixelFont(const QString& family, int pixels, bool bold = false) {
+    QFont font(family);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+// Calls FormResize whenever the client area changes size.
+class ResizeWatcher : public QObject {
+public:
+    ResizeWatcher(QObject* parent, std::function<void()> onResize)
+        : QObject(parent), onResize_(std::move(onResize)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize)
+            onResize_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> onResize_;
+};
+
+} // namespace
+
+MainWindow::MainWindow(Options options) : prompts_(std::move(options.prompts)) {
+    buildControls();
+    buildMenu();
+    FormCreate();
+    drugDialog_ = new DrugDialog(this);
+    if (startedUp_ && options.startTimer)
+        Timer1->start();
+}
+
+MainWindow::~MainWindow() { FormClose(); }
+
+void MainWindow::buildControls() {
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+    client->setFont(PixelFont("System", 13));
+    auto place = [](QWidget* w, int left, int top, int width, int height) {
+        w->setGeometry(left, top, width, height);
+    };
+    const QFont narrow = PixelFont("Arial Narrow", 13);
+    const QFont arial = PixelFont("Arial", 12);
+
+    RecordGroup = new QGroupBox("Record", client);
+    RecordGroup->setFont(narrow);
+    place(RecordGroup, 8, 0, 129, 49);
+    bRecord = new QPushButton("Do Sweep", RecordGroup);
+    bRecord->setFont(PixelFont("Arial", 13, true));
+    bRecord->setStyleSheet("color: red;");
+    place(bRecord, 8, 16, 113, 25);
+
+    StimGroup = new QGroupBox(" Stimulus ", client);
+    StimGroup->setFont(arial);
+    place(StimGroup, 8, 56, 129, 121);
+    rbNoStim = new QRadioButton("No Stimulus", StimGroup);
+    rbNerveStim = new QRadioButton("Stimulate Nerve", StimGroup);
+    rbMuscleStim = new QRadioButton("Stimulate Muscle", StimGroup);
+    place(rbNoStim, 8, 16, 117, 17);
+    place(rbNerveStim, 8, 32, 117, 17);
+    place(rbMuscleStim, 8, 48, 117, 17);
+    rbNoStim->setChecked(true);
+    Label3 = new QLabel("Amplitude", StimGroup);
+    place(Label3, 16, 72, 54, 16);
+    edAmplitude = new QLineEdit(" 5 nA", StimGroup);
+    place(edAmplitude, 72, 64, 49, 22);
+    Label3->setBuddy(edAmplitude);
+    Label2 = new QLabel("Duration", StimGroup);
+    place(Label2, 24, 96, 46, 16);
+    edDuration = new QLineEdit(" 2 ms", StimGroup);
+    place(edDuration, 72, 88, 49, 22);
+    Label2->setBuddy(edDuration);
+    edAmplitude->setAccessibleName("Amplitude");
+    edDuration->setAccessibleName("Duration");
+
+    GroupBox2 = new QGroupBox(" Cursor ", client);
+    GroupBox2->setFont(narrow);
+    place(GroupBox2, 8, 184, 129, 65);
+    CursorMemo = new QPlainTextEdit(GroupBox2);
+    CursorMemo->setReadOnly(true);
+    CursorMemo->setFont(PixelFont("Courier New", 13, true));
+    CursorMemo->setStyleSheet("color: blue;");
+    CursorMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    CursorMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    CursorMemo->setAccessibleName("Cursor readout");
+    place(CursorMemo, 8, 16, 113, 41);
+
+    DrugsGrp = new QGroupBox(" Drugs / Ions ", client);
+    DrugsGrp->setFont(arial);
+    place(DrugsGrp, 8, 256, 129, 137);
+    meStatus = new QPlainTextEdit("meStatus", DrugsGrp);
+    meStatus->setReadOnly(true);
+    meStatus->setAccessibleName("Drug and ion status");
+    place(meStatus, 8, 16, 113, 113);
+
+    Label1 = new QLabel("Comments", client);
+    Label1->setFont(arial);
+    place(Label1, 144, 8, 66, 16);
+    edIdentLine = new QLineEdit(client);
+    edIdentLine->setFont(narrow);
+    edIdentLine->setAccessibleName("Comments");
+    Label1->setBuddy(edIdentLine);
+    place(edIdentLine, 216, 8, 249, 24);
+    EdRecord = new QLineEdit(" ", client);
+    EdRecord->setFont(narrow);
+    EdRecord->setAccessibleName("Record ident");
+    place(EdRecord, 472, 8, 97, 24);
+
+    pbDisplay = new DisplayCanvas(client);
+    place(pbDisplay, 144, 40, 473, 305);
+
+    lbTMin = new QLabel("lbTMin", client);
+    lbTMax = new QLabel("lbTMax", client);
+    for (QLabel* label : {lbTMin, lbTMax}) {
+        label->setFont(PixelFont("Arial", 11, true));
+        label->adjustSize();
+    }
+    lbTMin->move(144, 352);
+    lbTMax->move(576, 352);
+    lbZeroCursor = new QLabel("t0", client);
+    lbZeroCursor->setFont(arial);
+    lbZeroCursor->adjustSize();
+    lbZeroCursor->move(224, 304);
+
+    PlaybackGroup = new QGroupBox(" Playback ", client);
+    PlaybackGroup->setFont(arial);
+    place(PlaybackGroup, 200, 352, 353, 49);
+    ScrollRecord = new QScrollBar(Qt::Horizontal, PlaybackGroup);
+    ScrollRecord->setAccessibleName("Record");
+    ScrollRecord->setMinimum(1);
+    ScrollRecord->setValue(1);
+    place(ScrollRecord, 8, 16, 113, 17);
+    edRecordNum = new QLineEdit("edRecordNum", PlaybackGroup);
+    edRecordNum->setAccessibleName("Record number");
+    place(edRecordNum, 128, 16, 81, 23);
+    ckAutoErase = new QCheckBox("Display Auto Erase", PlaybackGroup);
+    ckAutoErase->setChecked(true);
+    place(ckAutoErase, 216, 16, 129, 17);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(20);
+
+    connect(bRecord, &QPushButton::clicked, this, &MainWindow::bRecordClick);
+    connect(Timer1, &QTimer::timeout, this, &MainWindow::Timer1Timer);
+    connect(ScrollRecord, &QScrollBar::valueChanged, this, &MainWindow::ScrollRecordChange);
+    connect(edRecordNum, &QLineEdit::returnPressed, this, &MainWindow::edRecordNumKeyPress);
+    connect(EdRecord, &QLineEdit::returnPressed, this, &MainWindow::EdRecordKeyPress);
+    connect(edIdentLine, &QLineEdit::textChanged, this, &MainWindow::edIdentLineChange);
+    connect(ckAutoErase, &QCheckBox::toggled, this, &MainWindow::ckAutoEraseClick);
+    connect(pbDisplay, &DisplayCanvas::repaintRequested, this, &MainWindow::pbDisplayPaint);
+    connect(pbDisplay, &DisplayCanvas::mouseMoved, this, &MainWindow::pbDisplayMouseMove);
+    connect(pbDisplay, &DisplayCanvas::mousePressed, this, &MainWindow::pbDisplayMouseDown);
+    connect(pbDisplay, &DisplayCanvas::mouseReleased, this, &MainWindow::pbDisplayMouseUp);
+    connect(pbDisplay, &DisplayCanvas::doubleClicked, this, &MainWindow::pbDisplayDblClick);
+    client->installEventFilter(new ResizeWatcher(this, [this] { FormResize(); }));
+
+    resize(DesignClientWidth, DesignClientHeight + menuBar()->sizeHint().height());
+}
+
+void MainWindow::buildMenu() {
+    QMenu* file = menuBar()->addMenu("&File");
+    file->addAction("&New Experiment", this, &MainWindow::New1Click);
+    file->addAction("&Load Experiment...", this, &MainWindow::mnLoadExperimentClick);
+    file->addAction("&Save Experiment..", this, &MainWindow::mnSaveExperimentClick);
+    file->addSeparator();
+    file->addAction("&Print...", this, &MainWindow::Print1Click);
+    file->addAction("P&rint Setup...", this, &MainWindow::PrintSetup1Click);
+    file->addSeparator();
+    file->addAction("E&xit", this, &MainWindow::Exit1Click);
+
+    QMenu* view = menuBar()->addMenu("&View");
+    view->addAction("&Zoom In", this, &MainWindow::ZoomInOut1Click);
+    ZoomOut1 = view->addAction("Zoom Out", this, &MainWindow::ZoomOut1Click);
+
+    QMenu* drugs = menuBar()->addMenu("Drugs");
+    const std::pair<const char*, Drug> items[] = {
+        {"Tubocurarine", Drug::Tub}, {"Tetrodotoxin", Drug::TTX},
+        {"Mu-Conotoxin", Drug::CTX}, {"Neostigmine", Drug::NEO},
+        {"3,4 Diaminopyridine", Drug::DAP}, {"Suxamethonium", Drug::SUX}};
+    for (const auto& [caption, drug] : items)
+        drugs->addAction(caption, this, [this, d = drug] { ApplyDrug(d); });
+    drugs->addSeparator();
+    drugs->addAction("Remove All Drugs", this, &MainWindow::mnWashClick);
+
+    menuBar()->addAction("Ions", this, &MainWindow::Ions1Click);
+
+    QMenu* help = menuBar()->addMenu("&Help");
+    help->addAction("&Contents", this, &MainWindow::Contents1Click);
+    help->addAction("&Search for Help On...", this, &MainWindow::SearchforHelpOn1Click);
+    help->addAction("&How to Use Help", this, &MainWindow::HowtoUseHelp1Click);
+    help->addAction("&About...", this, &MainWindow::About1Click);
+}
+
+void MainWindow::FormCreate() {
+    state_.CaptionBase = "The Virtual TAV V2.1a/32 : ";
+    state_.SampleBuffer.assign(SampleBufferSize, 0);
+    NewExperiment();
+    if (!startedUp_)
+        return;
+    state_.NormalModel = state_.Model;
+    state_.CursorMode = cmNone;
+    state_.MouseIsDown = false;
+    ScrollRecord->setMaximum(1);
+    ScrollRecord->setMinimum(1);
+    ScrollRecord->setValue(1);
+    state_.LoopState = lsShowRecord;
+    ZoomOut1->trigger();
+    setCaption(QString::fromStdString(state_.CaptionBase));
+    state_.TimerBusy = false;
+    state_.DoubleClicked = false;
+}
+
+void MainWindow::NewExperiment() {
+    ProgramState& s = state_;
+    CloseWorkFile(s.WorkHeader);
+    setCaption(QString::fromStdString(s.CaptionBase));
+    bool created = false;
+    try {
+        created = CreateWorkFile(s.WorkHeader);
+    } catch (const std::exception&) {
+        created = false; // no usable temporary folder
+    }
+    if (!created) {
+        startedUp_ = false;
+        Warn("Cannot open work file!");
+        if (Timer1)
+            Timer1->stop();
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
+    startedUp_ = true;
+    ResetWorkHeader(s.WorkHeader);
+    ResetChannels(s.Channels, s.WorkHeader);
+    SetModelDefaults(s.Model);
+    (void)WriteFileHeader(s.WorkHeader, s.Channels, warningSink());
+    s.WorkHeader.Unsaved = false;
+    ClearDisplayList(s.DisplayList);
+    CursorMemo->setPlainText("\n");
+}
+
+void MainWindow::FormClose() {
+    if (state_.WorkHeader.FileHandle != nullptr)
+        (void)WriteFileHeader(state_.WorkHeader, state_.Channels, warningSink());
+    CloseWorkFile(state_.WorkHeader);
+    state_.SampleBuffer.clear();
+    state_.SampleBuffer.shrink_to_fit();
+    if (Timer1)
+        Timer1->stop();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    FormClose();
+    event->accept();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) { QMainWindow::resizeEvent(event); }
+
+void MainWindow::New1Click() {
+    if (!state_.WorkHeader.Unsaved ||
+        RunModal([&] { return prompts_.askYesNo(this, "Un-saved records will be lost! Proceed?"); })) {
+        NewExperiment();
+        state_.LoopState = lsShowRecord;
+    }
+}
+
+void MainWindow::Exit1Click() {
+    if (RunModal([&] { return prompts_.askYesNo(this, "Exit Program?"); }))
+        close();
+}
+
+void MainWindow::FormResize() {
+    const QWidget* client = centralWidget();
+    const int displayLeft = RecordGroup->x() + RecordGroup->width() + 10;
+    const int displayWidth = client->width() - displayLeft - 20;
+    const int displayTop = edIdentLine->y() + edIdentLine->height() + 10;
+    PlaybackGroup->move(displayLeft + (displayWidth - PlaybackGroup->width()) / 2,
+                        client->height() - PlaybackGroup->height() - 20);
+    const int displayHeight = PlaybackGroup->y() - displayTop - lbTMax->height() / 2;
+    pbDisplay->setGeometry(displayLeft, displayTop, std::max(displayWidth, 1),
+                           std::max(displayHeight, 1));
+    state_.DisplayList.Redraw = true;
+    state_.LoopState = lsShowRecord;
+}
+
+int MainWindow::RunModal(const std::function<int()>& show) {
+    const int result = show();
+    pbDisplayPaint();
+    return result;
+}
+
+void MainWindow::Warn(const std::string& text) {
+    RunModal([&] {
+        prompts_.warn(this, QString::fromStdString(text));
+        return 0;
+    });
+}
+
+WarningSink MainWindow::warningSink() {
+    return [this](const std::string& text) { Warn(text); };
+}
+
+void MainWindow::setCaption(const QString& text) { setWindowTitle(text); }
+
+StimulusSettings MainWindow::stimulusSettings() const {
+    StimulusSettings stim;
+    stim.mode = rbNerveStim->isChecked()    ? StimMode::Nerve
+                : rbMuscleStim->isChecked() ? StimMode::Muscle
+                                            : StimMode::None;
+    stim.amplitudeText = edAmplitude->text().toStdString();
+    stim.durationText = edDuration->text().toStdString();
+    return stim;
+}
+
+Canvas& MainWindow::canvas() { return pbDisplay->canvas(); }
+
+} // namespace tav

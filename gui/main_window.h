@@ -1,0 +1,166 @@
+#pragma once
+
+// The main window: the simulated rig's controls, the menu, and the 20 ms main loop that runs a
+// sweep in slices, commits it as a record, shows the selected record and the cursor readout.
+// Handlers keep their established names (bRecordClick, Timer1Timer, pbDisplayMouseMove, ...).
+// The implementation is split by concern: main_window.cpp (start-up, layout, menu, new
+// experiment, close), sweep_cycle.cpp (the tick), record_playback.cpp (drawing records and the
+// playback controls), measurement_cursor.cpp (cursor lines and the mouse), drug_commands.cpp
+// (drugs and the status memo), and one file per further menu command group.
+
+#include "program_state.h"
+#include "model/stimulus.h"
+#include "prompts.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+class QTimer;
+
+namespace tav {
+
+class Canvas;
+class DisplayCanvas;
+class DrugDialog;
+class HelpViewer;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    struct Options {
+        bool startTimer = true; // tests drive Timer1Timer themselves
+        Prompts prompts = Prompts::Interactive();
+    };
+    explicit MainWindow(Options options);
+    MainWindow() : MainWindow(Options{}) {}
+    ~MainWindow() override;
+
+    // False when start-up could not make its work file; the window then must not be shown.
+    [[nodiscard]] bool startedUp() const { return startedUp_; }
+
+    ProgramState& state() { return state_; }
+    Prompts& prompts() { return prompts_; }
+    [[nodiscard]] StimulusSettings stimulusSettings() const;
+
+    // Start-up and experiment state
+    void NewExperiment();
+    void New1Click();
+    void Exit1Click();
+
+    // Sweep cycle
+    void bRecordClick();
+    void Timer1Timer();
+    void SetDisplayFrame();
+    void EraseDisplay();
+    void DrawTimeCursor(int32_t index, int32_t previous, const QString& label);
+    void DrawZeroLevel(int channel, int32_t level);
+
+    // Record playback and overlay
+    void ShowRecords();
+    void DrawRecord();
+    void ScrollRecordChange();
+    void edRecordNumKeyPress();
+    void EdRecordKeyPress();
+    void edIdentLineChange();
+    void ckAutoEraseClick();
+    void FormResize();
+    void pbDisplayPaint();
+
+    // Measurement cursor
+    void pbDisplayMouseDown();
+    void pbDisplayMouseUp();
+    void pbDisplayMouseMove(int x, int y);
+    void pbDisplayDblClick();
+
+    // Commands
+    void ZoomInOut1Click();
+    void ZoomOut1Click();
+    void Ions1Click();
+    void mnLoadExperimentClick();
+    void mnSaveExperimentClick();
+    void Print1Click();
+    void PrintSetup1Click();
+    void Contents1Click();
+    void SearchforHelpOn1Click();
+    void HowtoUseHelp1Click();
+    void About1Click();
+
+    // Drugs
+    enum class Drug { Tub, TTX, CTX, NEO, DAP, SUX };
+    void ApplyDrug(Drug drug);
+    void mnWashClick();
+    void UpdateStatusMemo();
+
+    // Controls, named as on the form, for handlers and tests.
+    QGroupBox* RecordGroup = nullptr;
+    QPushButton* bRecord = nullptr;
+    QGroupBox* StimGroup = nullptr;
+    QRadioButton* rbNoStim = nullptr;
+    QRadioButton* rbNerveStim = nullptr;
+    QRadioButton* rbMuscleStim = nullptr;
+    QLabel* Label3 = nullptr;
+    QLineEdit* edAmplitude = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* edDuration = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QPlainTextEdit* CursorMemo = nullptr;
+    QGroupBox* DrugsGrp = nullptr;
+    QPlainTextEdit* meStatus = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* edIdentLine = nullptr;
+    QLineEdit* EdRecord = nullptr;
+    DisplayCanvas* pbDisplay = nullptr;
+    QLabel* lbTMin = nullptr;
+    QLabel* lbTMax = nullptr;
+    QLabel* lbZeroCursor = nullptr;
+    QGroupBox* PlaybackGroup = nullptr;
+    QScrollBar* ScrollRecord = nullptr;
+    QLineEdit* edRecordNum = nullptr;
+    QCheckBox* ckAutoErase = nullptr;
+    QTimer* Timer1 = nullptr;
+    QAction* ZoomOut1 = nullptr;
+
+    DrugDialog* drugDialog() { return drugDialog_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenu();
+    void FormCreate();
+    void FormClose();
+
+    void StartSweep();
+    void SweepSlice();
+    void CommitRecord();
+    void ShowSelectedRecord();
+    void ShowCursorReadout();
+    void IdleWork();
+
+    // Runs a modal dialog or message box; the display is repainted when it closes.
+    int RunModal(const std::function<int()>& show);
+    void Warn(const std::string& text);
+    WarningSink warningSink();
+    void setCaption(const QString& text);
+
+    Canvas& canvas();
+
+    ProgramState state_;
+    Prompts prompts_;
+    bool startedUp_ = false;
+    DrugDialog* drugDialog_ = nullptr;
+};
+
+} // namespace tav

@@ -1,0 +1,26 @@
+#pragma once
+
+// The window's questions, warnings and modal dialogs go through here, so that tests can answer
+// them without a person at the screen.
+
+#include <QString>
+
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+namespace tav {
+
+struct Prompts {
+    // A warning box with Yes and No; true on Yes.
+    std::function<bool(QWidget* parent, const QString& question)> askYesNo;
+    // A warning box with OK and the exact text.
+    std::function<void(QWidget* parent, const QString& text)> warn;
+    // Shows a dialog modally and returns its result (QDialog::Accepted or Rejected).
+    std::function<int(QDialog& dialog)> execDialog;
+
+    static Prompts Interactive();
+};
+
+} // namespace tav

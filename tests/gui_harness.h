@@ -1,0 +1,82 @@
+#pragma once
+
+// A fresh main window per test, driven offscreen: its prompts answer from a script and record
+// what was asked, and ticks are run by hand.
+
+#include "display_canvas.h"
+#include "main_window.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QImage>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tav::testing {
+
+struct ScriptedPrompts {
+    std::vector<QString> questions;        // every Yes/No question asked, in order
+    std::vector<QString> warnings;         // every warning shown, in order
+    std::deque<bool> answers;              // answers to the questions; Yes when empty
+    std::function<int(QDialog&)> onDialog; // answers modal dialogs; Rejected when unset
+    int dialogs = 0;
+};
+
+inline Prompts MakePrompts(const std::shared_ptr<ScriptedPrompts>& script) {
+    Prompts p;
+    p.askYesNo = [script](QWidget*, const QString& q) {
+        script->questions.push_back(q);
+        if (script->answers.empty())
+            return true;
+        const bool a = script->answers.front();
+        script->answers.pop_front();
+        return a;
+    };
+    p.warn = [script](QWidget*, const QString& text) { script->warnings.push_back(text); };
+    p.execDialog = [script](QDialog& d) {
+        ++script->dialogs;
+        return script->onDialog ? script->onDialog(d) : int(QDialog::Rejected);
+    };
+    return p;
+}
+
+class GuiHarness {
+public:
+    GuiHarness() : script(std::make_shared<ScriptedPrompts>()) {
+        MainWindow::Options options;
+        options.startTimer = false;
+        options.prompts = MakePrompts(script);
+        window = std::make_unique<MainWindow>(std::move(options));
+        window->show();
+        QApplication::processEvents();
+        RunUntilIdle();
+    }
+
+    ProgramState& state() { return window->state(); }
+
+    // Ticks until the main loop idles (at most `limit` ticks).
+    int RunUntilIdle(int limit = 200) {
+        int ticks = 0;
+        for (; ticks < limit && state().LoopState != lsIdle; ++ticks)
+            window->Timer1Timer();
+        return ticks;
+    }
+
+    // "Do Sweep" and every tick to the end of the cycle.
+    void Sweep() {
+        window->bRecordClick();
+        RunUntilIdle();
+    }
+
+    const QImage& canvas() const { return window->pbDisplay->image(); }
+
+    std::shared_ptr<ScriptedPrompts> script;
+    std::unique_ptr<MainWindow> window;
+};
+
+
+} // namespace tav::testing
