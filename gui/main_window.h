@@ -25,14 +25,19 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
+class QPrinter;
 class QTimer;
 
 namespace tav {
 
+class AboutBox;
 class Canvas;
 class DisplayCanvas;
 class DrugDialog;
 class HelpViewer;
+class IonDialog;
+class PrintDialog;
+class ZoomDialog;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -130,7 +135,14 @@ public:
     QTimer* Timer1 = nullptr;
     QAction* ZoomOut1 = nullptr;
 
+    // The dialogs, each made once (at its first use, except the drug dialog) and owned by the
+    // window. Each command file creates its own.
     DrugDialog* drugDialog() { return drugDialog_; }
+    ZoomDialog* zoomDialog();
+    IonDialog* ionDialog();
+    PrintDialog* printDialog();
+    AboutBox* aboutBox();
+    HelpViewer* helpViewer();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -161,6 +173,12 @@ private:
     Prompts prompts_;
     bool startedUp_ = false;
     DrugDialog* drugDialog_ = nullptr;
+    ZoomDialog* zoomDialog_ = nullptr;
+    IonDialog* ionDialog_ = nullptr;
+    PrintDialog* printDialog_ = nullptr;
+    AboutBox* aboutBox_ = nullptr;
+    HelpViewer* helpViewer_ = nullptr;
+    std::unique_ptr<QPrinter> printer_; // the printer chosen by Print Setup, made at first use
 };
 
 } // namespace tav
