@@ -1,5 +1,7 @@
 #include "text_numbers.h"
 
+#include "truncation.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
@@ -292,7 +294,8 @@ std::string FormatText(std::string_view format, std::initializer_list<long doubl
         const long double v = arg == args.end() ? 0 : *arg++;
         std::string piece;
         if (kind == 'd') {
-            piece = std::to_string(static_cast<long long>(v));
+            // An out-of-range cast would be undefined (and on x86 prints a huge value negative).
+            piece = std::to_string(TruncSaturate<long long>(static_cast<double>(v)));
         } else if (kind == 'f') {
             char buf[512];
             std::snprintf(buf, sizeof buf, "%.*Lf", precision < 0 ? 6 : precision, v);

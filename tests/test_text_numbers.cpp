@@ -301,6 +301,9 @@ TEST(FormatText, WindowForms) {
         {"fixed with width", "T= %5.2f ms", 1.5L, "T=  1.50 ms"},
         {"margin", "%5.1f cm", 2.3L, "  2.3 cm"},
         {"integer", "%d pts", -5.0L, "-5 pts"},
+        {"integer truncates toward zero", "%d", -2.9L, "-2"},
+        {"absurd integer saturates instead of wrapping", "%d", 1e30L, "9223372036854775807"},
+        {"absurd negative integer", "%d", -1e30L, "-9223372036854775808"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
