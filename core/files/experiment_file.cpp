@@ -1,0 +1,226 @@
+#include "experiment_file.h"
+
+#include "new_experiment.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace tav {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+// Permission bits for a new file at `target`: those of the file it replaces, or what creating a
+// fresh file would give under the process's umask.
+mode_t NewFileMode(const fs::path& target) {
+    struct stat st{};
+    if (::stat(target.c_str(), &st) == 0)
+        return st.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// A file of the fresh experiment's layout and channel calibration: what a loaded file is
+// compared with, and what its header keys fall back to when absent.
+void FreshLayout(TFileHeader& header, TChannels& channels) {
+    ResetWorkHeader(header);
+    ResetChannels(channels, header);
+}
+
+} // namespace
+
+bool SaveExperiment(TFileHeader& workHeader, TChannels& channels, TAnalysisBlock& block,
+                    std::span<int16_t> samples, const fs::path& path, const WarningSink& sink) {
+    const std::string shown = path.string();
+    auto fail = [&](const std::string& why) {
+        Warn(sink, " Experiment not saved to " + shown + ": " + why + " ");
+        return false;
+    };
+
+    // Replace what a link points at, not the link.
+    std::error_code ec;
+    fs::path target = path;
+    if (fs::is_symlink(path, ec)) {
+        const fs::path real = fs::weakly_canonical(path, ec);
+        if (!ec)
+            target = real;
+    }
+    if (fs::exists(target, ec)) {
+        if (fs::is_directory(target, ec))
+            return fail("it is a folder.");
+        if (::access(target.c_str(), W_OK) != 0)
+            return fail("the file may not be written to; it was left as it was.");
+    }
+    fs::path folder = target.parent_path();
+    if (folder.empty())
+        folder = ".";
+    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        return fail("no file can be made in its folder (" + ErrnoText(errno) + ").");
+    const fs::path temp = pattern;
+    ::fchmod(fd, NewFileMode(target));
+    FilePtr file(::fdopen(fd, "w+b"));
+    if (!file) {
+        ::close(fd);
+        fs::remove(temp, ec);
+        return fail("no file can be made in its folder.");
+    }
+
+    TFileHeader local = workHeader;
+    local.FileName = shown; // messages name the file the user chose
+    local.FileHandle = file.get();
+    std::string why;
+    for (int32_t i = 1; i <= local.NumRecords && why.empty(); ++i) {
+        if (!ReadRecord(workHeader, block, i, samples, channels))
+            why = "record " + std::to_string(i) + " of the work file cannot be read.";
+        else if (!WriteRecord(local, block, i, samples, sink))
+            why = "record " + std::to_string(i) + " could not be written.";
+    }
+    if (why.empty() && !WriteFileHeader(local, channels, sink))
+        why = "its header could not be written.";
+    if (why.empty() && (std::fflush(file.get()) != 0 || ::fsync(::fileno(file.get())) != 0))
+        why = "the file could not be written (" + ErrnoText(errno) + ").";
+    if (std::fclose(file.release()) != 0 && why.empty())
+        why = "the file could not be written (" + ErrnoText(errno) + ").";
+    if (why.empty()) {
+        fs::rename(temp, target, ec);
+        if (ec)
+            why = "it could not take the file's place (" + ec.message() + ").";
+    }
+    if (!why.empty()) {
+        fs::remove(temp, ec);
+        return fail(why + " Any earlier file of that name is unchanged.");
+    }
+    return true;
+}
+
+LoadResult LoadExperiment(const fs::path& path, TFileHeader& workHeader, TChannels& channels,
+                          TAnalysisBlock& block, std::span<int16_t> samples,
+                          const WarningSink& sink, const std::function<bool()>& startFresh) {
+    LoadResult result;
+    result.fileName = path.string();
+    const std::string& name = result.fileName;
+    auto refuse = [&](const std::string& why) {
+        Warn(sink, " " + name + " cannot be loaded: " + why + " ");
+        return result;
+    };
+
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+        Warn(sink, " File does not exist ");
+        return result;
+    }
+    if (fs::is_directory(path, ec))
+        return refuse("it is a folder.");
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        return refuse("it cannot be opened (" + ErrnoText(errno) + ").");
+
+    // The file's header and channel calibration, read over a fresh experiment's values.
+    TFileHeader header{};
+    TChannels fileChannels{};
+    {
+        TFileHeader fresh;
+        FreshLayout(fresh, fileChannels);
+    }
+    header.FileName = name;
+    header.FileHandle = file.get();
+    // Messages of an admitted header are shown only once the file is known to be loadable.
+    std::vector<std::string> headerMessages;
+    bool shortHeader = false;
+    const WarningSink collect = [&](const std::string& text) {
+        if (text == " File Header Read - Failed ")
+            shortHeader = true;
+        else
+            headerMessages.push_back(text);
+    };
+    if (!ReadFileHeader(header, fileChannels, collect)) {
+        if (shortHeader)
+            return refuse("it holds no complete 512-byte header ( File Header Read - Failed ).");
+        for (const std::string& text : headerMessages)
+            Warn(sink, text); // ReadFileHeader's own refusal, which names the file
+        return result;
+    }
+
+    TFileHeader freshHeader;
+    TChannels freshChannels{};
+    FreshLayout(freshHeader, freshChannels);
+    if (header.NumChannels != freshHeader.NumChannels ||
+        header.NumSamples != freshHeader.NumSamples)
+        return refuse("its records hold " + std::to_string(header.NumChannels) + " channel(s) of " +
+                      std::to_string(header.NumSamples) + " samples; only records of " +
+                      std::to_string(freshHeader.NumChannels) + " channel of " +
+                      std::to_string(freshHeader.NumSamples) + " samples can be loaded.");
+    if (header.NumRecords < 0)
+        return refuse("its header gives " + std::to_string(header.NumRecords) +
+                      " records (NR=).");
+
+    const auto length = static_cast<int64_t>(fs::file_size(path, ec));
+    const int64_t present =
+        ec ? 0 : std::max<int64_t>(0, (length - header.DataStart) / header.RecordBytes);
+    int32_t count = header.NumRecords;
+    std::string shortfall;
+    if (count > present) {
+        count = static_cast<int32_t>(present);
+        shortfall = " " + name + ": its header gives " + std::to_string(header.NumRecords) +
+                    " records (NR=) but the file holds " + std::to_string(count) + "; " +
+                    std::to_string(count) + " loaded. ";
+    }
+
+    for (const std::string& text : headerMessages)
+        Warn(sink, text);
+    if (!shortfall.empty())
+        Warn(sink, shortfall);
+
+    if (startFresh && !startFresh())
+        return result;
+    result.loaded = true;
+
+    // The experiment keeps the file's channel calibration.
+    for (int k = 0; k < header.NumChannels; ++k) {
+        const TChannel& from = fileChannels[static_cast<size_t>(k)];
+        TChannel& to = channels[static_cast<size_t>(k)];
+        to.Units = from.Units;
+        to.Name = from.Name;
+        to.CalibrationFactor = from.CalibrationFactor;
+        to.Gain = from.Gain;
+        to.ADCZero = from.ADCZero;
+        to.YR = from.YR;
+        to.ChannelOffset = from.ChannelOffset;
+    }
+
+    for (int32_t i = 1; i <= count; ++i) {
+        if (!ReadRecord(header, block, i, samples, channels)) {
+            Warn(sink, " " + name + ": record " + std::to_string(i) + " cannot be read; " +
+                           std::to_string(i - 1) + " records loaded. ");
+            break;
+        }
+        workHeader.NumRecords = i;
+        if (!WriteRecord(workHeader, block, i, samples, sink)) {
+            workHeader.NumRecords = i - 1;
+            break;
+        }
+        result.records = i;
+    }
+    return result;
+}
+
+} // namespace tav

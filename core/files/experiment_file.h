@@ -1,0 +1,58 @@
+#pragma once
+
+// Saving the work file's records to an experiment file (.tav) and loading an experiment file's
+// records into a fresh work file. No dialogs: the window asks the questions and picks the file,
+// these routines copy, one record at a time through the caller's sample buffer, and report what
+// goes wrong through the warning sink.
+
+#include "data_file.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+
+namespace tav {
+
+// Copies records 1..NumRecords of the work file into a new data file at `path`, then writes its
+// header block from `workHeader` (record count, "ID=" line and the channel keys of `channels`).
+// The records pass through `block` and `samples`, and reading them refreshes the channels'
+// ADCScale and moves workHeader.CurrentRecord; nothing else of the work experiment changes
+// (Unsaved is the caller's to clear).
+//
+// The file is written under a temporary name in the target's folder and renamed over `path` only
+// once every read, write and the final flush have succeeded. On any failure the temporary file
+// is removed, a file that already stood at `path` is left as it was, the sink is told (the
+// failing routine's own text, then one line naming the file), and false is returned. An existing
+// file that may not be written to is refused the same way.
+[[nodiscard]] bool SaveExperiment(TFileHeader& workHeader, TChannels& channels,
+                                  TAnalysisBlock& block, std::span<int16_t> samples,
+                                  const std::filesystem::path& path, const WarningSink& sink);
+
+struct LoadResult {
+    bool loaded = false;     // false: refused, and the current experiment was not touched
+    int32_t records = 0;     // records copied into the work file
+    std::string fileName;    // the loaded file's name, as given
+};
+
+// Loads the experiment file at `path` into the work file.
+//
+// The file is opened for reading only and its header is read and checked first. It is refused,
+// with a message naming the file and the reason, before anything of the current experiment is
+// touched when it does not exist (" File does not exist "), cannot be opened, holds no readable
+// header, gives a layout ReadFileHeader does not admit, or keeps its records in another layout
+// than a fresh work file (one channel of 1024 samples).
+//
+// Only then `startFresh` runs: it must turn `workHeader`, `channels` and the rest of the program
+// into a fresh experiment with a new, empty work file, and return false if it could not (the
+// load then stops). The file's channel calibration (units, name, calibration factor, gain, zero
+// level, YR, channel offset) replaces the fresh one, and records 1.. are copied with their
+// analysis blocks and samples as read, keeping their numbers; the rest of the file's header is
+// dropped. A header whose record count is larger than the records the file holds loads those
+// that are there and says how many; a record that cannot be read or written ends the copy there.
+[[nodiscard]] LoadResult LoadExperiment(const std::filesystem::path& path, TFileHeader& workHeader,
+                                        TChannels& channels, TAnalysisBlock& block,
+                                        std::span<int16_t> samples, const WarningSink& sink,
+                                        const std::function<bool()>& startFresh);
+
+} // namespace tav
