@@ -3,7 +3,9 @@
 #include "gui_harness.h"
 
 #include "dialogs/drug_dialog.h"
+#include "display_math.h"
 #include "files/data_file.h"
+#include "text_numbers.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -81,4 +83,247 @@ TEST(SweepCycle, CommitsNumberedRecordsToTheWorkFile) {
     std::string block(512, '\0');
     file.read(block.data(), 512);
     EXPECT_NE(block.find("NR=3\r\n"), std::string::npos);
+}
+
+TEST(SweepCycle, RecordsAreTheModelsSweeps) {
+    GuiHarness h;
+    h.window->rbNerveStim->setChecked(true);
+    const auto reference = ReferenceCounts("nerve-3-sweeps.txt");
+    ASSERT_EQ(reference.size(), 3u);
+    for (int n = 1; n <= 3; ++n)
+        h.Sweep();
+    ProgramState& s = h.state();
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(ReadRecord(s.WorkHeader, s.AnalysisBlock, n, s.SampleBuffer, s.Channels));
+        EXPECT_EQ(s.AnalysisBlock.RecordStatus, "ACCEPTED");
+        EXPECT_EQ(s.AnalysisBlock.RecordType, "TEST");
+        EXPECT_EQ(s.AnalysisBlock.RecordNumber, n);
+        EXPECT_EQ(s.AnalysisBlock.Ident, std::string(16, ' '));
+        EXPECT_NEAR(s.AnalysisBlock.dt, 1e-5, 1e-12);
+        int worst = 0;
+        for (size_t i = 0; i < 1024; ++i)
+            worst = std::max(worst, std::abs(s.SampleBuffer[i] - reference[size_t(n - 1)][i]));
+        EXPECT_LE(worst, 1);
+    }
+}
+
+TEST(SweepCycle, RepaintDuringASweepEndsItUnrecorded) {
+    GuiHarness h;
+    h.window->bRecordClick();
+    for (int i = 0; i < 5; ++i)
+        h.window->Timer1Timer();
+    ASSERT_EQ(h.state().LoopState, lsSweep);
+    h.window->pbDisplayPaint();
+    h.RunUntilIdle();
+    EXPECT_EQ(h.state().WorkHeader.NumRecords, 0);
+    EXPECT_TRUE(h.window->bRecord->isEnabled());
+    EXPECT_EQ(h.window->edRecordNum->text(), "No Records ");
+}
+
+TEST(Playback, OverlaysAreAquaUnderTheBlueSelectedRecord) {
+    GuiHarness h;
+    auto& w = *h.window;
+    w.rbMuscleStim->setChecked(true);
+    w.edAmplitude->setText("20 nA");
+    for (int n = 1; n <= 3; ++n)
+        h.Sweep();
+    EXPECT_GT(CountPixels(h.canvas(), Blue), 100);
+    EXPECT_EQ(CountPixels(h.canvas(), Aqua), 0);
+
+    w.ckAutoErase->setChecked(false);
+    w.ScrollRecord->setValue(1);
+    h.RunUntilIdle();
+    w.ScrollRecord->setValue(2);
+    h.RunUntilIdle();
+    EXPECT_GT(CountPixels(h.canvas(), Aqua), 100) << "record 1 stays as an overlay";
+    const auto& listed = h.state().DisplayList.RecordNum;
+    EXPECT_EQ((std::vector<int>{listed[0], listed[1], listed[2], listed[3]}),
+              (std::vector<int>{3, 1, 2, 0}));
+    EXPECT_EQ(w.edRecordNum->text(), " Rec. 2/3 ");
+
+    w.ckAutoErase->setChecked(true);
+    w.ScrollRecord->setValue(3);
+    h.RunUntilIdle();
+    EXPECT_EQ(CountPixels(h.canvas(), Aqua), 0) << "auto erase leaves the selected record only";
+    EXPECT_EQ(h.state().DisplayList.RecordNum[1], 0);
+}
+
+TEST(Playback, RecordBoxClampsTheTypedNumber) {
+    GuiHarness h;
+    for (int n = 1; n <= 3; ++n)
+        h.Sweep();
+    const struct {
+        const char* name;
+        const char* text;
+        int record;
+    } rows[] = {
+        {"plain number", "2", 2},       {"above the count", "9", 3}, {"below one", "-4", 1},
+        {"not an integer", "2.5", 1},   {"the box's own text", " Rec. 3/3 ", 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        h.window->edRecordNum->setText(row.text);
+        h.window->edRecordNumKeyPress();
+        h.RunUntilIdle();
+        EXPECT_EQ(h.state().WorkHeader.CurrentRecord, row.record);
+    }
+}
+
+TEST(Playback, RecordIdentEnterRewritesOnlyThatBlock) {
+    GuiHarness h;
+    const std::string& path = h.state().WorkHeader.FileName;
+    auto fileBytes = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string empty = fileBytes();
+    h.window->EdRecord->setText("no record yet");
+    h.window->EdRecordKeyPress();
+    EXPECT_EQ(fileBytes(), empty) << "nothing to label before the first record";
+
+    h.Sweep();
+    h.Sweep();
+    h.window->ScrollRecord->setValue(1);
+    h.RunUntilIdle();
+    const std::string before = fileBytes();
+    h.window->EdRecord->setText("control sweep number one");
+    h.window->EdRecordKeyPress();
+    const std::string after = fileBytes();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (after[i] != before[i]) {
+            ASSERT_TRUE(i >= 512 + 245 && i < 512 + 261) << "byte " << i << " changed";
+        }
+    }
+    EXPECT_EQ(after.substr(512 + 245, 16), "control sweep nu");
+}
+
+TEST(Cursors, ReadoutAndDraggedZeroLevel) {
+    GuiHarness h;
+    h.Sweep();
+    auto& w = *h.window;
+    ASSERT_EQ(w.CursorMemo->toPlainText().split('\n').value(0), "T=  1.28 ms");
+    const QString before = w.CursorMemo->toPlainText().split('\n').value(1);
+
+    TChannel& ch = h.state().Channels[0];
+    const int y0 = ZeroLevelRow(MappingOf(ch), ch.ADCZero);
+    w.pbDisplayMouseMove(5, y0 + 1); // hover on the zero level line, away from the cursors
+    ASSERT_EQ(h.state().CursorMode, cmZeroLevel);
+    w.pbDisplayMouseDown();
+    w.pbDisplayMouseMove(5, y0 - 20);
+    w.pbDisplayMouseUp();
+    h.RunUntilIdle();
+    const int32_t zero = ch.ADCZero;
+    EXPECT_GT(zero, 200);
+    const double sample = h.state().SampleBuffer[size_t(ch.CursorIndex)];
+    EXPECT_EQ(w.CursorMemo->toPlainText().split('\n').value(1),
+              QString::fromStdString(
+                  FormatText("Vm= %5.2f mV", {(sample - zero) * (long double)ch.ADCScale})));
+    EXPECT_NE(w.CursorMemo->toPlainText().split('\n').value(1), before);
+}
+
+TEST(Cursors, XorLinesVanishWhenDrawnTwice) {
+    GuiHarness h;
+    h.Sweep();
+    const QImage before = h.canvas().copy();
+    h.window->DrawTimeCursor(300, -1, "1");
+    h.window->DrawZeroLevel(0, 500);
+    const QImage once = h.canvas().copy();
+    EXPECT_NE(once, before);
+    bool greyFound = false;
+    const int x = SampleColumn(MappingOf(h.state().Channels[0]), 300);
+    for (int y = 0; y < once.height() && !greyFound; ++y)
+        greyFound = (once.pixel(x, y) & 0xFFFFFF) == 0x7F7F7F;
+    EXPECT_TRUE(greyFound) << "grey XOR over white";
+    h.window->DrawTimeCursor(300, -1, "1");
+    h.window->DrawZeroLevel(0, 500);
+    EXPECT_EQ(h.canvas(), before);
+}
+
+TEST(Cursors, DragStaysWithinTheDisplayedRange) {
+    GuiHarness h;
+    h.Sweep();
+    auto& w = *h.window;
+    TChannel& ch = h.state().Channels[0];
+    const int xc = CursorColumn(MappingOf(ch), ch.CursorIndex);
+    w.pbDisplayMouseMove(xc + 2, 5);
+    ASSERT_EQ(h.state().CursorMode, cmReadout) << "the readout cursor wins within 3 pixels";
+    w.pbDisplayMouseDown();
+    w.pbDisplayMouseMove(100000, 5);
+    EXPECT_EQ(ch.CursorIndex, 1023);
+    w.pbDisplayMouseMove(-100000, 5);
+    EXPECT_EQ(ch.CursorIndex, 0);
+    w.pbDisplayMouseUp();
+    h.RunUntilIdle();
+    EXPECT_EQ(w.CursorMemo->toPlainText().split('\n').value(0), "T=  0.00 ms");
+}
+
+TEST(Experiment, NewExperimentAsksOnlyWithUnsavedRecords) {
+    GuiHarness h;
+    const std::string firstFile = h.state().WorkHeader.FileName;
+    h.window->New1Click();
+    EXPECT_TRUE(h.script->questions.empty());
+    EXPECT_FALSE(std::filesystem::exists(firstFile)) << "the old work file is deleted";
+
+    h.Sweep();
+    h.script->answers = {false};
+    h.window->New1Click();
+    ASSERT_EQ(h.script->questions.size(), 1u);
+    EXPECT_EQ(h.script->questions[0], "Un-saved records will be lost! Proceed?");
+    EXPECT_EQ(h.state().WorkHeader.NumRecords, 1);
+
+    h.script->answers = {true};
+    h.window->New1Click();
+    h.RunUntilIdle();
+    EXPECT_EQ(h.state().WorkHeader.NumRecords, 0);
+    EXPECT_FALSE(h.state().WorkHeader.Unsaved);
+    EXPECT_EQ(h.window->edRecordNum->text(), "No Records ");
+    EXPECT_EQ(std::filesystem::file_size(h.state().WorkHeader.FileName), 512u);
+}
+
+TEST(Experiment, ExitAsksFirst) {
+    GuiHarness h;
+    h.script->answers = {false};
+    h.window->Exit1Click();
+    EXPECT_EQ(h.script->questions.back(), "Exit Program?");
+    EXPECT_TRUE(h.window->isVisible());
+    const std::string file = h.state().WorkHeader.FileName;
+    h.script->answers = {true};
+    h.window->Exit1Click();
+    EXPECT_FALSE(h.window->isVisible());
+    EXPECT_FALSE(std::filesystem::exists(file)) << "closing deletes the work file";
+}
+
+TEST(Drugs, DialogMemoAndWash) {
+    GuiHarness h;
+    auto& w = *h.window;
+    EXPECT_EQ(w.meStatus->toPlainText(), "");
+    QString shown;
+    h.script->onDialog = [&](QDialog&) {
+        shown = w.drugDialog()->edConc->text();
+        w.drugDialog()->edConc->setText("5e-7 M");
+        return int(QDialog::Accepted);
+    };
+    w.ApplyDrug(MainWindow::Drug::Tub);
+    EXPECT_EQ(shown, " 0 M");
+    EXPECT_EQ(w.drugDialog()->lbDrug->text(), "Tubocurarine");
+    EXPECT_FLOAT_EQ(h.state().Model.Tub.Conc, 5e-7f);
+
+    h.script->onDialog = [&](QDialog&) {
+        shown = w.drugDialog()->edConc->text();
+        w.drugDialog()->edConc->setText("1 M");
+        return int(QDialog::Rejected);
+    };
+    w.ApplyDrug(MainWindow::Drug::Tub);
+    EXPECT_EQ(shown, " 5E-7 M");
+    EXPECT_FLOAT_EQ(h.state().Model.Tub.Conc, 5e-7f) << "Cancel keeps the concentration";
+    h.state().Model.Na.Cout = 100;
+    w.pbDisplayPaint();
+    EXPECT_EQ(w.meStatus->toPlainText(), "Tub= 5E-7M\n[Na]= 100.0M");
+
+    h.state().Model.SuxChannel.h = 0.2f;
+    w.mnWashClick();
+    EXPECT_EQ(w.meStatus->toPlainText(), "[Na]= 100.0M");
+    EXPECT_EQ(h.state().Model.SuxChannel.h, 1.0f);
 }
