@@ -1,6 +1,7 @@
 #include "prompts.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QMessageBox>
 
 namespace tav {
@@ -15,6 +16,16 @@ Prompts Prompts::Interactive() {
         QMessageBox::warning(parent, QStringLiteral("Warning"), text, QMessageBox::Ok);
     };
     p.execDialog = [](QDialog& dialog) { return dialog.exec(); };
+    p.chooseFile = [](QWidget* parent, const QString& title, const QString& filter,
+                      const QString& suffix, bool save) {
+        QFileDialog dialog(parent, title, QString(), filter);
+        dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        dialog.setDefaultSuffix(suffix); // the overwrite question is on by default for save
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().constFirst();
+    };
     return p;
 }
 

@@ -19,6 +19,12 @@ struct Prompts {
     std::function<void(QWidget* parent, const QString& text)> warn;
     // Shows a dialog modally and returns its result (QDialog::Accepted or Rejected).
     std::function<int(QDialog& dialog)> execDialog;
+    // An open (save false) or save file dialog; the chosen file's full name, empty when
+    // cancelled. Open accepts existing files only; save asks before replacing a file. A name
+    // typed without extension gets `suffix`.
+    std::function<QString(QWidget* parent, const QString& title, const QString& filter,
+                          const QString& suffix, bool save)>
+        chooseFile;
 
     static Prompts Interactive();
 };

@@ -24,6 +24,8 @@ struct ScriptedPrompts {
     std::deque<bool> answers;              // answers to the questions; Yes when empty
     std::function<int(QDialog&)> onDialog; // answers modal dialogs; Rejected when unset
     int dialogs = 0;
+    std::deque<QString> files;             // names the file dialogs choose; cancelled when empty
+    std::vector<QString> fileTitles;       // title of every file dialog shown, in order
 };
 
 inline Prompts MakePrompts(const std::shared_ptr<ScriptedPrompts>& script) {
@@ -40,6 +42,15 @@ inline Prompts MakePrompts(const std::shared_ptr<ScriptedPrompts>& script) {
     p.execDialog = [script](QDialog& d) {
         ++script->dialogs;
         return script->onDialog ? script->onDialog(d) : int(QDialog::Rejected);
+    };
+    p.chooseFile = [script](QWidget*, const QString& title, const QString&, const QString&,
+                            bool) {
+        script->fileTitles.push_back(title);
+        if (script->files.empty())
+            return QString();
+        const QString name = script->files.front();
+        script->files.pop_front();
+        return name;
     };
     return p;
 }
