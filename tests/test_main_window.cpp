@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -326,4 +327,51 @@ TEST(Drugs, DialogMemoAndWash) {
     w.mnWashClick();
     EXPECT_EQ(w.meStatus->toPlainText(), "[Na]= 100.0M");
     EXPECT_EQ(h.state().Model.SuxChannel.h, 1.0f);
+}
+
+TEST(StartUp, WithoutAWorkFileTheWindowEndsCleanly) {
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    setenv("TMPDIR", "/nonexistent/tav-test", 1);
+    {
+        GuiHarness h;
+        EXPECT_FALSE(h.window->startedUp());
+        ASSERT_EQ(h.script->warnings.size(), 1u);
+        EXPECT_EQ(h.script->warnings[0], "Cannot open work file!");
+        EXPECT_EQ(h.state().WorkHeader.FileHandle, nullptr);
+    } // closing touches no file
+    if (old)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
+
+TEST(StartUp, FreshWindow) {
+    GuiHarness h;
+    auto& w = *h.window;
+    EXPECT_EQ(w.windowTitle(), "The Virtual TAV V2.1a/32 : ");
+    EXPECT_EQ(w.edRecordNum->text(), "No Records ");
+    EXPECT_EQ(w.EdRecord->text(), " ");
+    EXPECT_EQ(w.edAmplitude->text(), " 5 nA");
+    EXPECT_EQ(w.edDuration->text(), " 2 ms");
+    EXPECT_TRUE(w.rbNoStim->isChecked());
+    EXPECT_TRUE(w.ckAutoErase->isChecked());
+    EXPECT_EQ(w.lbTMin->text(), "    0 ms");
+    EXPECT_EQ(w.lbTMax->text(), "    0 ms");
+    EXPECT_EQ(std::memcmp(&h.state().Model, &h.state().NormalModel, sizeof(TModelParameters)), 0);
+    EXPECT_EQ(std::filesystem::file_size(h.state().WorkHeader.FileName), 512u);
+    EXPECT_EQ(std::filesystem::path(h.state().WorkHeader.FileName).filename().string().substr(0, 3),
+              "TAV");
+    // White but for the channel name at the left edge.
+    const QImage& image = h.canvas();
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            dark += (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    EXPECT_GT(dark, 0);
+    EXPECT_EQ(image.copy(40, 0, image.width() - 40, image.height()).pixel(5, 5) & 0xFFFFFF,
+              0xFFFFFFu);
+
+    h.Sweep();
+    EXPECT_EQ(w.lbTMax->text(), "10.23 ms");
 }
