@@ -1,0 +1,506 @@
+// tavsim as a user runs it: exit status and messages for bad input, the experiment file it
+// writes compared byte for byte with what the program's own save writes after the same actions,
+// the reference sweeps, the dump and CSV forms, and no partial file when writing fails.
+
+#include "files/data_file.h"
+#include "files/experiment_file.h"
+#include "files/new_experiment.h"
+#include "files/work_file.h"
+#include "model/concentrations.h"
+#include "model/sweep.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace tav;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A folder of its own for each test, removed at its end.
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "tavsimtestXXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot make a temporary folder");
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+    const fs::path& path() const { return path_; }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(path_))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+private:
+    fs::path path_;
+};
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct RunResult {
+    int status = -1; // exit status, or 128 + signal
+    std::string out;
+    std::string err;
+};
+
+// Runs tavsim with `args`. With `shellPrefix`, runs it through /bin/sh after that text (for
+// resource limits); the arguments must then need no quoting.
+RunResult RunTavsim(const std::vector<std::string>& args, const std::string& shellPrefix = "") {
+    TempDir io;
+    const fs::path outFile = io / "stdout";
+    const fs::path errFile = io / "stderr";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!std::freopen(outFile.c_str(), "w", stdout) ||
+            !std::freopen(errFile.c_str(), "w", stderr))
+            ::_exit(127);
+        if (shellPrefix.empty()) {
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(TAVSIM_PATH));
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(TAVSIM_PATH, argv.data());
+        } else {
+            std::string command = shellPrefix + " exec " + TAVSIM_PATH;
+            for (const std::string& a : args)
+                command += " " + a;
+            ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        }
+        ::_exit(127);
+    }
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    RunResult r;
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    r.out = ReadAll(outFile);
+    r.err = ReadAll(errFile);
+    return r;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> Fields(const std::string& line, char separator) {
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string f; std::getline(in, f, separator);)
+        fields.push_back(f);
+    return fields;
+}
+
+// The program after start-up, driven through the core as the window drives it: each sweep is
+// committed into a work file and read back for display, and saving copies the work file.
+struct ProgramByHand {
+    TFileHeader workHeader;
+    TChannels channels{};
+    TAnalysisBlock block;
+    TModelParameters model;
+    RandomGenerator rng;
+    std::vector<int16_t> buffer = std::vector<int16_t>(SampleBufferSize, 0);
+    std::string identBox = " ";
+
+    explicit ProgramByHand(const fs::path& folder) {
+        ResetWorkHeader(workHeader);
+        ResetChannels(channels, workHeader);
+        SetModelDefaults(model);
+        if (!CreateWorkFile(workHeader, folder))
+            throw std::runtime_error("no work file");
+        if (!WriteFileHeader(workHeader, channels, {}))
+            throw std::runtime_error("no work file header");
+    }
+    ~ProgramByHand() { CloseWorkFile(workHeader); }
+
+    void DoSweep(const StimulusSettings& stim) {
+        SetSweepCalibration(workHeader, channels);
+        SimulateWholeSweep(model, rng, stim, workHeader, buffer);
+        ++workHeader.NumRecords;
+        FillCommittedBlock(block, workHeader, channels, workHeader.NumRecords, model.Dt, identBox);
+        ASSERT_TRUE(WriteRecord(workHeader, block, workHeader.NumRecords, buffer, {}));
+        ASSERT_TRUE(WriteFileHeader(workHeader, channels, {}));
+        ASSERT_TRUE(ReadRecord(workHeader, block, workHeader.NumRecords, buffer, channels));
+        identBox = block.Ident;
+    }
+
+    std::string Save(const fs::path& path) {
+        EXPECT_TRUE(SaveExperiment(workHeader, channels, block, buffer, path, {}));
+        return ReadAll(path);
+    }
+};
+
+// Record counts of every record in a data file, read with the program's routines.
+std::vector<std::vector<int16_t>> RecordCounts(const fs::path& path) {
+    TFileHeader h;
+    TChannels ch{};
+    h.FileName = path.string();
+    h.FileHandle = std::fopen(h.FileName.c_str(), "rb");
+    EXPECT_NE(h.FileHandle, nullptr);
+    if (h.FileHandle == nullptr)
+        return {};
+    std::vector<std::vector<int16_t>> records;
+    if (ReadFileHeader(h, ch, {})) {
+        std::vector<int16_t> buffer(SampleBufferSize);
+        TAnalysisBlock block;
+        for (int32_t n = 1; n <= h.NumRecords; ++n) {
+            EXPECT_TRUE(ReadRecord(h, block, n, buffer, ch));
+            records.emplace_back(buffer.begin(), buffer.begin() + h.NumSamples);
+        }
+    }
+    std::fclose(h.FileHandle);
+    return records;
+}
+
+} // namespace
+
+TEST(TavsimCommandLine, BadInputIsRefusedWithStatusTwo) {
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        const char* mentions; // the message names the problem
+    } rows[] = {
+        {"unknown option", {"--frobnicate"}, "--frobnicate"},
+        {"unknown drug", {"--drug", "curare=1e-6"}, "curare"},
+        {"unknown ion", {"--ion", "zn=1"}, "zn"},
+        {"drug without a value", {"--drug", "tub"}, "--drug"},
+        {"drug with an empty value", {"--drug=tub="}, "--drug"},
+        {"ion without a name", {"--ion", "=5"}, "--ion"},
+        {"option missing its value", {"--sweeps"}, "--sweeps"},
+        {"out missing its value", {"--out"}, "--out"},
+        {"an option where a value belongs", {"--out", "--csv"}, "--out"},
+        {"negative sweep count", {"--sweeps", "-1"}, "--sweeps"},
+        {"sweep count with letters", {"--sweeps", "3x"}, "3x"},
+        {"sweep count too large", {"--sweeps", "99999999999"}, "99999999999"},
+        {"unknown stimulus", {"--stim", "both"}, "both"},
+        {"dump mixed with a simulation", {"--dump", "x.tav", "--sweeps", "2"}, "--dump"},
+        {"stray argument", {"sweeps"}, "sweeps"},
+        {"flag given a value", {"--csv=yes"}, "--csv"},
+    };
+    TempDir dir;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> args = {"--out=" + (dir / "never.tav").string()};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        const RunResult r = RunTavsim(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+        EXPECT_NE(r.err.find(row.mentions), std::string::npos) << r.err;
+        EXPECT_TRUE(dir.Names().empty());
+    }
+}
+
+TEST(TavsimCommandLine, HelpShowsTheUsage) {
+    const RunResult r = RunTavsim({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("tavsim --dump FILE [--csv]"), std::string::npos);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(TavsimFiles, UnreadableFilesAreRefusedWithStatusOne) {
+    TempDir dir;
+    std::ofstream(dir / "short.tav") << "VER=7\r\n";
+    {
+        std::string header = "VER=7\r\nNC=3\r\n";
+        header.resize(512, '\0');
+        std::ofstream(dir / "three-channels.tav", std::ios::binary) << header;
+    }
+    const struct {
+        const char* name;
+        fs::path file;
+        const char* reason;
+    } rows[] = {
+        {"missing file", dir / "absent.tav", "No such file"},
+        {"shorter than a header", dir / "short.tav", "shorter"},
+        {"a layout the program cannot hold", dir / "three-channels.tav", "3 channels"},
+        {"a folder", dir.path(), "folder"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const RunResult r = RunTavsim({"--dump", row.file.string()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(row.file.string()), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(row.reason), std::string::npos) << r.err;
+    }
+}
+
+TEST(TavsimOut, NoSweepsWritesTheHeaderOfANewExperiment) {
+    TempDir dir;
+    const fs::path file = dir / "empty.tav";
+    const RunResult r = RunTavsim({"--sweeps", "0", "--out", file.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string expected = "VER=7\r\nNC=1\r\nNBA=1\r\nNBD=4\r\nAD=0.150000005960464\r\nNR=0\r\n"
+                           "DT=1.00000004749745\r\nNZ=0\r\nYO0=0\r\nYU0=mV\r\nYN0=Vm\r\n"
+                           "YG0=1.00000004749745\r\nYAG0=1\r\nYZ0=0\r\nYR0=0\r\n"
+                           "ID= Put Name/Group/Experiment info. here \r\n";
+    expected.resize(512, '\0');
+    EXPECT_EQ(ReadAll(file), expected);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"empty.tav"});
+}
+
+TEST(TavsimOut, SameBytesAsSavingAfterTheSameActions) {
+    // Each row: tavsim's arguments, and the same actions done by hand on the program's state.
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        StimulusSettings stim;
+        int sweeps;
+        std::function<void(TModelParameters&)> act;
+    } rows[] = {
+        {"defaults", {}, {}, 1, [](TModelParameters&) {}},
+        {"nerve, three sweeps",
+         {"--stim", "nerve", "--sweeps", "3"},
+         {StimMode::Nerve},
+         3,
+         [](TModelParameters&) {}},
+        {"muscle with typed amplitude and duration",
+         {"--stim=muscle", "--amplitude=20 nA", "--duration", "1.5ms", "--sweeps", "2"},
+         {StimMode::Muscle, "20 nA", "1.5ms"},
+         2,
+         [](TModelParameters&) {}},
+        {"every drug reaches its own field",
+         {"--stim", "nerve", "--drug", "tub=1e-7", "--drug", "TTX=2e-8", "--drug", "ctx=3e-8",
+          "--drug", "neo=4e-8", "--drug", "dap=5e-7", "--drug", "sux=6e-7"},
+         {StimMode::Nerve},
+         1,
+         [](TModelParameters& m) {
+             m.Tub.Conc = 1e-7f;
+             m.TTX.Conc = 2e-8f;
+             m.CTX.Conc = 3e-8f;
+             m.NEO.Conc = 4e-8f;
+             m.DAP.Conc = 5e-7f;
+             m.SUX.Conc = 6e-7f;
+         }},
+        {"drug text read as the dialog reads it: units ignored, no number keeps the value",
+         {"--stim", "nerve", "--drug", "tub=2 uM", "--drug", "dap=plenty"},
+         {StimMode::Nerve},
+         1,
+         [](TModelParameters& m) { m.Tub.Conc = 2; }},
+        {"every ion reaches its own field, all typed into one dialog",
+         {"--ion", "na=140", "--ion", "k=7.55", "--ion", "cl=100", "--ion", "ca=2.5", "--ion",
+          "mg=0.5", "--stim", "nerve"},
+         {StimMode::Nerve},
+         1,
+         [](TModelParameters& m) {
+             m.Na.Cout = 140;
+             m.K.Cout = 7.55f;
+             m.Cl.Cout = 100;
+             m.Ca.Cout = 2.5f;
+             m.Mg.Cout = 0.5f;
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        std::vector<std::string> args = row.args;
+        args.push_back("--out");
+        args.push_back((dir / "tavsim.tav").string());
+        const RunResult r = RunTavsim(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "");
+
+        ProgramByHand program(dir.path());
+        row.act(program.model);
+        for (int i = 0; i < row.sweeps; ++i)
+            program.DoSweep(row.stim);
+        const std::string saved = program.Save(dir / "saved.tav");
+        ASSERT_EQ(saved.size(), 512u + 2560u * static_cast<size_t>(row.sweeps));
+        EXPECT_TRUE(ReadAll(dir / "tavsim.tav") == saved);
+    }
+}
+
+TEST(TavsimOut, RecordsMatchTheReferenceSweeps) {
+    // Counts from an independent implementation of the model; they agree within one count
+    // (a potential on a count boundary may truncate either way).
+    const struct {
+        const char* file;
+        const char* stim;
+        const char* amplitude;
+        int sweeps;
+    } rows[] = {
+        {"no-stimulus-2-sweeps.txt", "none", " 5 nA", 2},
+        {"nerve-3-sweeps.txt", "nerve", " 5 nA", 3},
+        {"muscle-5nA-1-sweep.txt", "muscle", " 5 nA", 1},
+        {"muscle-20nA-1-sweep.txt", "muscle", "20 nA", 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        TempDir dir;
+        const fs::path file = dir / "out.tav";
+        const RunResult r = RunTavsim({"--stim", row.stim, "--amplitude", row.amplitude, "--sweeps",
+                                       std::to_string(row.sweeps), "--out", file.string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto records = RecordCounts(file);
+        ASSERT_EQ(records.size(), static_cast<size_t>(row.sweeps));
+
+        std::ifstream in(std::string(TAV_TEST_DATA) + "/" + row.file);
+        std::string word;
+        size_t k = 0;
+        while (in >> word) {
+            if (word != "sweep")
+                continue;
+            std::getline(in, word); // "N quanta Q minis M"
+            ASSERT_LT(k, records.size());
+            int worst = 0;
+            for (size_t i = 0; i < 1024; ++i) {
+                int count = 0;
+                in >> count;
+                worst = std::max(worst, std::abs(count - records[k][i]));
+            }
+            EXPECT_LE(worst, 1) << "sweep " << k + 1;
+            ++k;
+        }
+        EXPECT_EQ(k, records.size());
+    }
+}
+
+TEST(TavsimDump, ShowsHeaderAndRecordsOfTheFileWritten) {
+    TempDir dir;
+    const fs::path file = dir / "nerve.tav";
+    ASSERT_EQ(RunTavsim({"--stim", "nerve", "--sweeps", "2", "--out", file.string()}).status, 0);
+    const auto counts = RecordCounts(file);
+
+    const RunResult r = RunTavsim({"--dump", file.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string expectedHeader =
+        "file                 " + file.string() +
+        "\n"
+        "version              7\n"
+        "channels             1\n"
+        "samples per channel  1024\n"
+        "records              2\n"
+        "interval             1 ms\n"
+        "converter range      0.15 V\n"
+        "ident                \" Put Name/Group/Experiment info. here \"\n"
+        "channel 0            name \"Vm\", units \"mV\", calibration 1 mV per mV, gain 1, zero "
+        "level 0\n";
+    ASSERT_EQ(r.out.substr(0, expectedHeader.size()), expectedHeader);
+    const auto lines = Lines(r.out.substr(expectedHeader.size()));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "record\tnumber\tstatus\ttype\tinterval_ms\tident\tmin_mV\tmax_mV");
+    for (size_t n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(n);
+        const auto f = Fields(lines[n], '\t');
+        ASSERT_EQ(f.size(), 8u);
+        EXPECT_EQ(f[0], std::to_string(n));
+        EXPECT_EQ(f[1], std::to_string(n));
+        EXPECT_EQ(f[2], "ACCEPTED");
+        EXPECT_EQ(f[3], "TEST");
+        EXPECT_EQ(f[4], "0.01");
+        EXPECT_EQ(f[5], "\"" + std::string(16, ' ') + "\"");
+        const auto [low, high] = std::minmax_element(counts[n - 1].begin(), counts[n - 1].end());
+        EXPECT_EQ(std::stof(f[6]), static_cast<float>(*low) * 0.0732421875f);
+        EXPECT_EQ(std::stof(f[7]), static_cast<float>(*high) * 0.0732421875f);
+    }
+}
+
+TEST(TavsimCsv, OneColumnPerRecordInMillivolts) {
+    TempDir dir;
+    const fs::path file = dir / "muscle.tav";
+    const RunResult r = RunTavsim({"--stim", "muscle", "--amplitude", "20", "--sweeps", "3",
+                                   "--out", file.string(), "--csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto counts = RecordCounts(file);
+    ASSERT_EQ(counts.size(), 3u);
+
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 1025u);
+    EXPECT_EQ(lines[0], "time_ms,vm_mV_1,vm_mV_2,vm_mV_3");
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const auto f = Fields(lines[i], ',');
+        ASSERT_EQ(f.size(), 4u) << lines[i];
+        EXPECT_NEAR(std::stod(f[0]), 0.01 * static_cast<double>(i - 1), 1e-5);
+        EXPECT_EQ(f[0].find_first_of("eE"), std::string::npos);
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_EQ(std::stof(f[k + 1]), static_cast<float>(counts[k][i - 1]) * 0.0732421875f)
+                << "row " << i << " record " << k + 1;
+    }
+    EXPECT_EQ(lines[1024].substr(0, 6), "10.23,");
+
+    // The same records dumped as CSV, and run again without a file, give the same text.
+    EXPECT_EQ(RunTavsim({"--dump", file.string(), "--csv"}).out, r.out);
+    EXPECT_EQ(RunTavsim({"--stim", "muscle", "--amplitude", "20", "--sweeps", "3", "--csv"}).out,
+              r.out);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"muscle.tav"});
+}
+
+TEST(TavsimCsv, NoSweepsGivesOnlyTheHeading) {
+    const RunResult r = RunTavsim({"--sweeps", "0", "--csv"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "time_ms\n");
+}
+
+TEST(TavsimOut, NoPartialFileWhenWritingFails) {
+    TempDir dir;
+    const fs::path file = dir / "big.tav";
+    std::ofstream(file) << "earlier experiment";
+
+    // A file size limit of 8 KiB: the fourth record does not fit.
+    const RunResult limited =
+        RunTavsim({"--sweeps", "10", "--out", file.string()}, "trap '' XFSZ; ulimit -f 8;");
+    EXPECT_EQ(limited.status, 1);
+    EXPECT_NE(limited.err.find(file.string()), std::string::npos) << limited.err;
+    EXPECT_EQ(ReadAll(file), "earlier experiment");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"big.tav"});
+
+    // A folder that does not exist, and a folder in the file's place.
+    const fs::path nowhere = dir / "missing" / "x.tav";
+    const RunResult missing = RunTavsim({"--out", nowhere.string()});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find(nowhere.string()), std::string::npos) << missing.err;
+    fs::create_directory(dir / "folder.tav");
+    EXPECT_EQ(RunTavsim({"--out", (dir / "folder.tav").string()}).status, 1);
+    EXPECT_TRUE(fs::is_empty(dir / "folder.tav"));
+}
+
+TEST(TavsimOut, InterruptedRunLeavesNoFile) {
+    TempDir dir;
+    const fs::path file = dir / "long.tav";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::freopen("/dev/null", "w", stderr);
+        ::execl(TAVSIM_PATH, TAVSIM_PATH, "--sweeps", "1000000", "--out", file.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Wait for the temporary file beside the target, then interrupt.
+    for (int i = 0; i < 500 && dir.Names().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(dir.Names().empty());
+    ::kill(pid, SIGTERM);
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGTERM);
+    EXPECT_TRUE(dir.Names().empty());
+}

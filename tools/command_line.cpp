@@ -1,0 +1,163 @@
+#include "command_line.h"
+
+#include "preparation_names.h"
+#include "tool_error.h"
+
+#include <limits>
+#include <optional>
+
+namespace tavsim {
+
+namespace {
+
+// Splits "--name=value" into the option and its joined value.
+struct Word {
+    std::string_view option;
+    std::optional<std::string_view> joined;
+};
+
+Word SplitWord(std::string_view arg) {
+    const size_t eq = arg.find('=');
+    if (arg.starts_with("--") && eq != std::string_view::npos)
+        return {arg.substr(0, eq), arg.substr(eq + 1)};
+    return {arg, std::nullopt};
+}
+
+int32_t ParseSweeps(std::string_view text) {
+    if (text.empty())
+        throw UsageError("--sweeps needs a count");
+    int64_t n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            throw UsageError("--sweeps takes a whole number of sweeps, not \"" + std::string(text) +
+                             "\"");
+        n = n * 10 + (c - '0');
+        if (n > std::numeric_limits<int32_t>::max())
+            throw UsageError("--sweeps " + std::string(text) + " is more sweeps than a file holds");
+    }
+    return static_cast<int32_t>(n);
+}
+
+tav::StimMode ParseStim(std::string_view text) {
+    if (text == "none")
+        return tav::StimMode::None;
+    if (text == "nerve")
+        return tav::StimMode::Nerve;
+    if (text == "muscle")
+        return tav::StimMode::Muscle;
+    throw UsageError("--stim takes none, nerve or muscle, not \"" + std::string(text) + "\"");
+}
+
+TypedSetting ParseSetting(std::string_view option, std::string_view value, bool drug) {
+    const size_t eq = value.find('=');
+    const std::string_view name = value.substr(0, eq);
+    if (eq == std::string_view::npos || name.empty() || eq + 1 == value.size())
+        throw UsageError(std::string(option) + " takes NAME=" + (drug ? "CONC" : "MM") +
+                         ", not \"" + std::string(value) + "\"");
+    if (drug ? FindDrug(name) == nullptr : FindIon(name) < 0)
+        throw UsageError(std::string(drug ? "unknown drug \"" : "unknown ion \"") +
+                         std::string(name) + "\" (" +
+                         (drug ? "tub, ttx, ctx, neo, dap or sux" : "na, k, cl, ca or mg") + ")");
+    return {std::string(name), std::string(value.substr(eq + 1))};
+}
+
+} // namespace
+
+CommandLine ParseCommandLine(std::span<const std::string_view> args) {
+    CommandLine cl;
+    bool simulationOption = false;
+    bool dump = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const Word w = SplitWord(args[i]);
+        auto value = [&]() -> std::string_view {
+            if (w.joined)
+                return *w.joined;
+            // A following option is not taken as the value ("--out --csv").
+            if (i + 1 >= args.size() || args[i + 1].starts_with("--"))
+                throw UsageError(std::string(w.option) + " needs a value");
+            return args[++i];
+        };
+        auto noValue = [&] {
+            if (w.joined)
+                throw UsageError(std::string(w.option) + " takes no value");
+        };
+        if (w.option == "--help" || w.option == "-h") {
+            noValue();
+            cl.action = CommandLine::Action::Help;
+            return cl;
+        }
+        if (w.option == "--csv") {
+            noValue();
+            cl.csv = true;
+            continue;
+        }
+        if (w.option == "--dump") {
+            cl.dumpFile = std::string(value());
+            if (cl.dumpFile.empty())
+                throw UsageError("--dump needs a file name");
+            dump = true;
+            continue;
+        }
+        simulationOption = true;
+        if (w.option == "--stim") {
+            cl.stimulus.mode = ParseStim(value());
+        } else if (w.option == "--amplitude") {
+            cl.stimulus.amplitudeText = std::string(value());
+        } else if (w.option == "--duration") {
+            cl.stimulus.durationText = std::string(value());
+        } else if (w.option == "--drug") {
+            cl.drugs.push_back(ParseSetting(w.option, value(), true));
+        } else if (w.option == "--ion") {
+            cl.ions.push_back(ParseSetting(w.option, value(), false));
+        } else if (w.option == "--sweeps") {
+            cl.sweeps = ParseSweeps(value());
+        } else if (w.option == "--out") {
+            cl.out = std::string(value());
+            if (cl.out.empty())
+                throw UsageError("--out needs a file name");
+        } else if (w.option.starts_with("-")) {
+            throw UsageError("unknown option " + std::string(w.option));
+        } else {
+            throw UsageError("unexpected argument \"" + std::string(args[i]) + "\"");
+        }
+    }
+    if (dump) {
+        if (simulationOption)
+            throw UsageError("--dump takes no simulation options, only --csv");
+        cl.action = CommandLine::Action::Dump;
+    }
+    return cl;
+}
+
+std::string_view UsageText() {
+    return R"(Usage:
+  tavsim [--stim none|nerve|muscle] [--amplitude TEXT] [--duration TEXT]
+         [--drug NAME=CONC]... [--ion NAME=MM]... [--sweeps N] [--out FILE] [--csv]
+  tavsim --dump FILE [--csv]
+  tavsim --help
+
+Runs the simulated neuromuscular junction without a window, as the program does after
+start-up: a fresh experiment, then N presses of "Do Sweep" (default 1).
+
+  --stim KIND         none (default), nerve or muscle
+  --amplitude TEXT    muscle stimulus in nA, as typed in its box (default " 5 nA")
+  --duration TEXT     muscle stimulus in ms, as typed in its box (default " 2 ms")
+  --drug NAME=CONC    apply a drug (tub, ttx, ctx, neo, dap, sux) at CONC mol/l, read as the
+                      drug dialog reads it: unit letters are ignored, text without a number
+                      leaves the concentration as it was
+  --ion NAME=MM       external concentration of na, k, cl, ca or mg in mmol/l; all --ion values
+                      are typed into one ion dialog and confirmed with its OK
+  --sweeps N          number of sweeps to record (0 or more)
+  --out FILE          write the records as an experiment file, byte for byte what saving the
+                      experiment writes; FILE appears only once it is complete
+  --csv               write the records to standard output as CSV: time_ms, then one column
+                      of membrane potential in mV per record
+  --dump FILE         print a data file's header and one line per record; with --csv, its
+                      records as CSV (channel 0 of each record)
+
+Without --out or --csv the records are summarised, one line each. Exit status: 0 done,
+1 a file could not be read or written, 2 the command line was not understood.
+)";
+}
+
+} // namespace tavsim

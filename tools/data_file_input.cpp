@@ -1,0 +1,75 @@
+#include "data_file_input.h"
+
+#include "tool_error.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace tavsim {
+
+namespace {
+
+std::string Trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+} // namespace
+
+DataFileInput::DataFileInput(const std::string& path, const tav::WarningSink& sink) : path_(path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        throw FileError("cannot read " + path + ": it is a folder");
+    file_ = std::fopen(path.c_str(), "rb");
+    if (file_ == nullptr)
+        throw FileError("cannot read " + path + ": " + std::strerror(errno));
+    header_.FileName = path;
+    header_.FileHandle = file_;
+    std::vector<std::string> messages;
+    const tav::WarningSink collect = [&](const std::string& text) { messages.push_back(text); };
+    const bool read = tav::ReadFileHeader(header_, channels_, collect);
+    if (!read) {
+        std::fclose(file_);
+        file_ = nullptr;
+        // The header routine's own words give the reason; a refusal already names the file.
+        std::string why = messages.empty() ? "its header is refused" : Trimmed(messages.back());
+        const auto size = std::filesystem::file_size(path, ec);
+        if (!ec && size < static_cast<uintmax_t>(tav::HeaderBytes))
+            why = "it is shorter than a data file header (" + std::to_string(size) + " of " +
+                  std::to_string(tav::HeaderBytes) + " bytes)";
+        if (why.starts_with(path))
+            throw FileError(why);
+        throw FileError("cannot read " + path + ": " + why);
+    }
+    for (const std::string& text : messages)
+        tav::Warn(sink, text);
+}
+
+DataFileInput::~DataFileInput() {
+    if (file_ != nullptr)
+        std::fclose(file_);
+}
+
+void DataFileInput::Read(int32_t n, tav::TAnalysisBlock& block, std::span<int16_t> samples) {
+    if (!tav::ReadRecord(header_, block, n, samples, channels_))
+        throw FileError("cannot read " + path_ + ": record " + std::to_string(n) + " of " +
+                        std::to_string(header_.NumRecords) + " is not complete in the file");
+}
+
+size_t DataFileInput::Position(int channel, int32_t group) const {
+    const int32_t count = header_.NumChannels;
+    int32_t place = channels_[static_cast<size_t>(channel)].ChannelOffset;
+    if (place < 0 || place >= count)
+        place = count - 1 - channel;
+    return static_cast<size_t>(group) * static_cast<size_t>(count) + static_cast<size_t>(place);
+}
+
+float DataFileInput::Value(int channel, int16_t count) const {
+    const tav::TChannel& ch = channels_[static_cast<size_t>(channel)];
+    return static_cast<float>(static_cast<int64_t>(count) - ch.ADCZero) * ch.ADCScale;
+}
+
+} // namespace tavsim

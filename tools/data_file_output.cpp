@@ -1,0 +1,195 @@
+#include "data_file_output.h"
+
+#include "files/new_experiment.h"
+#include "tool_error.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavsim {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The one unpublished file an interrupted run must remove. Signal handlers may only read it.
+char PendingName[4096];
+std::atomic<bool> PendingSet{false};
+
+extern "C" void RemovePendingAndDie(int signal) {
+    if (PendingSet.load())
+        ::unlink(PendingName);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+constexpr int CleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+void SetPending(const std::string& name) {
+    if (name.size() >= sizeof PendingName)
+        return;
+    PendingSet.store(false);
+    std::memcpy(PendingName, name.c_str(), name.size() + 1);
+    PendingSet.store(true);
+}
+
+void ClearPending() {
+    PendingSet.store(false);
+}
+
+// Holds back the signals that remove the pending file while it is being created, so that it
+// cannot exist without being known to the handler.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        static const bool installed = [] {
+            for (int s : CleanupSignals)
+                std::signal(s, RemovePendingAndDie);
+            return true;
+        }();
+        (void)installed;
+        sigset_t set;
+        sigemptyset(&set);
+        for (int s : CleanupSignals)
+            sigaddset(&set, s);
+        ::sigprocmask(SIG_BLOCK, &set, &previous_);
+    }
+    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
+// Permission bits a file created at `target` would get: those of the file it replaces, or the
+// usual ones under the process's umask.
+mode_t NewFileMode(const fs::path& target) {
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0)
+        return st.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// Creates the file named by `pattern` (its XXXXXX made unique) and makes it the pending file.
+std::FILE* OpenTemporary(std::string& pattern) {
+    const SignalsHeld held;
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        return nullptr;
+    SetPending(pattern);
+    std::FILE* file = ::fdopen(fd, "w+b");
+    if (file == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(pattern.c_str());
+        ClearPending();
+        errno = error;
+    }
+    return file;
+}
+
+} // namespace
+
+DataFileOutput::DataFileOutput(std::FILE* file, fs::path path, fs::path target)
+    : file_(file), path_(std::move(path)), target_(std::move(target)),
+      shownName_(target_.empty() ? path_.string() : target_.string()), buffer_(1 << 20) {
+    std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
+    // Records start after the header block, which is written last.
+    const uint8_t blank[tav::HeaderBytes] = {};
+    if (std::fwrite(blank, 1, sizeof blank, file_) != sizeof blank) {
+        const std::string why = std::strerror(errno);
+        std::fclose(file_);
+        ::unlink(path_.c_str());
+        ClearPending();
+        Fail(why);
+    }
+}
+
+DataFileOutput DataFileOutput::Beside(const fs::path& target) {
+    std::error_code ec;
+    if (fs::is_directory(target, ec))
+        throw FileError("cannot write " + target.string() + ": it is a folder");
+    fs::path folder = target.parent_path();
+    if (folder.empty())
+        folder = ".";
+    std::string hidden(1, '.');
+    hidden.append(target.filename().string()).append(".XXXXXX");
+    std::string pattern = (folder / hidden).string();
+    std::FILE* file = OpenTemporary(pattern);
+    if (file == nullptr)
+        throw FileError("cannot write " + target.string() + ": " + std::strerror(errno));
+    ::fchmod(::fileno(file), NewFileMode(target));
+    return DataFileOutput(file, pattern, target);
+}
+
+DataFileOutput DataFileOutput::Scratch() {
+    std::error_code ec;
+    const fs::path folder = fs::temp_directory_path(ec);
+    std::string pattern = ((ec ? fs::path("/tmp") : folder) / "tavsimXXXXXX").string();
+    std::FILE* file = OpenTemporary(pattern);
+    if (file == nullptr)
+        throw FileError("cannot make a temporary file in " + folder.string() + ": " +
+                        std::strerror(errno));
+    return DataFileOutput(file, pattern, {});
+}
+
+DataFileOutput::DataFileOutput(DataFileOutput&& other) noexcept
+    : file_(other.file_), path_(std::move(other.path_)), target_(std::move(other.target_)),
+      shownName_(std::move(other.shownName_)), published_(other.published_),
+      buffer_(std::move(other.buffer_)) {
+    other.file_ = nullptr;
+    other.published_ = true; // nothing left for it to remove
+}
+
+DataFileOutput::~DataFileOutput() {
+    if (file_ != nullptr)
+        std::fclose(file_);
+    if (!published_) {
+        ::unlink(path_.c_str());
+        ClearPending();
+    }
+}
+
+void DataFileOutput::Fail(const std::string& why) const {
+    throw FileError("cannot write " + shownName_ + ": " + why);
+}
+
+void DataFileOutput::Append(std::span<const uint8_t> record) {
+    if (std::fwrite(record.data(), 1, record.size(), file_) != record.size())
+        Fail(std::strerror(errno));
+}
+
+void DataFileOutput::Finish(const tav::TFileHeader& header, const tav::TChannels& channels,
+                            const tav::WarningSink& sink) {
+    tav::TFileHeader h = header;
+    h.FileName = shownName_;
+    h.FileHandle = file_;
+    if (!tav::WriteFileHeader(h, channels, sink))
+        Fail("its header could not be written");
+    if (std::fflush(file_) != 0)
+        Fail(std::strerror(errno));
+}
+
+void DataFileOutput::Publish() {
+    if (std::fclose(file_) != 0) {
+        file_ = nullptr;
+        Fail(std::strerror(errno));
+    }
+    file_ = nullptr;
+    std::error_code ec;
+    fs::rename(path_, target_, ec);
+    if (ec)
+        Fail(ec.message());
+    published_ = true;
+    ClearPending();
+    path_ = target_;
+}
+
+} // namespace tavsim

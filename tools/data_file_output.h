@@ -1,0 +1,56 @@
+#pragma once
+
+// A data file written front to back: records appended as they are made, the header block last.
+// It lives under a temporary name until Publish renames it to its own; if it is never published
+// the temporary file is removed, also when the process is interrupted (SIGINT, SIGTERM,
+// SIGHUP, SIGPIPE), so no partial file is ever left under the name asked for.
+
+#include "files/data_file.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tavsim {
+
+class DataFileOutput {
+public:
+    // A file that is to become `target`, made beside it. Throws FileError.
+    [[nodiscard]] static DataFileOutput Beside(const std::filesystem::path& target);
+    // A scratch file in the system's temporary folder, removed when this object goes.
+    [[nodiscard]] static DataFileOutput Scratch();
+
+    DataFileOutput(DataFileOutput&& other) noexcept;
+    DataFileOutput& operator=(DataFileOutput&&) = delete;
+    ~DataFileOutput();
+
+    // Appends the next record's bytes. Throws FileError.
+    void Append(std::span<const uint8_t> record);
+
+    // Writes the header block from `header` (its record count must be the records appended)
+    // and `channels`, and flushes the file. Throws FileError.
+    void Finish(const tav::TFileHeader& header, const tav::TChannels& channels,
+                const tav::WarningSink& sink);
+
+    // Gives the finished file its own name. Throws FileError.
+    void Publish();
+
+    // Where the file is now (its temporary name until published).
+    [[nodiscard]] const std::filesystem::path& Path() const { return path_; }
+
+private:
+    DataFileOutput(std::FILE* file, std::filesystem::path path, std::filesystem::path target);
+    [[noreturn]] void Fail(const std::string& why) const;
+
+    std::FILE* file_ = nullptr;
+    std::filesystem::path path_;
+    std::filesystem::path target_; // empty for a scratch file
+    std::string shownName_;
+    bool published_ = false;
+    std::vector<char> buffer_;
+};
+
+} // namespace tavsim

@@ -1,0 +1,75 @@
+#include "dump_output.h"
+
+#include "text_numbers.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace tavsim {
+
+namespace {
+
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+// A float as the header shows it, to the digits a float holds.
+std::string Number(long double value) {
+    return tav::FormatGeneral(value, 7);
+}
+
+} // namespace
+
+void WriteHeaderSummary(const DataFileInput& input, TextOutput& out) {
+    const tav::TFileHeader& h = input.Header();
+    out << "file                 " << h.FileName << '\n';
+    out << "version              " << Number(h.Version) << '\n';
+    out << "channels             " << std::to_string(h.NumChannels) << '\n';
+    out << "samples per channel  " << std::to_string(h.NumSamples) << '\n';
+    out << "records              " << std::to_string(h.NumRecords) << '\n';
+    out << "interval             " << Number(static_cast<long double>(h.dt) * 1000) << " ms\n";
+    out << "converter range      " << Number(h.ADCVoltageRange) << " V\n";
+    out << "ident                " << Quoted(h.IdentLine) << '\n';
+    for (int k = 0; k < h.NumChannels; ++k) {
+        const tav::TChannel& ch = input.Channels()[static_cast<size_t>(k)];
+        out << "channel " << std::to_string(k) << "            name " << Quoted(ch.Name)
+            << ", units " << Quoted(ch.Units) << ", calibration "
+            << Number(static_cast<long double>(ch.CalibrationFactor) * 1000) << " mV per "
+            << ch.Units << ", gain " << Number(ch.Gain) << ", zero level "
+            << std::to_string(ch.ADCZero) << '\n';
+    }
+}
+
+void WriteRecordLines(DataFileInput& input, TextOutput& out) {
+    const tav::TFileHeader& h = input.Header();
+    out << "record\tnumber\tstatus\ttype\tinterval_ms\tident";
+    for (int k = 0; k < h.NumChannels; ++k) {
+        const std::string& units = input.Channels()[static_cast<size_t>(k)].Units;
+        std::string suffix;
+        if (h.NumChannels > 1)
+            suffix.append(1, '_').append(std::to_string(k));
+        out << "\tmin_" << units << suffix << "\tmax_" << units << suffix;
+    }
+    out << '\n';
+    std::vector<int16_t> samples(tav::SampleBufferSize);
+    tav::TAnalysisBlock block;
+    for (int32_t n = 1; n <= h.NumRecords; ++n) {
+        input.Read(n, block, samples);
+        out << std::to_string(n) << '\t' << Number(block.RecordNumber) << '\t' << block.RecordStatus
+            << '\t' << block.RecordType << '\t' << Number(static_cast<long double>(block.dt) * 1000)
+            << '\t' << Quoted(block.Ident);
+        for (int k = 0; k < h.NumChannels; ++k) {
+            float low = input.Value(k, samples[input.Position(k, 0)]);
+            float high = low;
+            for (int32_t i = 1; i < h.NumSamples; ++i) {
+                const float v = input.Value(k, samples[input.Position(k, i)]);
+                low = std::min(low, v);
+                high = std::max(high, v);
+            }
+            out << '\t' << PlainDecimal(low) << '\t' << PlainDecimal(high);
+        }
+        out << '\n';
+    }
+}
+
+} // namespace tavsim
