@@ -21,8 +21,8 @@ double LinoidRate(double scale, double x, double expOf100x) {
 }
 
 double LinoidMean(double scale) {
-    return 0.5 * (LinoidRate(scale, 1e-4, std::exp(1e-2)) +
-                  LinoidRate(scale, -1e-4, std::exp(-1e-2)));
+    return 0.5 *
+           (LinoidRate(scale, 1e-4, std::exp(1e-2)) + LinoidRate(scale, -1e-4, std::exp(-1e-2)));
 }
 
 float UpdateGate(float g, double alpha, double beta, bool firstSample, double dt) {
@@ -32,7 +32,9 @@ float UpdateGate(float g, double alpha, double beta, bool firstSample, double dt
     return static_cast<float>(std::clamp(next, 0.0, 1.0));
 }
 
-float Fraction(double value) { return static_cast<float>(std::clamp(value, 0.0, 1.0)); }
+float Fraction(double value) {
+    return static_cast<float>(std::clamp(value, 0.0, 1.0));
+}
 
 int16_t ToSample(double vm, double adcScale) {
     const double v = vm * 1000.0 / adcScale;
@@ -133,8 +135,8 @@ void Step(TModelParameters& m, RandomGenerator& rng, const Slice& c, std::span<i
     m.IStim = stimOn ? m.StimAmplitude : 0.0f;
 
     const double noise = (rng.UniformDeviate() - 0.5) * static_cast<double>(m.NoiseAmplitude);
-    m.ITotal = static_cast<float>(noise + (static_cast<double>(m.Na.I) + m.K.I + m.Cl.I -
-                                           m.IStim + m.IEpc + sux.I));
+    m.ITotal = static_cast<float>(
+        noise + (static_cast<double>(m.Na.I) + m.K.I + m.Cl.I - m.IStim + m.IEpc + sux.I));
     m.T = static_cast<float>(t + dt);
     m.Vm = static_cast<float>(std::clamp(vm - m.ITotal * dt / m.Cm, -VmLimit, VmLimit));
 

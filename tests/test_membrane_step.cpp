@@ -28,7 +28,8 @@ bool SameBits(const TModelParameters& a, const TModelParameters& b) {
 
 // Before a slice: the slice number within the sweep, the sweep number, the model to change and
 // the stimulus the slice runs with.
-using BetweenSlices = std::function<void(int slice, int sweep, TModelParameters&, StimulusSettings&)>;
+using BetweenSlices =
+    std::function<void(int slice, int sweep, TModelParameters&, StimulusSettings&)>;
 
 struct Row {
     const char* name;
@@ -63,7 +64,8 @@ void RunRow(const Row& row) {
             SimulateSlice(fast.model, fast.rng, stim.mode, scale, fast.samples);
             plain::SimulateSlice(plain.model, plain.rng, stim.mode, scale, plain.samples);
             ASSERT_EQ(fast.samples, plain.samples) << "sweep " << sweep << " slice " << slice;
-            ASSERT_TRUE(SameBits(fast.model, plain.model)) << "sweep " << sweep << " slice " << slice;
+            ASSERT_TRUE(SameBits(fast.model, plain.model))
+                << "sweep " << sweep << " slice " << slice;
             ASSERT_EQ(fast.rng.State(), plain.rng.State());
         }
     }
@@ -79,10 +81,13 @@ TEST(MembraneStep, MatchesPlainTranscriptionBitForBit) {
         {"muscle 20 nA", {StimMode::Muscle, "20 nA", " 2 ms"}, Nothing, NoChange},
         {"muscle 5 nA", {StimMode::Muscle, " 5 nA", " 2 ms"}, Nothing, NoChange},
         // Raised potassium: dozens of spontaneous quanta per sweep.
-        {"many quanta", {StimMode::None, " 5 nA", " 2 ms"},
-         [](TModelParameters& m) { m.K.Cout = 25; }, NoChange},
+        {"many quanta",
+         {StimMode::None, " 5 nA", " 2 ms"},
+         [](TModelParameters& m) { m.K.Cout = 25; },
+         NoChange},
         // Sodium and potassium channel blockers, neostigmine and tubocurarine together.
-        {"blockers", {StimMode::Nerve, " 5 nA", " 2 ms"},
+        {"blockers",
+         {StimMode::Nerve, " 5 nA", " 2 ms"},
          [](TModelParameters& m) {
              m.TTX.Conc = 5e-8f;
              m.CTX.Conc = 1e-7f;
@@ -92,10 +97,15 @@ TEST(MembraneStep, MatchesPlainTranscriptionBitForBit) {
          },
          NoChange},
         // Suxamethonium: occupancy and desensitisation build up over sweeps.
-        {"suxamethonium", {StimMode::Nerve, " 5 nA", " 2 ms"},
-         [](TModelParameters& m) { m.SUX.Conc = 1e-5f; }, NoChange, 3},
+        {"suxamethonium",
+         {StimMode::Nerve, " 5 nA", " 2 ms"},
+         [](TModelParameters& m) { m.SUX.Conc = 1e-5f; },
+         NoChange,
+         3},
         // Drugs applied and washed out between slices of a running sweep.
-        {"drugs mid-sweep", {StimMode::Nerve, " 5 nA", " 2 ms"}, Nothing,
+        {"drugs mid-sweep",
+         {StimMode::Nerve, " 5 nA", " 2 ms"},
+         Nothing,
          [](int slice, int sweep, TModelParameters& m, StimulusSettings&) {
              if (sweep == 0 && slice == 3)
                  m.SUX.Conc = 1e-4f;
@@ -110,7 +120,9 @@ TEST(MembraneStep, MatchesPlainTranscriptionBitForBit) {
              }
          }},
         // The stimulus mode switched between slices.
-        {"mode switches", {StimMode::Nerve, " 5 nA", " 2 ms"}, Nothing,
+        {"mode switches",
+         {StimMode::Nerve, " 5 nA", " 2 ms"},
+         Nothing,
          [](int slice, int, TModelParameters&, StimulusSettings& s) {
              s.mode = slice % 3 == 0   ? StimMode::Nerve
                       : slice % 3 == 1 ? StimMode::Muscle
@@ -118,7 +130,8 @@ TEST(MembraneStep, MatchesPlainTranscriptionBitForBit) {
          }},
         // Absurd inputs: the potential held at its limit, full receptor occupancy, negative
         // and enormous concentrations.
-        {"extremes", {StimMode::Muscle, "1e9 nA", "1e9 ms"},
+        {"extremes",
+         {StimMode::Muscle, "1e9 nA", "1e9 ms"},
          [](TModelParameters& m) {
              m.SUX.Conc = 1e30f;
              m.TTX.Conc = -1;
@@ -126,8 +139,11 @@ TEST(MembraneStep, MatchesPlainTranscriptionBitForBit) {
          },
          NoChange},
         // A sweep starting exactly at -50 mV, where the activation rates take their mean form.
-        {"linoid mean", {StimMode::None, " 5 nA", " 2 ms"},
-         [](TModelParameters& m) { m.Vm = -0.05f; }, NoChange, 1},
+        {"linoid mean",
+         {StimMode::None, " 5 nA", " 2 ms"},
+         [](TModelParameters& m) { m.Vm = -0.05f; },
+         NoChange,
+         1},
     };
     for (const Row& row : rows)
         RunRow(row);

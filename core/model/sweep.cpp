@@ -48,9 +48,8 @@ void DrawSpontaneousQuanta(TModelParameters& m, RandomGenerator& rng, int32_t nu
     for (int32_t i = 0; i <= m.MiniLast; ++i) {
         m.MiniTime[static_cast<size_t>(i)] =
             static_cast<float>(rng.UniformDeviate() * static_cast<double>(m.Dt) * numSamples);
-        m.MiniAmp[static_cast<size_t>(i)] =
-            static_cast<float>(static_cast<double>(rng.GaussianDeviate(m.GaussSwitch)) *
-                                   m.GQuantumSD + m.GQuantum);
+        m.MiniAmp[static_cast<size_t>(i)] = static_cast<float>(
+            static_cast<double>(rng.GaussianDeviate(m.GaussSwitch)) * m.GQuantumSD + m.GQuantum);
     }
 }
 
@@ -96,8 +95,8 @@ void SweepSetup(TModelParameters& m, RandomGenerator& rng, const StimulusSetting
     m.QuantaReleased = rng.BinomialDeviate(release.probability, release.sites);
     const float atLeastOne[2] = {m.QuantaReleased, 1};
     const double gauss = rng.GaussianDeviate(m.GaussSwitch);
-    m.GEvoked = static_cast<float>(std::sqrt(static_cast<double>(MaxFloat(atLeastOne, 1))) *
-                                       gauss * m.GQuantumSD +
+    m.GEvoked = static_cast<float>(std::sqrt(static_cast<double>(MaxFloat(atLeastOne, 1))) * gauss *
+                                       m.GQuantumSD +
                                    static_cast<double>(m.QuantaReleased) * m.GQuantum);
     DrawSpontaneousQuanta(m, rng, header.NumSamples);
 
@@ -117,9 +116,10 @@ void SimulateSweep(TModelParameters& model, RandomGenerator& rng, const Stimulus
 void SimulateSlice(TModelParameters& model, RandomGenerator& rng, StimMode mode, float adcScale,
                    std::span<int16_t> samples) {
     const int32_t end = static_cast<int32_t>(samples.size()) - 1;
-    const StepContext context = PrepareStep(model, mode, adcScale);
-    for (int budget = SamplesPerSlice; model.SampleIndex < end && budget > 0; --budget)
-        MembraneStep(model, rng, context, samples);
+    if (model.SampleIndex < 0 || model.SampleIndex >= end)
+        return;
+    const int count = std::min(SamplesPerSlice, end - model.SampleIndex);
+    MembraneSteps(model, rng, PrepareStep(model, mode, adcScale), samples, count);
 }
 
 } // namespace tav
@@ -132,9 +132,8 @@ float SweepADCScale() {
     return range / (calibration * 2048);
 }
 
-void SimulateWholeSweep(TModelParameters& model, RandomGenerator& rng,
-                        const StimulusSettings& stim, TFileHeader& header,
-                        std::span<int16_t> samples) {
+void SimulateWholeSweep(TModelParameters& model, RandomGenerator& rng, const StimulusSettings& stim,
+                        TFileHeader& header, std::span<int16_t> samples) {
     std::fill(samples.begin(), samples.end(), EmptySample);
     model.SampleIndex = 0;
     const float scale = SweepADCScale();

@@ -58,8 +58,7 @@ namespace tav {
 
 // A whole sweep as the window's sweep cycle computes it: the buffer filled with EmptySample,
 // then slices until sample NumSamples-1 exists (21 slices, 1050 samples, for 1024 samples).
-void SimulateWholeSweep(TModelParameters& model, RandomGenerator& rng,
-                        const StimulusSettings& stim, TFileHeader& header,
-                        std::span<int16_t> samples);
+void SimulateWholeSweep(TModelParameters& model, RandomGenerator& rng, const StimulusSettings& stim,
+                        TFileHeader& header, std::span<int16_t> samples);
 
 } // namespace tav
