@@ -9,8 +9,26 @@ namespace tavsim {
 
 namespace {
 
+// Text from the file as one printable piece: control and non-ASCII bytes, and the backslash,
+// become \xNN, so that a damaged file cannot break the one-line-per-record layout.
+std::string Printable(const std::string& text) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 32 && byte < 127 && byte != '\\') {
+            out += c;
+        } else {
+            out.append("\\x").append(1, digits[byte >> 4]).append(1, digits[byte & 15]);
+        }
+    }
+    return out;
+}
+
 std::string Quoted(const std::string& text) {
-    return "\"" + text + "\"";
+    std::string out(1, '"');
+    out.append(Printable(text)).append(1, '"');
+    return out;
 }
 
 // A float as the header shows it, to the digits a float holds.
@@ -35,7 +53,7 @@ void WriteHeaderSummary(const DataFileInput& input, TextOutput& out) {
         out << "channel " << std::to_string(k) << "            name " << Quoted(ch.Name)
             << ", units " << Quoted(ch.Units) << ", calibration "
             << Number(static_cast<long double>(ch.CalibrationFactor) * 1000) << " mV per "
-            << ch.Units << ", gain " << Number(ch.Gain) << ", zero level "
+            << Printable(ch.Units) << ", gain " << Number(ch.Gain) << ", zero level "
             << std::to_string(ch.ADCZero) << '\n';
     }
 }
@@ -48,16 +66,16 @@ void WriteRecordLines(DataFileInput& input, TextOutput& out) {
         std::string suffix;
         if (h.NumChannels > 1)
             suffix.append(1, '_').append(std::to_string(k));
-        out << "\tmin_" << units << suffix << "\tmax_" << units << suffix;
+        out << "\tmin_" << Printable(units) << suffix << "\tmax_" << Printable(units) << suffix;
     }
     out << '\n';
     std::vector<int16_t> samples(tav::SampleBufferSize);
     tav::TAnalysisBlock block;
     for (int32_t n = 1; n <= h.NumRecords; ++n) {
         input.Read(n, block, samples);
-        out << std::to_string(n) << '\t' << Number(block.RecordNumber) << '\t' << block.RecordStatus
-            << '\t' << block.RecordType << '\t' << Number(static_cast<long double>(block.dt) * 1000)
-            << '\t' << Quoted(block.Ident);
+        out << std::to_string(n) << '\t' << Number(block.RecordNumber) << '\t'
+            << Printable(block.RecordStatus) << '\t' << Printable(block.RecordType) << '\t'
+            << Number(static_cast<long double>(block.dt) * 1000) << '\t' << Quoted(block.Ident);
         for (int k = 0; k < h.NumChannels; ++k) {
             float low = input.Value(k, samples[input.Position(k, 0)]);
             float high = low;
