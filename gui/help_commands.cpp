@@ -1,15 +1,32 @@
 // The Help menu and the about box.
 
+#include "dialogs/about_box.h"
+#include "dialogs/help_viewer.h"
 #include "main_window.h"
 
 namespace tav {
 
-void MainWindow::Contents1Click() {}
+AboutBox* MainWindow::aboutBox() {
+    if (aboutBox_ == nullptr)
+        aboutBox_ = new AboutBox(this);
+    return aboutBox_;
+}
 
-void MainWindow::SearchforHelpOn1Click() {}
+HelpViewer* MainWindow::helpViewer() {
+    if (helpViewer_ == nullptr)
+        helpViewer_ = new HelpViewer(this);
+    return helpViewer_;
+}
 
-void MainWindow::HowtoUseHelp1Click() {}
+// The help window is not modal: it stays open beside the rig while the student works.
+void MainWindow::Contents1Click() { helpViewer()->showContents(); }
 
-void MainWindow::About1Click() {}
+void MainWindow::SearchforHelpOn1Click() { helpViewer()->showSearch(QString()); }
+
+void MainWindow::HowtoUseHelp1Click() { helpViewer()->showHowToUse(); }
+
+void MainWindow::About1Click() {
+    RunModal([&] { return prompts_.execDialog(*aboutBox()); });
+}
 
 } // namespace tav
