@@ -1,0 +1,146 @@
+// Load Experiment and Save Experiment from the File menu: the question about unsaved records,
+// the caption, Unsaved, a fresh experiment after a load, and what a cancelled or failed command
+// leaves.
+
+#include "gui_harness.h"
+
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace tav;
+using namespace tav::testing;
+
+namespace {
+
+const QString Caption = QStringLiteral("The Virtual TAV V2.1a/32 : ");
+const QString Unsaved = QStringLiteral("Un-saved records will be lost! Proceed?");
+
+} // namespace
+
+TEST(ExperimentCommands, SaveThenLoadStartsAFreshExperimentWithTheRecords) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("run.tav");
+    GuiHarness h;
+    auto& w = *h.window;
+    w.rbNerveStim->setChecked(true);
+    h.Sweep();
+    h.Sweep();
+    ASSERT_EQ(h.state().WorkHeader.NumRecords, 2);
+    ASSERT_TRUE(h.state().WorkHeader.Unsaved);
+
+    h.script->files.push_back(path);
+    w.mnSaveExperimentClick();
+    EXPECT_EQ(h.script->fileTitles, std::vector<QString>{"Save Experiment"});
+    EXPECT_TRUE(h.script->questions.empty()) << "saving asks nothing";
+    EXPECT_TRUE(h.script->warnings.empty());
+    EXPECT_EQ(w.windowTitle(), Caption + path);
+    EXPECT_FALSE(h.state().WorkHeader.Unsaved);
+    EXPECT_EQ(h.state().LoopState, lsShowRecord);
+    EXPECT_EQ(std::filesystem::file_size(path.toStdString()), 512u + 2u * 2560u);
+    h.RunUntilIdle();
+    const std::vector<int16_t> second(h.state().SampleBuffer.begin(),
+                                      h.state().SampleBuffer.begin() + 1024);
+
+    // A drug, a magnified display and a new record, all of which the load discards.
+    h.state().Model.Tub.Conc = 1e-6f;
+    h.state().Channels[0].xMax = 100;
+    h.Sweep();
+    const std::string oldWorkFile = h.state().WorkHeader.FileName;
+
+    h.script->answers.push_back(true);
+    h.script->files.push_back(path);
+    w.mnLoadExperimentClick();
+    EXPECT_EQ(h.script->questions, std::vector<QString>{Unsaved});
+    EXPECT_EQ(h.script->fileTitles.back(), "Load Experiment");
+    EXPECT_TRUE(h.script->warnings.empty());
+    EXPECT_EQ(w.windowTitle(), Caption + path);
+    EXPECT_FALSE(h.state().WorkHeader.Unsaved);
+    EXPECT_NE(h.state().WorkHeader.FileName, oldWorkFile) << "a new work file";
+    EXPECT_EQ(h.state().WorkHeader.NumRecords, 2);
+    EXPECT_EQ(h.state().Model.Tub.Conc, 0.0f);
+    EXPECT_EQ(h.state().Channels[0].xMax, 1023.0f);
+    EXPECT_EQ(w.ScrollRecord->maximum(), 2);
+    EXPECT_EQ(w.ScrollRecord->value(), 1);
+
+    // The records are those saved: record 2 shows the samples it had.
+    w.ScrollRecord->setValue(2);
+    h.RunUntilIdle();
+    EXPECT_TRUE(std::equal(second.begin(), second.end(), h.state().SampleBuffer.begin()));
+
+    // Nothing is unsaved now, so New Experiment asks nothing.
+    w.New1Click();
+    EXPECT_EQ(h.script->questions.size(), 1u);
+}
+
+TEST(ExperimentCommands, LoadAsksOnlyAboutUnsavedRecords) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("empty.tav");
+    GuiHarness h;
+    auto& w = *h.window;
+
+    // Nothing unsaved: no question; an empty file loads as "No Records ".
+    h.script->files.push_back(path);
+    w.mnSaveExperimentClick();
+    h.script->files.push_back(path);
+    w.mnLoadExperimentClick();
+    EXPECT_TRUE(h.script->questions.empty());
+    EXPECT_EQ(w.windowTitle(), Caption + path);
+    EXPECT_EQ(w.ScrollRecord->maximum(), 1);
+
+    // No leaves the experiment as it was, without a file dialog.
+    h.Sweep();
+    const auto dialogs = h.script->fileTitles.size();
+    h.script->answers.push_back(false);
+    h.script->files.push_back(path);
+    w.mnLoadExperimentClick();
+    EXPECT_EQ(h.script->questions, std::vector<QString>{Unsaved});
+    EXPECT_EQ(h.script->fileTitles.size(), dialogs);
+    EXPECT_EQ(h.state().WorkHeader.NumRecords, 1);
+    EXPECT_TRUE(h.state().WorkHeader.Unsaved);
+}
+
+TEST(ExperimentCommands, CancelledOrFailedCommandsKeepTheExperiment) {
+    QTemporaryDir dir;
+    GuiHarness h;
+    auto& w = *h.window;
+    h.Sweep();
+    h.state().Model.Tub.Conc = 1e-6f;
+
+    // Cancelling the save dialog still shows the selected record again.
+    w.mnSaveExperimentClick();
+    EXPECT_EQ(h.state().LoopState, lsShowRecord);
+    EXPECT_EQ(w.windowTitle(), Caption);
+    EXPECT_TRUE(h.state().WorkHeader.Unsaved);
+    h.RunUntilIdle();
+
+    // A save that cannot be written is no success.
+    h.script->files.push_back(dir.filePath("missing/run.tav"));
+    w.mnSaveExperimentClick();
+    ASSERT_EQ(h.script->warnings.size(), 1u);
+    EXPECT_TRUE(h.script->warnings[0].startsWith(" Experiment not saved to "));
+    EXPECT_EQ(w.windowTitle(), Caption);
+    EXPECT_TRUE(h.state().WorkHeader.Unsaved);
+    EXPECT_EQ(h.state().LoopState, lsShowRecord);
+    h.RunUntilIdle();
+
+    // A file that is no experiment is refused before anything is discarded; so is a cancelled
+    // or missing one.
+    const QString junk = dir.filePath("junk.tav");
+    std::ofstream(junk.toStdString()) << "not an experiment";
+    h.script->files = {junk, QString(), dir.filePath("absent.tav")};
+    for (int i = 0; i < 3; ++i)
+        w.mnLoadExperimentClick();
+    ASSERT_EQ(h.script->warnings.size(), 3u);
+    EXPECT_TRUE(h.script->warnings[1].contains("junk.tav cannot be loaded"));
+    EXPECT_EQ(h.script->warnings[2], " File does not exist ");
+    EXPECT_EQ(w.windowTitle(), Caption);
+    EXPECT_EQ(h.state().WorkHeader.NumRecords, 1);
+    EXPECT_TRUE(h.state().WorkHeader.Unsaved);
+    EXPECT_EQ(h.state().Model.Tub.Conc, 1e-6f);
+}
