@@ -1,0 +1,159 @@
+#include "print_dialog.h"
+
+#include "text_numbers.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace tav {
+
+namespace {
+
+std::string Latin1(const QLineEdit* box) { return box->text().toLatin1().toStdString(); }
+
+QFont PixelFont(const QString& family, int pixels) {
+    QFont font(family);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+// While printing: the busy cursor, Print disabled, Cancel enabled. Undone when it goes out of
+// scope, whether printing finished or failed.
+class PrintingState {
+public:
+    PrintingState(QPushButton* print, QPushButton* cancel) : print_(print), cancel_(cancel) {
+        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        print_->setEnabled(false);
+        cancel_->setEnabled(true);
+    }
+    ~PrintingState() {
+        QApplication::restoreOverrideCursor();
+        print_->setEnabled(true);
+        cancel_->setEnabled(false);
+    }
+    PrintingState(const PrintingState&) = delete;
+    PrintingState& operator=(const PrintingState&) = delete;
+
+private:
+    QPushButton* print_;
+    QPushButton* cancel_;
+};
+
+} // namespace
+
+PrintDialog::PrintDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle("Print Record");
+    setFixedSize(185, 189);
+    setFont(PixelFont("Arial", 12));
+
+    GroupBox1 = new QGroupBox(" Page Margins ", this);
+    GroupBox1->setGeometry(8, 4, 169, 112);
+    auto marginRow = [this](QLabel*& label, QLineEdit*& box, const QString& caption,
+                            const QString& name, int top) {
+        label = new QLabel(caption, GroupBox1);
+        label->setGeometry(12, top + 2, 48, 18);
+        box = new QLineEdit(GroupBox1);
+        box->setGeometry(64, top, 72, 21);
+        box->setAccessibleName(name);
+        label->setBuddy(box);
+        box->installEventFilter(this);
+    };
+    marginRow(lbLeft, edLeftMargin, "Left", "Left margin", 18);
+    marginRow(lbTop, edTopMargin, "Top ", "Top margin", 41);
+    marginRow(lbRight, edRightMargin, "Right ", "Right margin", 64);
+    marginRow(lbBottom, edBottomMargin, "Bottom", "Bottom margin", 87);
+    edLeftMargin->setText("2.5 cm");
+    edTopMargin->setText("2.5 cm");
+    edRightMargin->setText("2.5 cm");
+    edBottomMargin->setText("5.0 cm");
+
+    GroupBox3 = new QGroupBox(" Lines ", this);
+    GroupBox3->setGeometry(8, 120, 169, 34);
+    lbThickness = new QLabel("Thickness", GroupBox3);
+    lbThickness->setGeometry(12, 12, 56, 18);
+    EdLineThickness = new QLineEdit(" 2 pts", GroupBox3);
+    EdLineThickness->setGeometry(72, 10, 64, 21);
+    EdLineThickness->setAccessibleName("Line thickness");
+    lbThickness->setBuddy(EdLineThickness);
+    EdLineThickness->installEventFilter(this);
+
+    bPrint = new QPushButton("Print", this);
+    bPrint->setGeometry(16, 160, 72, 25);
+    bCancel = new QPushButton("Cancel", this);
+    bCancel->setGeometry(97, 160, 72, 25);
+    // Enter belongs to the edit boxes: it clamps their values and must not print.
+    bPrint->setAutoDefault(false);
+    bCancel->setAutoDefault(false);
+    connect(bPrint, &QPushButton::clicked, this, &PrintDialog::bPrintClick);
+    connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+PageSettings PrintDialog::settings() const {
+    PageSettings s;
+    s.leftCm = static_cast<double>(ExtractFloat(Latin1(edLeftMargin), 2.5f));
+    s.rightCm = static_cast<double>(ExtractFloat(Latin1(edRightMargin), 2.5f));
+    s.topCm = static_cast<double>(ExtractFloat(Latin1(edTopMargin), 2.5f));
+    s.bottomCm = static_cast<double>(ExtractFloat(Latin1(edBottomMargin), 2.5f));
+    s.thicknessPts = static_cast<double>(ExtractFloat(Latin1(EdLineThickness), 1.0f));
+    return s;
+}
+
+QString PrintDialog::takeNotice() {
+    QString notice;
+    notice.swap(notice_);
+    return notice;
+}
+
+void PrintDialog::bPrintClick() {
+    {
+        const PrintingState printing(bPrint, bCancel);
+        notice_ = onPrint ? onPrint() : QString();
+    }
+    accept();
+}
+
+void PrintDialog::edLeftMarginKeyPress(QLineEdit& box) {
+    long double v = ExtractFloat(Latin1(&box), 2.5f);
+    v = std::max(v, 0.5L);
+    v = std::min(v, 8.0L);
+    box.setText(QString::fromStdString(FormatText("%5.1f cm", {v})));
+}
+
+void PrintDialog::EdLineThicknessKeyPress() {
+    int32_t n = ExtractInt(Latin1(EdLineThickness));
+    n = std::max(n, 1);
+    n = std::min(n, 10);
+    EdLineThickness->setText(
+        QString::fromStdString(FormatText("%d pts", {static_cast<long double>(n)})));
+}
+
+bool PrintDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == EdLineThickness) {
+                EdLineThicknessKeyPress();
+                return true;
+            }
+            for (QLineEdit* box : {edLeftMargin, edTopMargin, edRightMargin, edBottomMargin}) {
+                if (watched == box) {
+                    edLeftMarginKeyPress(*box);
+                    return true;
+                }
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace tav

@@ -1,0 +1,73 @@
+#pragma once
+
+// "Print Record": the page margins in centimetres and the line thickness in points, kept only as
+// the edit boxes' texts (they persist because the dialog is made once). Enter in a box clamps
+// its value; "Print" prints through `onPrint` and closes the dialog.
+
+#include "page_layout.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace tav {
+
+class PrintDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit PrintDialog(QWidget* parent = nullptr);
+
+    // Prints the page with settings(); returns a text for the user to read once the dialog has
+    // closed (empty when there is nothing to tell).
+    std::function<QString()> onPrint;
+
+    // Folder for pages printed to a PDF file; empty: the user's documents folder. When set,
+    // every print goes to a file there, whatever printer is chosen (tests use it to keep their
+    // pages off real printers).
+    QString pdfFolder;
+
+    // The margins and thickness as typed: unreadable margins give 2.5 cm, an unreadable
+    // thickness 1 point. Nothing is clamped here.
+    [[nodiscard]] PageSettings settings() const;
+
+    // The text returned by the last print, cleared by reading it.
+    QString takeNotice();
+
+    // Prints with the busy cursor shown, Print disabled and Cancel enabled; afterwards, also
+    // when printing fails, the normal cursor, Print enabled and Cancel disabled (so Cancel stays
+    // disabled at the next showing). Then closes the dialog with Accepted.
+    void bPrintClick();
+    // Enter in any margin box: the value held within 0.5..8.0 and written as "%5.1f cm".
+    void edLeftMarginKeyPress(QLineEdit& box);
+    // Enter in the thickness box: the whole number held within 1..10 and written as "%d pts".
+    void EdLineThicknessKeyPress();
+
+    QGroupBox* GroupBox1 = nullptr;
+    QLabel* lbLeft = nullptr;
+    QLineEdit* edLeftMargin = nullptr;
+    QLabel* lbTop = nullptr;
+    QLineEdit* edTopMargin = nullptr;
+    QLabel* lbRight = nullptr;
+    QLineEdit* edRightMargin = nullptr;
+    QLabel* lbBottom = nullptr;
+    QLineEdit* edBottomMargin = nullptr;
+    QGroupBox* GroupBox3 = nullptr;
+    QLabel* lbThickness = nullptr;
+    QLineEdit* EdLineThickness = nullptr;
+    QPushButton* bPrint = nullptr;
+    QPushButton* bCancel = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QString notice_;
+};
+
+} // namespace tav

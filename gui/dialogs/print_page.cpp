@@ -1,0 +1,138 @@
+#include "print_page.h"
+
+#include "text_numbers.h"
+
+#include <QPaintDevice>
+#include <QPaintEngine>
+
+#include <algorithm>
+#include <array>
+
+namespace tav {
+
+namespace {
+
+QString Latin1(const std::string& text) { return QString::fromLatin1(text); }
+
+// A dotted line of width 1 across the strip at the level's row, in mask mode where the device
+// can combine pixels (on paper, masking black onto white is plain black). Levels outside the
+// strip's window are left out rather than drawn over the header or the other strip. The pen is
+// left as it was.
+void PrintZeroLevel(Canvas& c, const PlotMapping& m, int32_t level, int32_t penWidth) {
+    const int32_t y = ZeroLevelRow(m, level);
+    if (y < m.Top || y > m.Bottom)
+        return;
+    const SavedPen saved(c);
+    const QPaintEngine* engine = c.painter().paintEngine();
+    if (engine != nullptr && engine->hasFeature(QPaintEngine::RasterOpModes))
+        c.setPenMode(PenMode::Mask);
+    c.setPenStyle(Qt::DotLine);
+    c.setPenWidth(1);
+    c.moveTo(m.Left, y);
+    c.lineTo(m.Right, y);
+    c.setPenWidth(penWidth);
+}
+
+} // namespace
+
+PageMetrics PageMetricsOf(const QPaintDevice& device) {
+    PageMetrics m;
+    m.widthPx = device.width();
+    m.heightPx = device.height();
+    m.widthMm = device.widthMM();
+    m.heightMm = device.heightMM();
+    m.dpiX = device.logicalDpiX();
+    return m;
+}
+
+PrintedPage DrawPrintPage(Canvas& c, const PageMetrics& page, const PageSettings& settings,
+                          const PageSources& src, const QString& dateTime) {
+    PrintedPage out;
+    auto write = [&](int32_t x, int32_t y, const QString& text) {
+        c.textOut(x, y, text);
+        out.texts.push_back({x, y, text});
+    };
+    auto width = [&](const QString& text) { return c.textExtent(text).width(); };
+
+    c.setFont("Arial", 12);
+    const int32_t h = c.textExtent("X").height();
+    const int32_t half = h / 2;
+    out.layout = LayoutPage(page, settings, h, src.header.NumChannels);
+    const PageLayout& l = out.layout;
+    const int32_t n = l.numChannels;
+    c.setPenWidth(l.penWidth);
+
+    write(l.left, l.top, QString::fromStdString(src.header.FileName));
+    write(l.left, AddPixels(l.top, h), Latin1(src.header.IdentLine));
+
+    // The page's own copies of the channels, with the strips' boxes and scales; reading records
+    // below refreshes the shared channels' scales, the bars use the copies'.
+    const TChannels copies = src.channels;
+    std::array<PlotMapping, 2> maps{};
+    for (int32_t k = 0; k < n; ++k)
+        maps[static_cast<size_t>(k)] =
+            StripMapping(copies[static_cast<size_t>(k)], l.strips[static_cast<size_t>(k)]);
+
+    for (int32_t k = 0; k < n; ++k) {
+        const PageBox& strip = l.strips[static_cast<size_t>(k)];
+        const QString name = Latin1(copies[static_cast<size_t>(k)].Name);
+        write(AddPixels(strip.Left, -width(name)), (strip.Top + strip.Bottom) / 2, name);
+    }
+
+    auto pen = [&c](PenMove move, int32_t x, int32_t y) {
+        if (move == PenMove::MoveTo)
+            c.moveTo(x, y);
+        else
+            c.lineTo(x, y);
+    };
+    for (int i = 0; i < PrintedRecordsLimit && src.list.RecordNum[static_cast<size_t>(i)] > 0;
+         ++i) {
+        // A record that cannot be read is left out rather than drawn from an earlier one.
+        if (!ReadRecord(src.header, src.block, src.list.RecordNum[static_cast<size_t>(i)],
+                        src.buffer, src.channels))
+            continue;
+        for (int32_t k = 0; k < n; ++k)
+            TracePageRecord(maps[static_cast<size_t>(k)], src.buffer, src.header.NumSamples, n,
+                            copies[static_cast<size_t>(k)].ChannelOffset, pen);
+        ++out.recordsDrawn;
+    }
+
+    for (int32_t k = 0; k < n; ++k)
+        PrintZeroLevel(c, maps[static_cast<size_t>(k)], copies[static_cast<size_t>(k)].ADCZero,
+                       l.penWidth);
+
+    // Before any record has been recorded or read there is no sampling interval: no time bar.
+    if (const auto length = TimeBarLength(maps[0].xScale, src.block.dt)) {
+        const PageBar bar = TimeBar(l, page, *length);
+        const PagePoint o = bar.origin, e = bar.end;
+        c.polyline({o.x, o.y}, {e.x, e.y});
+        c.polyline({o.x, AddPixels(o.y, half)}, {o.x, AddPixels(o.y, -half)});
+        c.polyline({e.x, AddPixels(e.y, half)}, {e.x, AddPixels(e.y, -half)});
+        write(o.x, AddPixels(o.y, h), QString::fromStdString(FormatText("%.1f ms", {0.001L * 1000})));
+        out.timeBar = bar;
+    }
+
+    for (int32_t k = 0; k < n; ++k) {
+        const TChannel& ch = copies[static_cast<size_t>(k)];
+        const auto length =
+            AmplitudeBarLength(maps[static_cast<size_t>(k)].yScale, ch.ADCScale, l.stripHeight);
+        if (!length)
+            continue;
+        const QString label = Latin1(AmplitudeLabel(ch.Units));
+        const int32_t labelWidth = width(label);
+        const PageBar bar = AmplitudeBar(l.strips[static_cast<size_t>(k)], labelWidth, *length);
+        const PagePoint o = bar.origin, e = bar.end;
+        c.polyline({o.x, o.y}, {e.x, e.y});
+        c.polyline({AddPixels(o.x, -half), o.y}, {AddPixels(o.x, half), o.y});
+        c.polyline({AddPixels(e.x, half), e.y}, {AddPixels(e.x, -half), e.y});
+        write(AddPixels(o.x, -labelWidth / 2), AddPixels(o.y, h), label);
+        out.amplitudeBars.push_back(bar);
+    }
+
+    c.setFont("Arial", 8);
+    const int32_t h8 = c.textExtent("X").height();
+    write(page.widthPx / 20, AddPixels(page.heightPx, -2 * h8), "Virtual TAV : " + dateTime);
+    return out;
+}
+
+} // namespace tav

@@ -1,0 +1,59 @@
+#pragma once
+
+// The printed page: the work file's name and the ident line at the top, every record of the
+// display list drawn over one another in one strip per channel with the channels' names, dotted
+// zero levels, a 1 ms time bar and a 10-unit amplitude bar per channel, and the footer
+// "Virtual TAV : " with the date and time. Drawn onto a Canvas over any page-sized device.
+
+#include "canvas.h"
+#include "display_list.h"
+#include "files/data_file.h"
+#include "page_layout.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class QPaintDevice;
+
+namespace tav {
+
+// Size, physical size and resolution of a device as the page uses them.
+[[nodiscard]] PageMetrics PageMetricsOf(const QPaintDevice& device);
+
+// What the page reads. Each listed record is read into `buffer` and `block` (and refreshes the
+// channels' ADCScale); afterwards they hold the last record printed. The channels' display
+// windows are used, never changed.
+struct PageSources {
+    TFileHeader& header;
+    TChannels& channels;
+    const TDisplayList& list;
+    std::vector<int16_t>& buffer;
+    TAnalysisBlock& block;
+};
+
+struct PageText {
+    int32_t x = 0, y = 0; // top-left of the text
+    QString text;
+};
+
+// Where things went, for checking a page without reading its pixels.
+struct PrintedPage {
+    PageLayout layout;
+    std::vector<PageText> texts;          // in the order written
+    int recordsDrawn = 0;                 // listed records traced
+    std::optional<PageBar> timeBar;       // none while no sampling interval is known
+    std::vector<PageBar> amplitudeBars;   // one per channel that has a scale
+};
+
+// At most this many display list entries are printed.
+constexpr int PrintedRecordsLimit = 200;
+
+// Draws the page onto `canvas` (already open on a device of `page`'s size). `dateTime` follows
+// "Virtual TAV : " in the footer. Pens and fonts are set here; the pen colour is the canvas's.
+PrintedPage DrawPrintPage(Canvas& canvas, const PageMetrics& page, const PageSettings& settings,
+                          const PageSources& sources, const QString& dateTime);
+
+} // namespace tav
