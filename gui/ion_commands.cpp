@@ -1,9 +1,18 @@
 // The Ions command.
 
+#include "dialogs/ion_dialog.h"
 #include "main_window.h"
 
 namespace tav {
 
-void MainWindow::Ions1Click() {}
+IonDialog* MainWindow::ionDialog() {
+    if (!ionDialog_)
+        ionDialog_ = new IonDialog(state_.Model, state_.NormalModel, this);
+    return ionDialog_;
+}
+
+void MainWindow::Ions1Click() {
+    RunModal([&] { return prompts_.execDialog(*ionDialog()); });
+}
 
 } // namespace tav

@@ -1,0 +1,174 @@
+#include "ion_dialog.h"
+
+#include "model/concentrations.h"
+#include "text_numbers.h"
+
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+
+#include <cmath>
+
+namespace tav {
+
+namespace {
+
+QString MilliMolar(float value) {
+    return QString::fromStdString(FormatText(" %.1f mM", {static_cast<long double>(value)}));
+}
+
+float Typed(const QLineEdit* box, float present) {
+    return TypedConcentration(box->text().toStdString(), present);
+}
+
+} // namespace
+
+IonDialog::IonDialog(TModelParameters& model, const TModelParameters& normalModel,
+                     QWidget* parent)
+    : QDialog(parent), model_(model), normal_(normalModel) {
+    setWindowTitle("Set Ion Concentrations");
+    setFixedSize(360, 236);
+
+    GroupBox1 = new QGroupBox(this);
+    GroupBox1->setGeometry(8, 4, 344, 184);
+    constexpr int columns[] = {44, 144, 244};
+    constexpr int boxWidth = 92;
+    const char* headings[] = {"External", "Internal", "V.Rev"};
+    for (int c = 0; c < 3; ++c) {
+        auto* heading = new QLabel(headings[c], GroupBox1);
+        heading->setGeometry(columns[c] + 4, 12, boxWidth, 18);
+    }
+
+    auto box = [&](int row, int column, const QString& name, bool editable) {
+        auto* edit = new QLineEdit(GroupBox1);
+        edit->setGeometry(columns[column], 34 + 28 * row, boxWidth, 22);
+        edit->setAccessibleName(name);
+        edit->setReadOnly(!editable);
+        if (editable)
+            edit->installEventFilter(this);
+        return edit;
+    };
+    const char* ions[] = {"Na", "K", "Cl", "Ca", "Mg"};
+    QLineEdit** external[] = {&edNaCout, &edKCout, &EdClCOut, &edCaCout, &EdMgCout};
+    QLineEdit** internal[] = {&edNaCin, &EdKCin, &EdClCin};
+    QLineEdit** reversal[] = {&EdNaVRev, &EdKVRev, &EdClVRev};
+    for (int row = 0; row < 5; ++row) {
+        const QString ion = ions[row];
+        auto* label = new QLabel(ion, GroupBox1);
+        label->setGeometry(10, 36 + 28 * row, 30, 18);
+        *external[row] = box(row, 0, "External " + ion, true);
+        label->setBuddy(*external[row]);
+        if (row < 3) {
+            *internal[row] = box(row, 1, "Internal " + ion, false);
+            *reversal[row] = box(row, 2, ion + " reversal potential", false);
+        }
+    }
+
+    bDefault = new QPushButton("Reset to Normal ", this);
+    bDefault->setGeometry(8, 198, 130, 28);
+    bOK = new QPushButton("OK", this);
+    bOK->setGeometry(190, 198, 75, 28);
+    bCancel = new QPushButton("Cancel", this);
+    bCancel->setGeometry(277, 198, 75, 28);
+    // Enter in a box recomputes the potentials; it must never press a button and close.
+    for (QPushButton* button : {bDefault, bOK, bCancel}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+
+    connect(bDefault, &QPushButton::clicked, this, &IonDialog::bDefaultClick);
+    connect(bOK, &QPushButton::clicked, this, [this] {
+        bOKClick();
+        accept();
+    });
+    connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void IonDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+bool IonDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            edNaCoutKeyPress('\r');
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void IonDialog::FillConcentrations() {
+    edNaCout->setText(MilliMolar(model_.Na.Cout));
+    edKCout->setText(MilliMolar(model_.K.Cout));
+    EdClCOut->setText(MilliMolar(model_.Cl.Cout));
+    edCaCout->setText(MilliMolar(model_.Ca.Cout));
+    EdMgCout->setText(MilliMolar(model_.Mg.Cout));
+    edNaCin->setText(MilliMolar(model_.Na.Cin));
+    EdKCin->setText(MilliMolar(model_.K.Cin));
+    EdClCin->setText(MilliMolar(model_.Cl.Cin));
+}
+
+void IonDialog::FormShow() {
+    FillConcentrations();
+    ShowReversalPotentials();
+}
+
+void IonDialog::ShowReversalPotentials() {
+    model_.Temperature = 20;
+    model_.RTOverF = ThermalVoltage(model_.Temperature);
+    const struct {
+        const TIonChannel& ion;
+        QLineEdit* out;
+        QLineEdit* in;
+        QLineEdit* vrev;
+        double z;
+    } rows[] = {
+        {model_.Na, edNaCout, edNaCin, EdNaVRev, 1.0},
+        {model_.K, edKCout, EdKCin, EdKVRev, 1.0},
+        {model_.Cl, EdClCOut, EdClCin, EdClVRev, -1.0},
+    };
+    for (const auto& row : rows) {
+        const float cout = Typed(row.out, row.ion.Cout);
+        const float cin = Typed(row.in, row.ion.Cin);
+        const double e = row.z * 1000.0 * NernstPotential(model_.RTOverF, cout, cin);
+        row.vrev->setText(std::isfinite(e) ? QString::fromStdString(FormatText(
+                                                 " %.1f mV ", {static_cast<long double>(e)}))
+                                           : QString(NoPotential));
+        row.out->setText(MilliMolar(cout));
+    }
+    edCaCout->setText(MilliMolar(Typed(edCaCout, model_.Ca.Cout)));
+    EdMgCout->setText(MilliMolar(Typed(EdMgCout, model_.Mg.Cout)));
+}
+
+void IonDialog::edNaCoutKeyPress(char key) {
+    if (key == '\r')
+        ShowReversalPotentials();
+}
+
+void IonDialog::bOKClick() {
+    model_.Na.Cout = Typed(edNaCout, model_.Na.Cout);
+    model_.K.Cout = Typed(edKCout, model_.K.Cout);
+    model_.Cl.Cout = Typed(EdClCOut, model_.Cl.Cout);
+    model_.Ca.Cout = Typed(edCaCout, model_.Ca.Cout);
+    model_.Mg.Cout = Typed(EdMgCout, model_.Mg.Cout);
+}
+
+void IonDialog::bDefaultClick() {
+    for (TIonChannel TModelParameters::*ion :
+         {&TModelParameters::K, &TModelParameters::Na, &TModelParameters::Cl,
+          &TModelParameters::Mg, &TModelParameters::Ca}) {
+        (model_.*ion).Cin = (normal_.*ion).Cin;
+        (model_.*ion).Cout = (normal_.*ion).Cout;
+    }
+    FillConcentrations();
+    ShowReversalPotentials();
+}
+
+} // namespace tav

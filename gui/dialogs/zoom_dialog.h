@@ -1,0 +1,65 @@
+#pragma once
+
+// "Display Magnification": the whole record of channel 0 in a small picture, with a dotted
+// rectangle marking the part the main display shows. The rectangle's corners and edges resize it
+// and its inside moves it; OK turns it back into the channels' display windows (the time window
+// of every channel, the amplitude window of channel 0). Cancel changes nothing.
+
+#include "program_state.h"
+#include "zoom_selection.h"
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+namespace tav {
+
+class DisplayCanvas;
+
+class ZoomDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Reads and, on OK, writes the channels of `state`, which must outlive the dialog.
+    explicit ZoomDialog(ProgramState& state, QWidget* parent = nullptr);
+
+    // Each time the dialog is shown: the frame is taken afresh from channel 0 and the picture
+    // drawn again.
+    void FormActivate();
+    // Draws the record, the zero line and the rectangle of channel 0's present window; an
+    // unconfirmed selection is given up.
+    void FormPaint();
+    void pbDisplayMouseDown();
+    void pbDisplayMouseUp();
+    // Hovering chooses the drag mode and the pointer; with the button down, drags.
+    void pbDisplayMouseMove(int x, int y);
+    void bOKClick();
+
+    // Draws the rectangle as a dotted inverting outline; drawing it again removes it.
+    void DrawSelection();
+
+    [[nodiscard]] const TChannel& frame() const { return Frame; }
+    [[nodiscard]] const SelectionRect& selection() const { return Selection; }
+    [[nodiscard]] DragMode dragMode() const { return MoveMode; }
+
+    DisplayCanvas* pbDisplay = nullptr;
+    QLabel* lbTMin = nullptr;
+    QLabel* lbTMax = nullptr;
+    QPushButton* bOK = nullptr;
+    QPushButton* bCancel = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    static constexpr int ChannelShown = 0;
+
+    ProgramState& state_;
+    TChannel Frame;          // the whole record, in the picture less a border
+    SelectionRect Selection; // picture pixels
+    DragMode MoveMode = DragMode::TopLeft;
+    bool ButtonDown = false;
+    PixelAnchor Anchor; // last pointer position of a MoveAll drag
+};
+
+} // namespace tav

@@ -1,0 +1,310 @@
+// The magnification dialog (View menu and double click) and the ion concentrations dialog, each
+// opened from the window's command and answered through the scripted prompts.
+
+#include "gui_harness.h"
+
+#include "dialogs/ion_dialog.h"
+#include "dialogs/zoom_dialog.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <ostream>
+
+// Texts in failure messages, instead of their bytes.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+using namespace tav;
+using namespace tav::testing;
+
+namespace {
+
+struct Window {
+    float xMin, xMax, yMin, yMax;
+};
+
+Window WindowOf(const TChannel& c) { return {c.xMin, c.xMax, c.yMin, c.yMax}; }
+
+void ExpectWindow(const TChannel& c, const Window& w) {
+    EXPECT_EQ(c.xMin, w.xMin);
+    EXPECT_EQ(c.xMax, w.xMax);
+    EXPECT_EQ(c.yMin, w.yMin);
+    EXPECT_EQ(c.yMax, w.yMax);
+}
+
+// Hovers at `from` (which picks the drag mode), presses, moves to `to` and releases.
+void Drag(ZoomDialog& z, QPoint from, QPoint to) {
+    z.pbDisplayMouseMove(from.x(), from.y());
+    z.pbDisplayMouseDown();
+    z.pbDisplayMouseMove(to.x(), to.y());
+    z.pbDisplayMouseUp();
+}
+
+bool RowIsWhite(const QImage& image, int y, int x0, int x1) {
+    for (int x = x0; x <= x1; ++x)
+        if ((image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF)
+            return false;
+    return true;
+}
+
+// Presses Enter in an edit box as the keyboard would.
+void PressEnter(QLineEdit* box) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(box, &press);
+}
+
+} // namespace
+
+TEST(ZoomDialog, ShowsTheWholeRecordWithTheDisplayedWindowMarked) {
+    GuiHarness h;
+    h.Sweep();
+    const Window before = WindowOf(h.state().Channels[0]);
+    h.script->onDialog = [&](QDialog& d) {
+        auto& z = dynamic_cast<ZoomDialog&>(d);
+        z.show();
+        EXPECT_EQ(z.windowTitle(), "Display Magnification");
+        // The labels give the whole record: 1024 samples of 10 us.
+        EXPECT_EQ(z.lbTMin->text(), "    0 ms");
+        EXPECT_EQ(z.lbTMax->text(), "10.24 ms");
+        // After Zoom Out the rectangle is the frame less the last sample's fraction of a pixel.
+        EXPECT_EQ(z.selection(), (SelectionRect{5, 3, 275, 166}));
+
+        const QImage& picture = z.pbDisplay->image();
+        int blue = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                blue += (picture.pixel(x, y) & 0xFFFFFF) == 0x0000FF;
+        EXPECT_GT(blue, 271); // the trace crosses the whole frame in channel 0's colour
+        // The rectangle is an inverting dotted outline: drawn again, it is gone.
+        EXPECT_FALSE(RowIsWhite(picture, 3, 20, 260));
+        z.DrawSelection();
+        EXPECT_TRUE(RowIsWhite(picture, 3, 20, 260));
+        z.DrawSelection();
+        return int(QDialog::Rejected);
+    };
+    h.window->ZoomInOut1Click();
+    EXPECT_EQ(h.script->dialogs, 1);
+    ExpectWindow(h.state().Channels[0], before);
+    // Closing without a new selection still redraws.
+    EXPECT_EQ(h.state().LoopState, lsShowRecord);
+    EXPECT_TRUE(h.state().DisplayList.Redraw);
+    EXPECT_EQ(h.state().CursorMode, cmNone);
+}
+
+TEST(ZoomDialog, OkTurnsTheDraggedRectangleIntoTheWindows) {
+    GuiHarness h;
+    auto& w = *h.window;
+    h.Sweep();
+    h.script->onDialog = [&](QDialog& d) {
+        auto& z = dynamic_cast<ZoomDialog&>(d);
+        z.show();
+        // The bottom-left corner dragged up and right: the top edge stays.
+        z.pbDisplayMouseMove(6, 165);
+        EXPECT_EQ(z.pbDisplay->cursor().shape(), Qt::SizeBDiagCursor);
+        Drag(z, {6, 165}, {72, 85});
+        EXPECT_EQ(z.selection(), (SelectionRect{72, 3, 275, 85}));
+        // The top edge down to 40; then the right edge cannot come within 10 pixels of the left.
+        Drag(z, {150, 4}, {150, 40});
+        Drag(z, {274, 60}, {80, 60});
+        EXPECT_EQ(z.selection(), (SelectionRect{72, 40, 275, 85}));
+        // A move against the right border stops there with the size unchanged.
+        z.pbDisplayMouseMove(150, 60);
+        EXPECT_EQ(z.pbDisplay->cursor().shape(), Qt::SizeAllCursor);
+        Drag(z, {150, 60}, {190, 60});
+        EXPECT_EQ(z.selection(), (SelectionRect{73, 40, 276, 85}));
+        z.bOK->click();
+        return z.result();
+    };
+    w.ZoomInOut1Click();
+
+    // 1024 samples over 271 pixels from pixel 5; 4095 counts over 163 pixels up from pixel 166.
+    const TChannel& c0 = h.state().Channels[0];
+    EXPECT_NEAR(c0.xMin, 68 * 1024.0 / 271, 1e-3);
+    EXPECT_NEAR(c0.xMax, 1024, 1e-3);
+    EXPECT_NEAR(c0.yMin, 81 * 4095.0 / 163 - 2048, 1e-2);
+    EXPECT_NEAR(c0.yMax, 126 * 4095.0 / 163 - 2048, 1e-2);
+
+    // The redraw that follows shows the new time range.
+    h.RunUntilIdle();
+    EXPECT_EQ(w.lbTMin->text(), "2.569 ms");
+
+    w.ZoomOut1Click();
+    ExpectWindow(h.state().Channels[0], {0, 1023, -2048, 2047});
+    EXPECT_EQ(h.state().LoopState, lsShowRecord);
+    h.RunUntilIdle();
+    EXPECT_EQ(w.lbTMin->text(), "    0 ms");
+}
+
+TEST(ZoomDialog, CancelAfterADragChangesNothing) {
+    GuiHarness h; // no record yet: the sampling interval is 0
+    const Window before = WindowOf(h.state().Channels[0]);
+    h.script->onDialog = [&](QDialog& d) {
+        auto& z = dynamic_cast<ZoomDialog&>(d);
+        z.show();
+        EXPECT_EQ(z.lbTMax->text(), "    0 ms");
+        Drag(z, {274, 100}, {120, 100});
+        EXPECT_EQ(z.selection().Right, 120);
+        z.bCancel->click();
+        return z.result();
+    };
+    h.window->ZoomInOut1Click();
+    EXPECT_EQ(h.script->dialogs, 1);
+    ExpectWindow(h.state().Channels[0], before);
+}
+
+TEST(ZoomDialog, DoubleClickOnTheDisplayOpensIt) {
+    GuiHarness h;
+    h.state().MouseIsDown = true;
+    bool opened = false;
+    h.script->onDialog = [&](QDialog& d) {
+        opened = dynamic_cast<ZoomDialog*>(&d) != nullptr;
+        return int(QDialog::Rejected);
+    };
+    h.window->pbDisplayDblClick();
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(h.state().MouseIsDown);
+    EXPECT_TRUE(h.state().DoubleClicked);
+    EXPECT_EQ(h.state().LoopState, lsShowRecord);
+}
+
+TEST(IonDialog, ShowsConcentrationsAndNernstPotentials) {
+    GuiHarness h;
+    auto check = [&](const char* clIn, const char* clRev) {
+        h.script->onDialog = [&](QDialog& d) {
+            auto& ions = dynamic_cast<IonDialog&>(d);
+            ions.show();
+            EXPECT_EQ(ions.windowTitle(), "Set Ion Concentrations");
+            EXPECT_EQ(ions.edNaCout->text(), " 145.0 mM");
+            EXPECT_EQ(ions.edNaCin->text(), " 12.0 mM");
+            EXPECT_EQ(ions.EdNaVRev->text(), " 63.0 mV ");
+            EXPECT_EQ(ions.edKCout->text(), " 5.0 mM");
+            EXPECT_EQ(ions.EdKCin->text(), " 140.0 mM");
+            EXPECT_EQ(ions.EdKVRev->text(), " -84.2 mV ");
+            EXPECT_EQ(ions.EdClCOut->text(), " 110.0 mM");
+            EXPECT_EQ(ions.EdClCin->text(), clIn);
+            EXPECT_EQ(ions.EdClVRev->text(), clRev);
+            EXPECT_EQ(ions.edCaCout->text(), " 2.0 mM");
+            EXPECT_EQ(ions.EdMgCout->text(), " 1.0 mM");
+            ions.bCancel->click();
+            return ions.result();
+        };
+        h.window->Ions1Click();
+    };
+    check(" 4.0 mM", " -83.7 mV ");
+    // A sweep sets the chloride inside to 110 x 5 / 140 mM; the box's one decimal is what counts.
+    h.Sweep();
+    check(" 3.9 mM", " -84.4 mV ");
+    EXPECT_EQ(h.script->dialogs, 2);
+}
+
+TEST(IonDialog, EnterRecomputesWithoutClosingOrStoring) {
+    GuiHarness h;
+    struct Row {
+        const char* name;
+        const char* typed;
+        const char* shown;
+        const char* potential;
+    } rows[] = {
+        {"number", "20", " 20.0 mM", " -49.2 mV "},
+        {"unit letters are ignored", "0.1 M", " 0.1 mM", " -183.0 mV "},
+        {"no number keeps the present value", "abc", " 5.0 mM", " -84.2 mV "},
+        {"zero has no potential", "0", " 0.0 mM", IonDialog::NoPotential},
+        {"negative has no potential", "-5", " -5.0 mM", IonDialog::NoPotential},
+    };
+    h.script->onDialog = [&](QDialog& d) {
+        auto& ions = dynamic_cast<IonDialog&>(d);
+        ions.show();
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            ions.edKCout->setText(row.typed);
+            PressEnter(ions.edKCout);
+            EXPECT_TRUE(ions.isVisible());
+            EXPECT_EQ(ions.edKCout->text(), row.shown);
+            EXPECT_EQ(ions.EdKVRev->text(), row.potential);
+        }
+        // A box without a potential still recovers once the value is readable again.
+        ions.EdClCOut->setText("0");
+        PressEnter(ions.EdClCOut);
+        EXPECT_EQ(ions.EdClVRev->text(), IonDialog::NoPotential);
+        ions.EdClCOut->setText("110");
+        PressEnter(ions.EdClCOut);
+        EXPECT_EQ(ions.EdClVRev->text(), " -83.7 mV ");
+        EXPECT_EQ(ions.result(), 0); // not closed by any Enter
+        ions.bCancel->click();
+        return ions.result();
+    };
+    h.window->Ions1Click();
+    EXPECT_EQ(h.state().Model.K.Cout, 5.0f);
+    EXPECT_EQ(h.state().Model.Cl.Cout, 110.0f);
+}
+
+TEST(IonDialog, OkStoresTheExternalTextsAndResetOutlastsCancel) {
+    GuiHarness h;
+    h.script->onDialog = [&](QDialog& d) {
+        auto& ions = dynamic_cast<IonDialog&>(d);
+        ions.show();
+        ions.edKCout->setText("20 mM"); // no Enter
+        ions.edCaCout->setText(" 4");
+        ions.EdMgCout->setText("nothing");
+        ions.edNaCin->setText("50"); // the inside is never read back
+        ions.bOK->click();
+        return ions.result();
+    };
+    h.window->Ions1Click();
+    const TModelParameters& m = h.state().Model;
+    EXPECT_EQ(m.K.Cout, 20.0f);
+    EXPECT_EQ(m.Ca.Cout, 4.0f);
+    EXPECT_EQ(m.Mg.Cout, 1.0f);
+    EXPECT_EQ(m.Na.Cin, 12.0f);
+    EXPECT_TRUE(h.window->meStatus->toPlainText().contains("[K]= 20.0M"));
+
+    h.script->onDialog = [&](QDialog& d) {
+        auto& ions = dynamic_cast<IonDialog&>(d);
+        ions.show();
+        EXPECT_EQ(ions.edKCout->text(), " 20.0 mM");
+        ions.bDefault->click();
+        EXPECT_EQ(ions.edKCout->text(), " 5.0 mM");
+        EXPECT_EQ(ions.EdKVRev->text(), " -84.2 mV ");
+        ions.bCancel->click();
+        return ions.result();
+    };
+    h.window->Ions1Click();
+    const TModelParameters& normal = h.state().NormalModel;
+    for (auto ion : {&TModelParameters::Na, &TModelParameters::K, &TModelParameters::Cl,
+                            &TModelParameters::Ca, &TModelParameters::Mg}) {
+        EXPECT_EQ((m.*ion).Cout, (normal.*ion).Cout);
+        EXPECT_EQ((m.*ion).Cin, (normal.*ion).Cin);
+    }
+    EXPECT_EQ(h.window->meStatus->toPlainText(), "");
+}
+
+TEST(IonDialog, TheNextSweepFollowsTheNewPotassium) {
+    // Two fresh programs draw the same random numbers; only the potassium differs.
+    GuiHarness normal;
+    GuiHarness raised;
+    raised.script->onDialog = [&](QDialog& d) {
+        auto& ions = dynamic_cast<IonDialog&>(d);
+        ions.show();
+        ions.edKCout->setText("20");
+        ions.bOK->click();
+        return ions.result();
+    };
+    raised.window->Ions1Click();
+    normal.Sweep();
+    raised.Sweep();
+    auto mean = [](GuiHarness& h) {
+        const auto& s = h.state().SampleBuffer;
+        return std::accumulate(s.begin(), s.begin() + 1024, 0.0) / 1024;
+    };
+    // About -84 mV against about -49 mV at rest: some 35 mV, 470 counts of 0.15/2.048 mV.
+    EXPECT_GT(mean(raised) - mean(normal), 300);
+}
