@@ -20,7 +20,8 @@ RecordImage::RecordImage(const tav::TFileHeader& layout)
     stream_ = ::fmemopen(bytes_.data(), bytes_.size(), "w+b");
     if (stream_ == nullptr)
         throw FileError("no memory for a record");
-    std::setvbuf(stream_, nullptr, _IONBF, 0);
+    // Buffered, so that reads move whole blocks; Write flushes into the image.
+    std::setvbuf(stream_, nullptr, _IOFBF, 4096);
     header_.FileHandle = stream_;
 }
 
