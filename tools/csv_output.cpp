@@ -8,7 +8,7 @@ namespace tavsim {
 namespace {
 
 // Samples held at once across all records of one block of rows.
-constexpr size_t BlockSamples = size_t{1} << 21;
+constexpr size_t BlockSamples = size_t{1} << 20;
 
 } // namespace
 

@@ -47,8 +47,10 @@ class SignalsHeld {
 public:
     SignalsHeld() {
         static const bool installed = [] {
+            // A signal the caller chose to ignore stays ignored.
             for (int s : CleanupSignals)
-                std::signal(s, RemovePendingAndDie);
+                if (std::signal(s, RemovePendingAndDie) == SIG_IGN)
+                    std::signal(s, SIG_IGN);
             return true;
         }();
         (void)installed;
