@@ -68,7 +68,7 @@ HelpViewer::HelpViewer(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Window);
     setWindowTitle(QStringLiteral("TAV Help"));
     setModal(false);
-    resize(800, 560);
+    resize(840, 580);
 
     bContents = new QPushButton(QStringLiteral("&Contents"), this);
     bBack = new QPushButton(QStringLiteral("&Back"), this);
@@ -87,6 +87,8 @@ HelpViewer::HelpViewer(QWidget* parent) : QDialog(parent) {
     auto* topicsLabel = new QLabel(QStringLiteral("&Topics that mention it:"), searchPane);
     lbTopics = new QListWidget(searchPane);
     lbTopics->setAccessibleName(QStringLiteral("Topics"));
+    lbTopics->setWordWrap(true);
+    lbTopics->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     topicsLabel->setBuddy(lbTopics);
     auto* searchLayout = new QVBoxLayout(searchPane);
     searchLayout->setContentsMargins(0, 0, 0, 0);
@@ -104,7 +106,7 @@ HelpViewer::HelpViewer(QWidget* parent) : QDialog(parent) {
     splitter->addWidget(browser);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({230, 570});
+    splitter->setSizes({260, 580});
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(bContents);
@@ -184,8 +186,9 @@ std::vector<HelpViewer::Topic> HelpViewer::findTopics(const QString& keyword) co
 
 void HelpViewer::openTopic(const Topic& topic, const QString& keyword) {
     bringUp();
-    if (browser->source().adjusted(QUrl::RemoveFragment) != topic.page)
-        browser->setSource(topic.page);
+    QUrl url = topic.page;
+    url.setFragment(topic.anchor);
+    browser->setSource(url); // through the browser, so that Back returns here
     QTextDocument* document = browser->document();
     QTextBlock heading;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
@@ -211,8 +214,14 @@ void HelpViewer::openTopic(const Topic& topic, const QString& keyword) {
         if (!found.isNull() && found.selectionEnd() <= end)
             cursor = found;
     }
-    browser->setTextCursor(cursor);
-    browser->ensureCursorVisible();
+    browser->setTextCursor(cursor); // scrolls as little as shows the word
+    // A word left near the bottom of the view is brought up to a third of its height.
+    const QRect word = browser->cursorRect(cursor);
+    const int height = browser->viewport()->height();
+    if (word.top() > 2 * height / 3) {
+        QScrollBar* bar = browser->verticalScrollBar();
+        bar->setValue(bar->value() + word.top() - height / 3);
+    }
 }
 
 QString HelpViewer::currentSection() const {
