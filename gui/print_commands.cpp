@@ -27,7 +27,7 @@ QPrinter& ChosenPrinter(std::unique_ptr<QPrinter>& printer) {
 
 // Prints the display list's records on one page of `chosen`, or into a new PDF file when that
 // printer cannot print (always when `pdfFolder` is given). Returns what the user should be told:
-// where the PDF file went, or that printing failed; empty after a plain print.
+// where a PDF file went, or that printing failed; empty after printing on paper.
 QString PrintDisplayedRecords(ProgramState& s, QPrinter& chosen, const PageSettings& settings,
                               const QString& pdfFolder) {
     const QDateTime now = QDateTime::currentDateTime();
@@ -38,7 +38,7 @@ QString PrintDisplayedRecords(ProgramState& s, QPrinter& chosen, const PageSetti
         const QString folder = PdfFolder(pdfFolder);
         pdfPath = ReservePdfFile(folder, now);
         if (pdfPath.isEmpty())
-            return "No printer, and no PDF file could be made in " +
+            return "No printer, and the page could not be saved in " +
                    QDir::toNativeSeparators(folder);
         pdf = MakePdfPrinter(chosen, pdfPath);
         target = pdf.get();
@@ -63,6 +63,8 @@ QString PrintDisplayedRecords(ProgramState& s, QPrinter& chosen, const PageSetti
     }
     if (!pdfPath.isEmpty())
         return "No printer: the page was saved as " + QDir::toNativeSeparators(pdfPath);
+    if (chosen.outputFormat() == QPrinter::PdfFormat)
+        return "The page was saved as " + QDir::toNativeSeparators(chosen.outputFileName());
     return {};
 }
 

@@ -477,6 +477,23 @@ TEST(PrintCommand, PrintsToANewPdfFileWhenThereIsNoPrinter) {
             << "row " << y;
 }
 
+TEST(PrintCommand, TellsWhenThePageCannotBeSaved) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    GuiHarness h;
+    const QString missing = folder.filePath("missing");
+    h.window->printDialog()->pdfFolder = missing;
+    h.script->onDialog = [](QDialog& dialog) {
+        qobject_cast<PrintDialog*>(&dialog)->bPrint->click();
+        return dialog.result();
+    };
+    h.window->Print1Click();
+    ASSERT_EQ(h.script->warnings.size(), 1u);
+    EXPECT_EQ(h.script->warnings[0], "No printer, and the page could not be saved in " +
+                                         QDir::toNativeSeparators(missing));
+    EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
 TEST(PrintCommand, PdfFileNamesAreNeverReused) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -492,15 +509,31 @@ TEST(PrintCommand, PdfFileNamesAreNeverReused) {
     EXPECT_EQ(PdfFolder(folder.path()), folder.path());
 }
 
-TEST(PrintCommand, PrintSetupRunsThePrinterDialog) {
+TEST(PrintCommand, PrintSetupChoiceAppliesToTheNextPrint) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString chosenFile = folder.filePath("chosen.pdf");
     GuiHarness h;
     QString title;
     h.script->onDialog = [&](QDialog& dialog) {
-        if (qobject_cast<QPrintDialog*>(&dialog) != nullptr)
-            title = dialog.windowTitle();
-        return int(QDialog::Rejected);
+        if (auto* setup = qobject_cast<QPrintDialog*>(&dialog)) {
+            title = setup->windowTitle();
+            // As if the user picked printing to this file.
+            setup->printer()->setOutputFormat(QPrinter::PdfFormat);
+            setup->printer()->setOutputFileName(chosenFile);
+            return int(QDialog::Accepted);
+        }
+        auto* print = qobject_cast<PrintDialog*>(&dialog);
+        if (print == nullptr)
+            return int(QDialog::Rejected);
+        print->bPrint->click();
+        return print->result();
     };
     h.window->PrintSetup1Click();
-    EXPECT_EQ(h.script->dialogs, 1);
     EXPECT_EQ(title, "Print Setup");
+    h.window->Print1Click();
+    EXPECT_EQ(h.script->dialogs, 2);
+    EXPECT_TRUE(QFileInfo(chosenFile).size() > 0);
+    ASSERT_EQ(h.script->warnings.size(), 1u);
+    EXPECT_EQ(h.script->warnings[0], "The page was saved as " + QDir::toNativeSeparators(chosenFile));
 }

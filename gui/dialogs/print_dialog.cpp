@@ -54,32 +54,32 @@ PrintDialog::PrintDialog(QWidget* parent) : QDialog(parent) {
     setFont(PixelFont("Arial", 12));
 
     GroupBox1 = new QGroupBox(" Page Margins ", this);
-    GroupBox1->setGeometry(8, 4, 169, 112);
+    GroupBox1->setGeometry(8, 2, 169, 108);
     auto marginRow = [this](QLabel*& label, QLineEdit*& box, const QString& caption,
                             const QString& name, int top) {
         label = new QLabel(caption, GroupBox1);
-        label->setGeometry(12, top + 2, 48, 18);
+        label->setGeometry(12, top + 1, 48, 18);
         box = new QLineEdit(GroupBox1);
-        box->setGeometry(64, top, 72, 21);
+        box->setGeometry(64, top, 72, 20);
         box->setAccessibleName(name);
         label->setBuddy(box);
         box->installEventFilter(this);
     };
-    marginRow(lbLeft, edLeftMargin, "Left", "Left margin", 18);
+    marginRow(lbLeft, edLeftMargin, "Left", "Left margin", 20);
     marginRow(lbTop, edTopMargin, "Top ", "Top margin", 41);
-    marginRow(lbRight, edRightMargin, "Right ", "Right margin", 64);
-    marginRow(lbBottom, edBottomMargin, "Bottom", "Bottom margin", 87);
+    marginRow(lbRight, edRightMargin, "Right ", "Right margin", 62);
+    marginRow(lbBottom, edBottomMargin, "Bottom", "Bottom margin", 83);
     edLeftMargin->setText("2.5 cm");
     edTopMargin->setText("2.5 cm");
     edRightMargin->setText("2.5 cm");
     edBottomMargin->setText("5.0 cm");
 
     GroupBox3 = new QGroupBox(" Lines ", this);
-    GroupBox3->setGeometry(8, 120, 169, 34);
+    GroupBox3->setGeometry(8, 112, 169, 44);
     lbThickness = new QLabel("Thickness", GroupBox3);
-    lbThickness->setGeometry(12, 12, 56, 18);
+    lbThickness->setGeometry(12, 19, 56, 18);
     EdLineThickness = new QLineEdit(" 2 pts", GroupBox3);
-    EdLineThickness->setGeometry(72, 10, 64, 21);
+    EdLineThickness->setGeometry(72, 18, 64, 20);
     EdLineThickness->setAccessibleName("Line thickness");
     lbThickness->setBuddy(EdLineThickness);
     EdLineThickness->installEventFilter(this);
