@@ -44,6 +44,89 @@ void FreshLayout(TFileHeader& header, TChannels& channels) {
     ResetChannels(channels, header);
 }
 
+
+// Records in one in-memory run of a copy: 256 records of the work file's layout are 640 KiB.
+constexpr int32_t RunRecords = 256;
+
+struct CopyOutcome {
+    int32_t copied = 0;  // records 1..copied are in the target
+    std::string failure; // empty when all were copied
+};
+
+// Copies records 1..count from the file of `source` into the file of `target`, which must not
+// hold them yet, record by record through ReadRecord and WriteRecord. Both routines run on
+// in-memory images of a run of records, so each run costs one read of the source and one write
+// of the target instead of seeks and small transfers per record; the bytes that reach the target
+// are those the routines write on the file itself. Like a record-by-record copy, it leaves the
+// last record's block in `block`, its stored form in `samples`, the channels' ADCScale from it,
+// and both headers' CurrentRecord at it.
+CopyOutcome CopyRecords(TFileHeader& source, TFileHeader& target, int32_t count,
+                        TChannels& channels, TAnalysisBlock& block, std::span<int16_t> samples,
+                        const WarningSink& sink) {
+    CopyOutcome outcome;
+    std::vector<uint8_t> in;
+    std::vector<uint8_t> out;
+    for (int32_t first = 1; first <= count; first += RunRecords) {
+        int32_t run = std::min(RunRecords, count - first + 1);
+        const auto sourceBytes = static_cast<size_t>(source.RecordBytes);
+        const auto targetBytes = static_cast<size_t>(target.RecordBytes);
+        in.assign(static_cast<size_t>(run) * sourceBytes, 0);
+        size_t got = 0;
+        if (source.FileHandle != nullptr &&
+            std::fseek(source.FileHandle, static_cast<long>(RecordOffset(source, first)),
+                       SEEK_SET) == 0)
+            got = std::fread(in.data(), 1, in.size(), source.FileHandle);
+        if (got < in.size()) {
+            run = static_cast<int32_t>(got / sourceBytes);
+            outcome.failure = "record " + std::to_string(first + run) + " cannot be read.";
+            if (run == 0)
+                return outcome;
+        }
+        // One byte more than the records: a memory stream keeps room for a closing zero byte.
+        const size_t outBytes = static_cast<size_t>(run) * targetBytes;
+        out.assign(outBytes + 1, 0);
+
+        // The run's records as files of their own, record 1 at byte 0.
+        TFileHeader from = source;
+        TFileHeader to = target;
+        from.DataStart = to.DataStart = 0;
+        from.NumRecords = to.NumRecords = run;
+        FilePtr memIn(::fmemopen(in.data(), static_cast<size_t>(run) * sourceBytes, "rb"));
+        FilePtr memOut(::fmemopen(out.data(), out.size(), "w+b"));
+        from.FileHandle = memIn.get();
+        to.FileHandle = memOut.get();
+        for (int32_t j = 1; j <= run; ++j) {
+            if (!ReadRecord(from, block, j, samples, channels) ||
+                !WriteRecord(to, block, j, samples, sink)) {
+                outcome.failure = "record " + std::to_string(first + j - 1) + " cannot be copied.";
+                return outcome;
+            }
+        }
+        if (!memOut || std::fflush(memOut.get()) != 0 || std::ferror(memOut.get()) != 0) {
+            outcome.failure = "record " + std::to_string(first) + " cannot be copied.";
+            return outcome;
+        }
+
+        const int32_t last = first + run - 1;
+        source.CurrentRecord = target.CurrentRecord = last;
+        size_t written = 0;
+        if (target.FileHandle != nullptr &&
+            std::fseek(target.FileHandle, static_cast<long>(RecordOffset(target, first)),
+                       SEEK_SET) == 0)
+            written = std::fwrite(out.data(), 1, outBytes, target.FileHandle);
+        if (written < outBytes || std::fflush(target.FileHandle) != 0) {
+            Warn(sink, target.FileName + " Write - Failed ");
+            outcome.failure = "records " + std::to_string(first) + " to " + std::to_string(last) +
+                              " could not be written.";
+            return outcome;
+        }
+        outcome.copied = last;
+        if (!outcome.failure.empty())
+            return outcome;
+    }
+    return outcome;
+}
+
 } // namespace
 
 bool SaveExperiment(TFileHeader& workHeader, TChannels& channels, TAnalysisBlock& block,
@@ -71,7 +154,11 @@ bool SaveExperiment(TFileHeader& workHeader, TChannels& channels, TAnalysisBlock
     fs::path folder = target.parent_path();
     if (folder.empty())
         folder = ".";
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    // A hidden name beside the target; built by appending, which GCC 12's -Wrestrict accepts.
+    std::string hidden = ".";
+    hidden += target.filename().string();
+    hidden += ".XXXXXX";
+    std::string pattern = (folder / hidden).string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0)
         return fail("no file can be made in its folder (" + ErrnoText(errno) + ").");
@@ -87,13 +174,9 @@ bool SaveExperiment(TFileHeader& workHeader, TChannels& channels, TAnalysisBlock
     TFileHeader local = workHeader;
     local.FileName = shown; // messages name the file the user chose
     local.FileHandle = file.get();
-    std::string why;
-    for (int32_t i = 1; i <= local.NumRecords && why.empty(); ++i) {
-        if (!ReadRecord(workHeader, block, i, samples, channels))
-            why = "record " + std::to_string(i) + " of the work file cannot be read.";
-        else if (!WriteRecord(local, block, i, samples, sink))
-            why = "record " + std::to_string(i) + " could not be written.";
-    }
+    const CopyOutcome copy =
+        CopyRecords(workHeader, local, local.NumRecords, channels, block, samples, sink);
+    std::string why = copy.failure;
     if (why.empty() && !WriteFileHeader(local, channels, sink))
         why = "its header could not be written.";
     if (why.empty() && (std::fflush(file.get()) != 0 || ::fsync(::fileno(file.get())) != 0))
@@ -207,19 +290,13 @@ LoadResult LoadExperiment(const fs::path& path, TFileHeader& workHeader, TChanne
         to.ChannelOffset = from.ChannelOffset;
     }
 
-    for (int32_t i = 1; i <= count; ++i) {
-        if (!ReadRecord(header, block, i, samples, channels)) {
-            Warn(sink, " " + name + ": record " + std::to_string(i) + " cannot be read; " +
-                           std::to_string(i - 1) + " records loaded. ");
-            break;
-        }
-        workHeader.NumRecords = i;
-        if (!WriteRecord(workHeader, block, i, samples, sink)) {
-            workHeader.NumRecords = i - 1;
-            break;
-        }
-        result.records = i;
-    }
+    const CopyOutcome copy =
+        CopyRecords(header, workHeader, count, channels, block, samples, sink);
+    workHeader.NumRecords = copy.copied;
+    result.records = copy.copied;
+    if (!copy.failure.empty())
+        Warn(sink, " " + name + ": " + copy.failure + " " + std::to_string(copy.copied) +
+                       " records loaded. ");
     return result;
 }
 
