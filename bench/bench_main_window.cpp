@@ -1,0 +1,114 @@
+// How long the window's own work takes, offscreen: one live tick of a sweep, a full redraw of
+// 200 overlaid records on a 1000 x 700 display, and start-up to the first painted display.
+
+#include "display_canvas.h"
+#include "main_window.h"
+#include "prompts.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+using tav::MainWindow;
+
+std::unique_ptr<MainWindow> MakeWindow() {
+    MainWindow::Options options;
+    options.startTimer = false;
+    options.prompts.askYesNo = [](QWidget*, const QString&) { return true; };
+    options.prompts.warn = [](QWidget*, const QString&) {};
+    options.prompts.execDialog = [](QDialog&) { return int(QDialog::Rejected); };
+    auto window = std::make_unique<MainWindow>(std::move(options));
+    window->show();
+    QApplication::processEvents();
+    return window;
+}
+
+void RunUntilIdle(MainWindow& w) {
+    for (int i = 0; i < 500 && w.state().LoopState != tav::lsIdle; ++i)
+        w.Timer1Timer();
+}
+
+// One tick of a running sweep: 50 samples simulated and their segments drawn.
+void BM_LiveTick(benchmark::State& state) {
+    auto window = MakeWindow();
+    RunUntilIdle(*window);
+    window->rbNerveStim->setChecked(true);
+    for (auto _ : state) {
+        if (window->state().LoopState != tav::lsSweep) {
+            state.PauseTiming();
+            RunUntilIdle(*window);
+            window->bRecordClick();
+            window->Timer1Timer(); // start of the sweep
+            state.ResumeTiming();
+        }
+        window->Timer1Timer();
+    }
+}
+BENCHMARK(BM_LiveTick)->Unit(benchmark::kMicrosecond);
+
+// Erase and draw 200 listed records (199 aqua overlays and the selected one).
+void BM_Redraw200Records(benchmark::State& state) {
+    auto window = MakeWindow();
+    window->resize(1400, 1000);
+    QApplication::processEvents();
+    window->pbDisplay->setGeometry(window->pbDisplay->x(), window->pbDisplay->y(), 1000, 700);
+    QApplication::processEvents();
+    window->rbMuscleStim->setChecked(true);
+    window->ckAutoErase->setChecked(false);
+    for (int n = 0; n < 200; ++n) {
+        window->bRecordClick();
+        RunUntilIdle(*window);
+    }
+    for (int n = 1; n <= 200; ++n) {
+        window->ScrollRecord->setValue(n);
+        RunUntilIdle(*window);
+    }
+    for (auto _ : state) {
+        window->state().DisplayList.Redraw = true;
+        window->state().LoopState = tav::lsShowRecord;
+        window->Timer1Timer();
+    }
+}
+BENCHMARK(BM_Redraw200Records)->Unit(benchmark::kMillisecond);
+
+// A new window to its first painted display: construction, work file, first show and paint.
+void BM_StartUpToFirstPaint(benchmark::State& state) {
+    for (auto _ : state) {
+        auto window = MakeWindow();
+        window->Timer1Timer(); // the first lsShowRecord tick paints the display
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(window->pbDisplay->image().constBits());
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StartUpToFirstPaint)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Start-up also pays for the toolkit once per process; report it beside the benchmarks.
+    const auto before = std::chrono::steady_clock::now();
+    QApplication app(argc, argv);
+    const auto toolkit = std::chrono::duration<double, std::milli>(
+        std::chrono::steady_clock::now() - before);
+    std::fprintf(stderr, "toolkit start-up (QApplication): %.2f ms\n", toolkit.count());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
