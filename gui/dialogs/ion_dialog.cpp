@@ -34,6 +34,7 @@ IonDialog::IonDialog(TModelParameters& model, const TModelParameters& normalMode
 
     GroupBox1 = new QGroupBox(this);
     GroupBox1->setGeometry(8, 4, 344, 184);
+    GroupBox1->setAccessibleName("Ion concentrations");
     constexpr int columns[] = {44, 144, 244};
     constexpr int boxWidth = 92;
     const char* headings[] = {"External", "Internal", "V.Rev"};

@@ -4,6 +4,9 @@
 // rectangle marking the part the main display shows. The rectangle's corners and edges resize it
 // and its inside moves it; OK turns it back into the channels' display windows (the time window
 // of every channel, the amplitude window of channel 0). Cancel changes nothing.
+// The picture is kept in an image, so covering and uncovering the dialog loses neither the
+// picture nor a selection not yet confirmed; it is drawn afresh from channel 0's window each
+// time the dialog is shown and when the picture itself is lost.
 
 #include "program_state.h"
 #include "zoom_selection.h"
