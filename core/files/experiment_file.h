@@ -2,8 +2,9 @@
 
 // Saving the work file's records to an experiment file (.tav) and loading an experiment file's
 // records into a fresh work file. No dialogs: the window asks the questions and picks the file,
-// these routines copy, one record at a time through the caller's sample buffer, and report what
-// goes wrong through the warning sink.
+// these routines copy, record by record through ReadRecord and WriteRecord and the caller's
+// sample buffer (on in-memory images of runs of records, so that a long experiment costs a few
+// large transfers), and report what goes wrong through the warning sink.
 
 #include "data_file.h"
 
@@ -23,8 +24,8 @@ namespace tav {
 // The file is written under a temporary name in the target's folder and renamed over `path` only
 // once every read, write and the final flush have succeeded. On any failure the temporary file
 // is removed, a file that already stood at `path` is left as it was, the sink is told (the
-// failing routine's own text, then one line naming the file), and false is returned. An existing
-// file that may not be written to is refused the same way.
+// failing routine's own text where it has one, then a line naming the file and the reason), and
+// false is returned. An existing file that may not be written to is refused the same way.
 [[nodiscard]] bool SaveExperiment(TFileHeader& workHeader, TChannels& channels,
                                   TAnalysisBlock& block, std::span<int16_t> samples,
                                   const std::filesystem::path& path, const WarningSink& sink);
