@@ -9,10 +9,12 @@ bench=$build/bench/bench_simulation
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-floor_ns=$("$bench" --benchmark_filter='BM_ExpFloor/0$' --benchmark_repetitions=5 \
-  --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
-  awk -F, '/_median/ { for (i = 1; i <= NF; i++) if (h[i] == "ns_per_step") print $i } \
-           NR == 1 { for (i = 1; i <= NF; i++) h[i] = $i }')
+"$bench" --benchmark_filter='BM_ExpFloor/0$' --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true --benchmark_format=json >"$out/floor.json" 2>/dev/null
+floor_ns=$(python3 -c "
+import json
+runs = json.load(open('$out/floor.json'))['benchmarks']
+print(next(r['ns_per_step'] for r in runs if r['aggregate_name'] == 'median'))")
 
 if command -v hyperfine >/dev/null; then
   hyperfine --warmup 2 --runs 10 --export-json "$out/t.json" \
