@@ -466,7 +466,7 @@ TEST(TavsimOut, NoPartialFileWhenWritingFails) {
     const fs::path file = dir / "big.tav";
     std::ofstream(file) << "earlier experiment";
 
-    // A file size limit of 8 KiB: the fourth record does not fit.
+    // A file size limit of a few kilobytes: the records do not all fit.
     const RunResult limited =
         RunTavsim({"--sweeps", "10", "--out", file.string()}, "trap '' XFSZ; ulimit -f 8;");
     EXPECT_EQ(limited.status, 1);
@@ -482,6 +482,7 @@ TEST(TavsimOut, NoPartialFileWhenWritingFails) {
     fs::create_directory(dir / "folder.tav");
     EXPECT_EQ(RunTavsim({"--out", (dir / "folder.tav").string()}).status, 1);
     EXPECT_TRUE(fs::is_empty(dir / "folder.tav"));
+    EXPECT_EQ(dir.Names().size(), 2u);
 }
 
 TEST(TavsimOut, InterruptedRunLeavesNoFile) {

@@ -114,10 +114,20 @@ DataFileOutput::DataFileOutput(std::FILE* file, fs::path path, fs::path target)
     }
 }
 
-DataFileOutput DataFileOutput::Beside(const fs::path& target) {
+DataFileOutput DataFileOutput::Beside(const fs::path& asked) {
     std::error_code ec;
+    // A link is followed: the file it points at is the one replaced.
+    fs::path target = asked;
+    if (fs::is_symlink(asked, ec)) {
+        const fs::path real = fs::weakly_canonical(asked, ec);
+        if (!ec)
+            target = real;
+    }
     if (fs::is_directory(target, ec))
-        throw FileError("cannot write " + target.string() + ": it is a folder");
+        throw FileError("cannot write " + asked.string() + ": it is a folder");
+    if (fs::exists(target, ec) && ::access(target.c_str(), W_OK) != 0)
+        throw FileError("cannot write " + asked.string() + ": " + std::strerror(errno) +
+                        "; it was left as it was");
     fs::path folder = target.parent_path();
     if (folder.empty())
         folder = ".";
@@ -126,9 +136,11 @@ DataFileOutput DataFileOutput::Beside(const fs::path& target) {
     std::string pattern = (folder / hidden).string();
     std::FILE* file = OpenTemporary(pattern);
     if (file == nullptr)
-        throw FileError("cannot write " + target.string() + ": " + std::strerror(errno));
+        throw FileError("cannot write " + asked.string() + ": " + std::strerror(errno));
     ::fchmod(::fileno(file), NewFileMode(target));
-    return DataFileOutput(file, pattern, target);
+    DataFileOutput output(file, pattern, target);
+    output.shownName_ = asked.string();
+    return output;
 }
 
 DataFileOutput DataFileOutput::Scratch() {
@@ -170,6 +182,9 @@ void DataFileOutput::Append(std::span<const uint8_t> record) {
 
 void DataFileOutput::Finish(const tav::TFileHeader& header, const tav::TChannels& channels,
                             const tav::WarningSink& sink) {
+    // The records still in the buffer first, so that a failure is told with its reason.
+    if (std::fflush(file_) != 0)
+        Fail(std::strerror(errno));
     tav::TFileHeader h = header;
     h.FileName = shownName_;
     h.FileHandle = file_;

@@ -18,7 +18,8 @@ namespace tavsim {
 
 class DataFileOutput {
 public:
-    // A file that is to become `target`, made beside it. Throws FileError.
+    // A file that is to become `target` (or the file a link there points at), made beside it.
+    // Throws FileError, also when `target` is a folder or a file that may not be written to.
     [[nodiscard]] static DataFileOutput Beside(const std::filesystem::path& target);
     // A scratch file in the system's temporary folder, removed when this object goes.
     [[nodiscard]] static DataFileOutput Scratch();

@@ -11,6 +11,7 @@
 #include "text_output.h"
 #include "tool_error.h"
 
+#include <array>
 #include <cstdio>
 #include <exception>
 #include <optional>
