@@ -16,7 +16,8 @@
 //   so that it overlaps the long chain from one potential to the next;
 // - the state one step hands to the next stays in registers for a whole run of steps;
 // - the sodium and potassium blocker divisions are skipped when the divisor is exactly 1, which
-//   leaves the quotient unchanged.
+//   leaves the quotient unchanged;
+// - an end-plate conductance's rise factor is taken as 1 once it rounds to exactly 1 (Risen).
 
 namespace tav {
 
