@@ -20,10 +20,16 @@ double TypedValue(const std::string& text, double limit) {
     return std::clamp(static_cast<double>(ExtractFloat(text, 0)), -limit, limit);
 }
 
+// The toxin thresholds are multiples of the half-effect concentrations taken in float, the
+// precision concentrations are stored in: a toxin typed at exactly the threshold (1.5e-7 M
+// tetrodotoxin) is then stored as the threshold itself and does not block, where the product
+// taken in double would lie just below the stored concentration.
 bool NerveBlocked(const TModelParameters& m) {
+    const float ttxThreshold = 1.5f * m.TTX.Kd;
+    const float ctxThreshold = 100.0f * m.CTX.Kd;
     return IonConc(m.Na.Cout, MinIonConc) < 20 || IonConc(m.K.Cout, MinIonConc) > 30 ||
-           EffectiveDrugConc(m.TTX.Conc) > 1.5 * m.TTX.Kd ||
-           EffectiveDrugConc(m.CTX.Conc) > 100 * m.CTX.Kd;
+           EffectiveDrugConc(m.TTX.Conc) > ttxThreshold ||
+           EffectiveDrugConc(m.CTX.Conc) > ctxThreshold;
 }
 
 void SetQuantalSize(TModelParameters& m) {
