@@ -206,7 +206,7 @@ TEST(SweepSetup, NerveConductionBlockThresholds) {
 // The float nearest 1.5e-7 lies above 1.5 times the float nearest 1e-7 when the product is
 // taken in double; typed at exactly 1.5 times Kd, the toxin must still not block.
 // Disabled until the threshold is compared at the precision the concentrations are stored in.
-TEST(SweepSetup, DISABLED_TetrodotoxinAtOneAndAHalfKdDoesNotBlock) {
+TEST(SweepSetup, TetrodotoxinAtOneAndAHalfKdDoesNotBlock) {
     Rig rig;
     rig.model.TTX.Conc = 1.5e-7f;
     rig.Setup();
@@ -480,11 +480,12 @@ TEST(Robustness, AbsurdInputsKeepEverythingFinite) {
          [](Rig& r) { r.stim.amplitudeText = r.stim.durationText = "1e4000"; }},
     };
     const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::pair<const char*, TIonChannel TModelParameters::*> ions[] = {
         {"Na", &TModelParameters::Na}, {"K", &TModelParameters::K}, {"Cl", &TModelParameters::Cl},
         {"Ca", &TModelParameters::Ca}, {"Mg", &TModelParameters::Mg}};
     for (const auto& [name, ion] : ions)
-        for (float value : {0.0f, -5.0f, 1e30f, 3e38f, inf})
+        for (float value : {0.0f, -5.0f, 1e30f, 3e38f, inf, nan})
             rows.push_back({std::string(name) + ".Cout = " + std::to_string(value),
                             [ion, value](Rig& r) { (r.model.*ion).Cout = value; }});
     rows.push_back({"all ions zero", [](Rig& r) {
@@ -496,7 +497,7 @@ TEST(Robustness, AbsurdInputsKeepEverythingFinite) {
         {"DAP", &TModelParameters::DAP}, {"TTX", &TModelParameters::TTX},
         {"CTX", &TModelParameters::CTX}, {"SUX", &TModelParameters::SUX}};
     for (const auto& [name, drug] : drugs)
-        for (float value : {0.0f, -1e-6f, 1e30f, 3e38f, inf})
+        for (float value : {0.0f, -1e-6f, 1e30f, 3e38f, inf, nan})
             rows.push_back({std::string(name) + ".Conc = " + std::to_string(value),
                             [drug, value](Rig& r) { (r.model.*drug).Conc = value; }});
     rows.push_back({"every drug at 3e38 M", [&drugs](Rig& r) {

@@ -237,6 +237,8 @@ void RunSteps(TModelParameters& m, RandomGenerator& rng, const StepContext& c, i
 } // namespace
 
 double EffectiveDrugConc(float conc) {
+    if (!(conc > 0))
+        return 0; // absent, negative or NaN
     return std::clamp(static_cast<double>(conc), 0.0, static_cast<double>(MaxDrugConc));
 }
 

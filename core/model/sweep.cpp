@@ -12,6 +12,8 @@ namespace tav {
 namespace {
 
 double IonConc(float conc, float lowest) {
+    if (std::isnan(conc))
+        return lowest;
     return std::clamp(static_cast<double>(conc), static_cast<double>(lowest),
                       static_cast<double>(MaxIonConc));
 }
