@@ -43,21 +43,29 @@ void LayoutStrips(TChannels& channels, int32_t width, int32_t height, int32_t n)
 
 enum class PenMove { MoveTo, LineTo };
 
+// Where a trace's pixels are truncated: the screen truncates the scaled offset and then adds the
+// strip's edge (SampleColumn, SampleRow); the printed page adds the edge first and truncates the
+// sum (CursorColumn, ZeroLevelRow).
+enum class EdgeRounding { TruncateThenAddEdge, AddEdgeThenTruncate };
+
 // Traces one channel of an interleaved record through `pen(PenMove, x, y)`. The channel's samples
-// sit at position `position` of each group of `numChannels`. Points outside the strip are
-// clamped to its edge; a run outside is drawn as one line to the edge, then the pen moves along
-// the edge without drawing until a sample inside is joined from the edge point.
+// sit at position `position` of each group of `numChannels`; tracing stops at the end of
+// `samples`. Points outside the strip (its edges count as inside) are clamped to its edge; a run
+// outside is drawn as one line to the edge, then the pen moves along the edge without drawing
+// until a sample inside is joined from the edge point.
 template <typename Pen>
 void TraceRecord(const PlotMapping& m, std::span<const int16_t> samples, int32_t numSamples,
-                 int32_t numChannels, int32_t position, Pen&& pen) {
-    double x = 0.0;
+                 int32_t numChannels, int32_t position, Pen&& pen,
+                 EdgeRounding rounding = EdgeRounding::TruncateThenAddEdge) {
+    const bool screen = rounding == EdgeRounding::TruncateThenAddEdge;
     int outside = 0;
     for (int32_t j = 0; j < numSamples; ++j) {
         const int64_t index = static_cast<int64_t>(numChannels) * j + position;
         if (index < 0 || static_cast<size_t>(index) >= samples.size())
             break;
-        int32_t px = SampleColumn(m, x);
-        int32_t py = SampleRow(m, samples[static_cast<size_t>(index)]);
+        const double v = samples[static_cast<size_t>(index)];
+        int32_t px = screen ? SampleColumn(m, j) : CursorColumn(m, j);
+        int32_t py = screen ? SampleRow(m, v) : ZeroLevelRow(m, v);
         if (px < m.Left || px > m.Right || py < m.Top || py > m.Bottom) {
             px = px < m.Left ? m.Left : (px > m.Right ? m.Right : px);
             py = py < m.Top ? m.Top : (py > m.Bottom ? m.Bottom : py);
@@ -66,7 +74,6 @@ void TraceRecord(const PlotMapping& m, std::span<const int16_t> samples, int32_t
             outside = 0;
         }
         pen(j == 0 || outside > 1 ? PenMove::MoveTo : PenMove::LineTo, px, py);
-        x += 1.0;
     }
 }
 

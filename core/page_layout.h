@@ -94,33 +94,4 @@ struct PageBar {
 // "%5.4g " of 10, a blank and the units, cut to 10 characters ("   10  mV").
 [[nodiscard]] std::string AmplitudeLabel(const std::string& units);
 
-// Traces one channel of an interleaved record onto its page strip through `pen(PenMove, x, y)`,
-// with X = Trunc((j - xMin) * xScale + Left) and Y = Trunc(Bottom - (v - yMin) * yScale) (the
-// page truncates after adding the strip's edge, where the screen truncates before). The zero
-// level lines use the same row, ZeroLevelRow. The
-// channel's samples sit at `position` in each group of `numChannels`; tracing stops at the end
-// of `samples`. Points outside the strip (its edges count as inside) are clamped onto it: the
-// first one is joined by a line, further ones are only moved to, and the next point inside is
-// joined from the last clamped one.
-template <typename Pen>
-void TracePageRecord(const PlotMapping& m, std::span<const int16_t> samples, int32_t numSamples,
-                     int32_t numChannels, int32_t position, Pen&& pen) {
-    int outside = 0;
-    for (int32_t j = 0; j < numSamples; ++j) {
-        const int64_t index = static_cast<int64_t>(numChannels) * j + position;
-        if (index < 0 || static_cast<size_t>(index) >= samples.size())
-            break;
-        int32_t px = CursorColumn(m, j);
-        int32_t py = ZeroLevelRow(m, samples[static_cast<size_t>(index)]);
-        if (px < m.Left || px > m.Right || py < m.Top || py > m.Bottom) {
-            px = px < m.Left ? m.Left : (px > m.Right ? m.Right : px);
-            py = py < m.Top ? m.Top : (py > m.Bottom ? m.Bottom : py);
-            ++outside;
-        } else {
-            outside = 0;
-        }
-        pen(j == 0 || outside >= 2 ? PenMove::MoveTo : PenMove::LineTo, px, py);
-    }
-}
-
 } // namespace tav

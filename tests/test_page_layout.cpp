@@ -34,8 +34,10 @@ constexpr PenMove L = PenMove::LineTo;
 std::vector<Step> Trace(const PlotMapping& m, const std::vector<int16_t>& samples,
                         int32_t numSamples, int32_t numChannels, int32_t position) {
     std::vector<Step> steps;
-    TracePageRecord(m, samples, numSamples, numChannels, position,
-                    [&](PenMove move, int32_t x, int32_t y) { steps.emplace_back(move, x, y); });
+    TraceRecord(
+        m, samples, numSamples, numChannels, position,
+        [&](PenMove move, int32_t x, int32_t y) { steps.emplace_back(move, x, y); },
+        EdgeRounding::AddEdgeThenTruncate);
     return steps;
 }
 

@@ -92,8 +92,9 @@ PrintedPage DrawPrintPage(Canvas& c, const PageMetrics& page, const PageSettings
                         src.buffer, src.channels))
             continue;
         for (int32_t k = 0; k < n; ++k)
-            TracePageRecord(maps[static_cast<size_t>(k)], src.buffer, src.header.NumSamples, n,
-                            copies[static_cast<size_t>(k)].ChannelOffset, pen);
+            TraceRecord(maps[static_cast<size_t>(k)], src.buffer, src.header.NumSamples, n,
+                        copies[static_cast<size_t>(k)].ChannelOffset, pen,
+                        EdgeRounding::AddEdgeThenTruncate);
         ++out.recordsDrawn;
     }
 
