@@ -285,8 +285,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void MainWindow::resizeEvent(QResizeEvent* event) { QMainWindow::resizeEvent(event); }
-
 void MainWindow::New1Click() {
     if (!state_.WorkHeader.Unsaved ||
         RunModal([&] { return prompts_.askYesNo(this, "Un-saved records will be lost! Proceed?"); })) {
