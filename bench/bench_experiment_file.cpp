@@ -109,9 +109,9 @@ double CpSeconds() {
 }
 
 void ReportRatio(benchmark::State& state, Clock::duration total) {
-    const double perIteration = std::chrono::duration<double>(total).count() /
-                                static_cast<double>(std::max<benchmark::IterationCount>(
-                                    state.iterations(), 1));
+    const double perIteration =
+        std::chrono::duration<double>(total).count() /
+        static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["x_cp"] = perIteration / CpSeconds();
     state.counters["cp_ms"] = CpSeconds() * 1e3;
 }

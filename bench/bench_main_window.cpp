@@ -104,8 +104,8 @@ int main(int argc, char** argv) {
     // Start-up also pays for the toolkit once per process; report it beside the benchmarks.
     const auto before = std::chrono::steady_clock::now();
     QApplication app(argc, argv);
-    const auto toolkit = std::chrono::duration<double, std::milli>(
-        std::chrono::steady_clock::now() - before);
+    const auto toolkit =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before);
     std::fprintf(stderr, "toolkit start-up (QApplication): %.2f ms\n", toolkit.count());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

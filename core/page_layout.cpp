@@ -48,14 +48,13 @@ PageLayout LayoutPage(const PageMetrics& page, const PageSettings& settings, int
     l.top = PrinterCmToPixels(page, "V", settings.topCm);
     l.bottom = PrinterCmToPixels(page, "V", settings.bottomCm);
     // A negative thickness draws as thin as a zero one.
-    const double points = std::clamp(Bounded(settings.thicknessPts, MaxLinePoints), 0.0,
-                                      MaxLinePoints);
+    const double points =
+        std::clamp(Bounded(settings.thicknessPts, MaxLinePoints), 0.0, MaxLinePoints);
     l.penWidth = PrinterPointsToPixels(page, Trunc(points));
     l.lineHeight = lineHeight;
     l.numChannels = std::clamp(numChannels, 1, 2);
     l.areaTop = Saturate(int64_t{l.top} + 2 * int64_t{lineHeight});
-    l.stripHeight =
-        Saturate((int64_t{page.heightPx} - l.areaTop - l.bottom) / l.numChannels);
+    l.stripHeight = Saturate((int64_t{page.heightPx} - l.areaTop - l.bottom) / l.numChannels);
     for (int32_t k = 0; k < l.numChannels; ++k) {
         PageBox& box = l.strips[static_cast<size_t>(k)];
         box.Left = l.left;
@@ -70,8 +69,10 @@ PlotMapping StripMapping(const TChannel& c, const PageBox& strip) {
     PlotMapping m;
     m.xMin = c.xMin;
     m.yMin = c.yMin;
-    m.xScale = (static_cast<double>(strip.Right) - strip.Left) / (static_cast<double>(c.xMax) - c.xMin);
-    m.yScale = (static_cast<double>(strip.Bottom) - strip.Top) / (static_cast<double>(c.yMax) - c.yMin);
+    m.xScale =
+        (static_cast<double>(strip.Right) - strip.Left) / (static_cast<double>(c.xMax) - c.xMin);
+    m.yScale =
+        (static_cast<double>(strip.Bottom) - strip.Top) / (static_cast<double>(c.yMax) - c.yMin);
     m.Left = strip.Left;
     m.Right = strip.Right;
     m.Top = strip.Top;
@@ -95,8 +96,8 @@ std::optional<int32_t> AmplitudeBarLength(double yScale, double adcScale, int32_
 }
 
 PageBar TimeBar(const PageLayout& layout, const PageMetrics& page, int32_t length) {
-    const PagePoint origin{layout.left, Saturate(int64_t{page.heightPx} - layout.bottom +
-                                                 layout.lineHeight)};
+    const PagePoint origin{layout.left,
+                           Saturate(int64_t{page.heightPx} - layout.bottom + layout.lineHeight)};
     return {origin, {Saturate(int64_t{origin.x} + length), origin.y}};
 }
 

@@ -55,11 +55,11 @@ struct PageBox {
 
 struct PageLayout {
     int32_t left = 0, top = 0, right = 0, bottom = 0; // margins in pixels
-    int32_t penWidth = 0;                              // traces and bars, pixels
-    int32_t lineHeight = 0;                            // h: height of a line of 12-point text
-    int32_t areaTop = 0;                               // top + 2h
-    int32_t stripHeight = 0;                           // (page height - areaTop - bottom) div n
-    int32_t numChannels = 1;                           // strips in use (1 or 2)
+    int32_t penWidth = 0;                             // traces and bars, pixels
+    int32_t lineHeight = 0;                           // h: height of a line of 12-point text
+    int32_t areaTop = 0;                              // top + 2h
+    int32_t stripHeight = 0;                          // (page height - areaTop - bottom) div n
+    int32_t numChannels = 1;                          // strips in use (1 or 2)
     std::array<PageBox, 2> strips{};
 };
 

@@ -18,7 +18,9 @@ bool IsNumberChar(char c) {
     return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e';
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Converts `s` by the rules of typed numbers: blanks, sign, digits, optional point and digits,
 // optional exponent whose digits may be missing, blanks, end. False on any other shape.

@@ -67,6 +67,7 @@ void ReadTextKey(std::span<const uint8_t> bytes, int32_t length, std::string_vie
 // printf-like formatting of the window's texts ("%5.4g ms", " Rec. %d/%d ", "Vm= %5.2f mV").
 // Supports %d (truncated toward zero, saturating), %[W][.P]f and %[W][.P]g, where g is
 // FormatGeneral right-aligned in W; every conversion takes the next number of `args`.
-[[nodiscard]] std::string FormatText(std::string_view format, std::initializer_list<long double> args);
+[[nodiscard]] std::string FormatText(std::string_view format,
+                                     std::initializer_list<long double> args);
 
 } // namespace tav

@@ -22,6 +22,8 @@ template <typename Int> [[nodiscard]] constexpr Int TruncSaturate(double value) 
     return static_cast<Int>(value);
 }
 
-[[nodiscard]] constexpr int32_t Trunc(double value) { return TruncSaturate<int32_t>(value); }
+[[nodiscard]] constexpr int32_t Trunc(double value) {
+    return TruncSaturate<int32_t>(value);
+}
 
 } // namespace tav

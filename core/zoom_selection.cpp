@@ -16,7 +16,9 @@ int32_t Hold(int64_t value, int32_t lo, int32_t hi) {
     return static_cast<int32_t>(std::clamp<int64_t>(value, lo, std::max(lo, hi)));
 }
 
-bool UsableScale(float scale) { return std::isfinite(scale) && scale > 0; }
+bool UsableScale(float scale) {
+    return std::isfinite(scale) && scale > 0;
+}
 
 } // namespace
 

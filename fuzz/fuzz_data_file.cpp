@@ -39,8 +39,8 @@ void FuzzNumbers(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> bytes(data, size);
     const int32_t length = Saturated(static_cast<int64_t>(size));
     const std::string ownKey(text.substr(0, size == 0 ? 0 : data[0] % 6));
-    for (const std::string_view key : {std::string_view("NR="), std::string_view("YU0="),
-                                       std::string_view(ownKey)}) {
+    for (const std::string_view key :
+         {std::string_view("NR="), std::string_view("YU0="), std::string_view(ownKey)}) {
         const std::string value = tav::FindKeyValue(bytes, length, key);
         Check(value.size() <= size, "FindKeyValue gave more bytes than it was given");
         Check(value.find('\r') == std::string::npos, "FindKeyValue went past a carriage return");

@@ -58,7 +58,9 @@ void Canvas::setFont(const QString& family, int points) {
     painter_.setFont(font);
 }
 
-void Canvas::moveTo(int x, int y) { position_ = QPoint(x, y); }
+void Canvas::moveTo(int x, int y) {
+    position_ = QPoint(x, y);
+}
 
 QRect Canvas::takeDirty() {
     const QRect dirty = dirty_;
@@ -66,7 +68,9 @@ QRect Canvas::takeDirty() {
     return dirty;
 }
 
-void Canvas::touch(const QRect& rect) { dirty_ = dirty_.united(rect); }
+void Canvas::touch(const QRect& rect) {
+    dirty_ = dirty_.united(rect);
+}
 
 void Canvas::touchLine(QPoint a, QPoint b) {
     const int margin = width_ + 1;

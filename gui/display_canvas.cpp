@@ -56,10 +56,16 @@ void DisplayCanvas::mouseMoveEvent(QMouseEvent* event) {
     emit mouseMoved(p.x(), p.y());
 }
 
-void DisplayCanvas::mousePressEvent(QMouseEvent*) { emit mousePressed(); }
+void DisplayCanvas::mousePressEvent(QMouseEvent*) {
+    emit mousePressed();
+}
 
-void DisplayCanvas::mouseReleaseEvent(QMouseEvent*) { emit mouseReleased(); }
+void DisplayCanvas::mouseReleaseEvent(QMouseEvent*) {
+    emit mouseReleased();
+}
 
-void DisplayCanvas::mouseDoubleClickEvent(QMouseEvent*) { emit doubleClicked(); }
+void DisplayCanvas::mouseDoubleClickEvent(QMouseEvent*) {
+    emit doubleClicked();
+}
 
 } // namespace tav

@@ -42,8 +42,8 @@ void MainWindow::ApplyDrug(Drug drug) {
         QString::fromStdString(FormatText(" %.4g M", {static_cast<long double>(target.Conc)})));
     const int result = RunModal([&] { return prompts_.execDialog(*drugDialog_); });
     if (result == QDialog::Accepted)
-        target.Conc = TypedConcentration(drugDialog_->edConc->text().toLatin1().toStdString(),
-                                         target.Conc);
+        target.Conc =
+            TypedConcentration(drugDialog_->edConc->text().toLatin1().toStdString(), target.Conc);
 }
 
 void MainWindow::mnWashClick() {

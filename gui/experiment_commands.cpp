@@ -25,8 +25,9 @@ const QString ExperimentSuffix = QStringLiteral("tav");
 
 void MainWindow::mnLoadExperimentClick() {
     ProgramState& s = state_;
-    if (s.WorkHeader.Unsaved &&
-        !RunModal([&] { return prompts_.askYesNo(this, "Un-saved records will be lost! Proceed?"); }))
+    if (s.WorkHeader.Unsaved && !RunModal([&] {
+            return prompts_.askYesNo(this, "Un-saved records will be lost! Proceed?");
+        }))
         return;
     QString chosen;
     RunModal([&] {
@@ -38,12 +39,12 @@ void MainWindow::mnLoadExperimentClick() {
         return;
 
     // A file that cannot be loaded is refused before NewExperiment, leaving the experiment alone.
-    const LoadResult loaded = LoadExperiment(
-        QFile::encodeName(chosen).toStdString(), s.WorkHeader, s.Channels, s.AnalysisBlock, s.SampleBuffer,
-        warningSink(), [this] {
-            NewExperiment();
-            return startedUp_;
-        });
+    const LoadResult loaded =
+        LoadExperiment(QFile::encodeName(chosen).toStdString(), s.WorkHeader, s.Channels,
+                       s.AnalysisBlock, s.SampleBuffer, warningSink(), [this] {
+                           NewExperiment();
+                           return startedUp_;
+                       });
     if (!loaded.loaded)
         return;
 
@@ -65,9 +66,9 @@ void MainWindow::mnSaveExperimentClick() {
         return 0;
     });
     // A failed save keeps the caption and Unsaved as they were: the records are in no file yet.
-    if (!chosen.isEmpty() && SaveExperiment(s.WorkHeader, s.Channels, s.AnalysisBlock,
-                                            s.SampleBuffer, QFile::encodeName(chosen).toStdString(),
-                                            warningSink())) {
+    if (!chosen.isEmpty() &&
+        SaveExperiment(s.WorkHeader, s.Channels, s.AnalysisBlock, s.SampleBuffer,
+                       QFile::encodeName(chosen).toStdString(), warningSink())) {
         setCaption(QString::fromStdString(s.CaptionBase) + chosen);
         s.WorkHeader.Unsaved = false;
     }

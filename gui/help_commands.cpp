@@ -19,11 +19,17 @@ HelpViewer* MainWindow::helpViewer() {
 }
 
 // The help window is not modal: it stays open beside the rig while the student works.
-void MainWindow::Contents1Click() { helpViewer()->showContents(); }
+void MainWindow::Contents1Click() {
+    helpViewer()->showContents();
+}
 
-void MainWindow::SearchforHelpOn1Click() { helpViewer()->showSearch(QString()); }
+void MainWindow::SearchforHelpOn1Click() {
+    helpViewer()->showSearch(QString());
+}
 
-void MainWindow::HowtoUseHelp1Click() { helpViewer()->showHowToUse(); }
+void MainWindow::HowtoUseHelp1Click() {
+    helpViewer()->showHowToUse();
+}
 
 void MainWindow::About1Click() {
     RunModal([&] { return prompts_.execDialog(*aboutBox()); });

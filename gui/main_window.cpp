@@ -62,7 +62,9 @@ MainWindow::MainWindow(Options options) : prompts_(std::move(options.prompts)) {
         Timer1->start();
 }
 
-MainWindow::~MainWindow() { FormClose(); }
+MainWindow::~MainWindow() {
+    FormClose();
+}
 
 void MainWindow::buildControls() {
     auto* client = new QWidget(this);
@@ -206,8 +208,8 @@ void MainWindow::buildMenu() {
 
     QMenu* drugs = menuBar()->addMenu("Drugs");
     const std::pair<const char*, Drug> items[] = {
-        {"Tubocurarine", Drug::Tub}, {"Tetrodotoxin", Drug::TTX},
-        {"Mu-Conotoxin", Drug::CTX}, {"Neostigmine", Drug::NEO},
+        {"Tubocurarine", Drug::Tub},        {"Tetrodotoxin", Drug::TTX},
+        {"Mu-Conotoxin", Drug::CTX},        {"Neostigmine", Drug::NEO},
         {"3,4 Diaminopyridine", Drug::DAP}, {"Suxamethonium", Drug::SUX}};
     for (const auto& [caption, drug] : items)
         drugs->addAction(caption, this, [this, d = drug] { ApplyDrug(d); });
@@ -286,8 +288,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::New1Click() {
-    if (!state_.WorkHeader.Unsaved ||
-        RunModal([&] { return prompts_.askYesNo(this, "Un-saved records will be lost! Proceed?"); })) {
+    if (!state_.WorkHeader.Unsaved || RunModal([&] {
+            return prompts_.askYesNo(this, "Un-saved records will be lost! Proceed?");
+        })) {
         NewExperiment();
         state_.LoopState = lsShowRecord;
     }
@@ -329,7 +332,9 @@ WarningSink MainWindow::warningSink() {
     return [this](const std::string& text) { Warn(text); };
 }
 
-void MainWindow::setCaption(const QString& text) { setWindowTitle(text); }
+void MainWindow::setCaption(const QString& text) {
+    setWindowTitle(text);
+}
 
 StimulusSettings MainWindow::stimulusSettings() const {
     StimulusSettings stim;
@@ -341,6 +346,8 @@ StimulusSettings MainWindow::stimulusSettings() const {
     return stim;
 }
 
-Canvas& MainWindow::canvas() { return pbDisplay->canvas(); }
+Canvas& MainWindow::canvas() {
+    return pbDisplay->canvas();
+}
 
 } // namespace tav

@@ -8,8 +8,8 @@
 // playback controls), measurement_cursor.cpp (cursor lines and the mouse), drug_commands.cpp
 // (drugs and the status memo), and one file per further menu command group.
 
-#include "program_state.h"
 #include "model/stimulus.h"
+#include "program_state.h"
 #include "prompts.h"
 
 #include <QMainWindow>

@@ -9,9 +9,13 @@
 
 namespace tav {
 
-void MainWindow::pbDisplayMouseDown() { state_.MouseIsDown = true; }
+void MainWindow::pbDisplayMouseDown() {
+    state_.MouseIsDown = true;
+}
 
-void MainWindow::pbDisplayMouseUp() { state_.MouseIsDown = false; }
+void MainWindow::pbDisplayMouseUp() {
+    state_.MouseIsDown = false;
+}
 
 void MainWindow::pbDisplayMouseMove(int x, int y) {
     ProgramState& s = state_;

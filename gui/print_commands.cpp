@@ -47,10 +47,10 @@ QString PrintDisplayedRecords(ProgramState& s, QPrinter& chosen, const PageSetti
     try {
         Canvas canvas(target);
         if (canvas.painter().isActive()) {
-            (void)DrawPrintPage(canvas, PageMetricsOf(*target), settings,
-                                {s.WorkHeader, s.Channels, s.DisplayList, s.SampleBuffer,
-                                 s.AnalysisBlock},
-                                QLocale::system().toString(now, QLocale::ShortFormat));
+            (void)DrawPrintPage(
+                canvas, PageMetricsOf(*target), settings,
+                {s.WorkHeader, s.Channels, s.DisplayList, s.SampleBuffer, s.AnalysisBlock},
+                QLocale::system().toString(now, QLocale::ShortFormat));
             printed = canvas.painter().end();
         }
     } catch (const std::exception&) {
@@ -74,8 +74,8 @@ PrintDialog* MainWindow::printDialog() {
     if (printDialog_ == nullptr) {
         printDialog_ = new PrintDialog(this);
         printDialog_->onPrint = [this] {
-            return PrintDisplayedRecords(state_, ChosenPrinter(printer_),
-                                         printDialog_->settings(), printDialog_->pdfFolder);
+            return PrintDisplayedRecords(state_, ChosenPrinter(printer_), printDialog_->settings(),
+                                         printDialog_->pdfFolder);
         };
     }
     return printDialog_;

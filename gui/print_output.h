@@ -24,7 +24,6 @@ namespace tav {
 [[nodiscard]] QString ReservePdfFile(const QString& folder, const QDateTime& when);
 
 // A PDF printer writing to `path`, with the page size, orientation and margins of `chosen`.
-[[nodiscard]] std::unique_ptr<QPrinter> MakePdfPrinter(const QPrinter& chosen,
-                                                       const QString& path);
+[[nodiscard]] std::unique_ptr<QPrinter> MakePdfPrinter(const QPrinter& chosen, const QString& path);
 
 } // namespace tav

@@ -87,7 +87,9 @@ void MainWindow::DrawRecord() {
     }
 }
 
-void MainWindow::ScrollRecordChange() { state_.LoopState = lsShowRecord; }
+void MainWindow::ScrollRecordChange() {
+    state_.LoopState = lsShowRecord;
+}
 
 void MainWindow::edRecordNumKeyPress() {
     const int32_t typed = ExtractInt(edRecordNum->text().toLatin1().toStdString());
@@ -109,7 +111,9 @@ void MainWindow::edIdentLineChange() {
     state_.WorkHeader.SaveHeader = true;
 }
 
-void MainWindow::ckAutoEraseClick() { state_.DisplayList.Redraw = true; }
+void MainWindow::ckAutoEraseClick() {
+    state_.DisplayList.Redraw = true;
+}
 
 void MainWindow::pbDisplayPaint() {
     state_.LoopState = lsShowRecord;

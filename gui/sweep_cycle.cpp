@@ -22,7 +22,9 @@ namespace {
 
 const QColor CursorGrey(128, 128, 128);
 
-QColor ColorOf(uint32_t rgb) { return QColor::fromRgb(rgb); }
+QColor ColorOf(uint32_t rgb) {
+    return QColor::fromRgb(rgb);
+}
 
 } // namespace
 
@@ -172,7 +174,8 @@ void MainWindow::ShowCursorReadout() {
             position >= 0 && position < static_cast<int64_t>(s.SampleBuffer.size())
                 ? s.SampleBuffer[static_cast<size_t>(position)]
                 : int16_t{0};
-        ch.CursorValue = static_cast<float>((static_cast<double>(sample) - ch.ADCZero) * ch.ADCScale);
+        ch.CursorValue =
+            static_cast<float>((static_cast<double>(sample) - ch.ADCZero) * ch.ADCScale);
         lines << QString::fromStdString(FormatText("Vm= %5.2f mV", {1.0L * ch.CursorValue}));
     }
     CursorMemo->setPlainText(lines.join('\n'));
@@ -234,7 +237,8 @@ void MainWindow::DrawTimeCursor(int32_t index, int32_t previous, const QString& 
         if (x < m.Left || x > m.Right) {
             lbZeroCursor->hide();
         } else {
-            lbZeroCursor->move(AddPixels(x, pbDisplay->x()), pbDisplay->y() + pbDisplay->height() + 2);
+            lbZeroCursor->move(AddPixels(x, pbDisplay->x()),
+                               pbDisplay->y() + pbDisplay->height() + 2);
             lbZeroCursor->show();
         }
     }

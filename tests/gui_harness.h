@@ -24,8 +24,8 @@ struct ScriptedPrompts {
     std::deque<bool> answers;              // answers to the questions; Yes when empty
     std::function<int(QDialog&)> onDialog; // answers modal dialogs; Rejected when unset
     int dialogs = 0;
-    std::deque<QString> files;             // names the file dialogs choose; cancelled when empty
-    std::vector<QString> fileTitles;       // title of every file dialog shown, in order
+    std::deque<QString> files;       // names the file dialogs choose; cancelled when empty
+    std::vector<QString> fileTitles; // title of every file dialog shown, in order
 };
 
 inline Prompts MakePrompts(const std::shared_ptr<ScriptedPrompts>& script) {
@@ -43,8 +43,7 @@ inline Prompts MakePrompts(const std::shared_ptr<ScriptedPrompts>& script) {
         ++script->dialogs;
         return script->onDialog ? script->onDialog(d) : int(QDialog::Rejected);
     };
-    p.chooseFile = [script](QWidget*, const QString& title, const QString&, const QString&,
-                            bool) {
+    p.chooseFile = [script](QWidget*, const QString& title, const QString&, const QString&, bool) {
         script->fileTitles.push_back(title);
         if (script->files.empty())
             return QString();
@@ -88,6 +87,5 @@ public:
     std::shared_ptr<ScriptedPrompts> script;
     std::unique_ptr<MainWindow> window;
 };
-
 
 } // namespace tav::testing

@@ -114,10 +114,22 @@ TChannels NewChannels() {
     return channels;
 }
 
-const std::vector<std::string> NewExperimentLines = {
-    "VER=7", "NC=1", "NBA=1", "NBD=4", "AD=0.150000005960464", "NR=0", "DT=1.00000004749745",
-    "NZ=0", "YO0=0", "YU0=mV", "YN0=Vm", "YG0=1.00000004749745", "YAG0=1", "YZ0=0", "YR0=0",
-    "ID= Put Name/Group/Experiment info. here "};
+const std::vector<std::string> NewExperimentLines = {"VER=7",
+                                                     "NC=1",
+                                                     "NBA=1",
+                                                     "NBD=4",
+                                                     "AD=0.150000005960464",
+                                                     "NR=0",
+                                                     "DT=1.00000004749745",
+                                                     "NZ=0",
+                                                     "YO0=0",
+                                                     "YU0=mV",
+                                                     "YN0=Vm",
+                                                     "YG0=1.00000004749745",
+                                                     "YAG0=1",
+                                                     "YZ0=0",
+                                                     "YR0=0",
+                                                     "ID= Put Name/Group/Experiment info. here "};
 
 // Header lines joined with CR LF and padded with zero bytes to the 512-byte block.
 std::string HeaderBlock(const std::vector<std::string>& lines) {
@@ -296,15 +308,13 @@ TEST(ReadFileHeader, Corrections) {
         {"NBD=64 gives the largest record", Edited({{"NBD=", "NBD=64"}}), 0,
          [](const TFileHeader& h, const TChannels&) { EXPECT_EQ(h.NumSamples, 16384); }, none},
         {"letters for the range give 1 V", Edited({{"AD=", "AD=volts"}}), 0,
-         [](const TFileHeader& h, const TChannels&) { EXPECT_EQ(h.ADCVoltageRange, 1.0f); },
-         none},
+         [](const TFileHeader& h, const TChannels&) { EXPECT_EQ(h.ADCVoltageRange, 1.0f); }, none},
         {"an empty range keeps the reader's value", Edited({{"AD=", "AD="}}), 0,
-         [](const TFileHeader& h, const TChannels&) { EXPECT_EQ(h.ADCVoltageRange, 0.25f); },
-         none},
+         [](const TFileHeader& h, const TChannels&) { EXPECT_EQ(h.ADCVoltageRange, 0.25f); }, none},
         {"no DT leaves a thousandth of the reader's value", Edited({{"DT=", ""}}), 0,
          [](const TFileHeader& h, const TChannels&) { EXPECT_EQ(h.dt, 0.002f); }, none},
-        {"intervals and calibration in milli units", Edited({{"DT=", "DT=0.01"}, {"YG0=", "YG0=2"}}),
-         0,
+        {"intervals and calibration in milli units",
+         Edited({{"DT=", "DT=0.01"}, {"YG0=", "YG0=2"}}), 0,
          [](const TFileHeader& h, const TChannels& c) {
              EXPECT_EQ(h.dt, 1e-5f);
              EXPECT_EQ(c[0].CalibrationFactor, 0.002f);
@@ -318,8 +328,8 @@ TEST(ReadFileHeader, Corrections) {
              EXPECT_EQ(c[0].Units, "??");
          },
          none},
-        {"name and units starting with a zero byte", Edited({{"YN0=", "YN0=\0x"s}, {"YU0=", "YU0=\0"s}}),
-         0,
+        {"name and units starting with a zero byte",
+         Edited({{"YN0=", "YN0=\0x"s}, {"YU0=", "YU0=\0"s}}), 0,
          [](const TFileHeader&, const TChannels& c) {
              EXPECT_EQ(c[0].Name, "??");
              EXPECT_EQ(c[0].Units, "??");
@@ -560,8 +570,8 @@ TEST(Records, NumbersOutsideTheFileAreRefused) {
     header.CurrentRecord = 2;
     const std::string before = file.Contents();
 
-    for (int32_t n : {0, -1, 3, std::numeric_limits<int32_t>::min(),
-                      std::numeric_limits<int32_t>::max()}) {
+    for (int32_t n :
+         {0, -1, 3, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()}) {
         SCOPED_TRACE(n);
         std::vector<int16_t> samples(SampleBufferSize, 7);
         Warnings w;

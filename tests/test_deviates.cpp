@@ -40,7 +40,9 @@ Moments Sample(const std::vector<double>& values) {
     return m;
 }
 
-bool IsWhole(float v) { return std::trunc(v) == v; }
+bool IsWhole(float v) {
+    return std::trunc(v) == v;
+}
 
 } // namespace
 

@@ -39,7 +39,7 @@ TEST(DisplayMath, SampleToPixelTruncatesAndSaturates) {
         int32_t column, row;
     } rows[] = {
         {"origin", 0, -2048, 10, 320},
-        {"truncates toward zero", 3, 0, 11, 170},      // 1.5 px -> 1; 150 px exactly
+        {"truncates toward zero", 3, 0, 11, 170},            // 1.5 px -> 1; 150 px exactly
         {"negative offsets truncate up", -3, -2100, 9, 323}, // -1.5 -> -1; -3.8 -> -3
         {"far out saturates", 1e30, -1e30, INT32_MAX, INT32_MAX},
         {"infinities saturate", -inf, inf, INT32_MIN + 10, INT32_MIN + 320 + 1},
@@ -83,9 +83,8 @@ TEST(DisplayMath, TraceClipsRunsOutsideTheStrip) {
     // inside, two above the strip, inside again
     const std::vector<int16_t> samples = {50, 150, 160, 40};
     std::vector<std::tuple<PenMove, int, int>> moves;
-    TraceRecord(m, samples, 4, 1, 0, [&](PenMove move, int x, int y) {
-        moves.emplace_back(move, x, y);
-    });
+    TraceRecord(m, samples, 4, 1, 0,
+                [&](PenMove move, int x, int y) { moves.emplace_back(move, x, y); });
     const std::vector<std::tuple<PenMove, int, int>> expected = {
         {PenMove::MoveTo, 0, 50},  // first sample
         {PenMove::LineTo, 10, 0},  // one line to the edge

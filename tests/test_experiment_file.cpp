@@ -77,7 +77,8 @@ struct Program {
         ++header.NumRecords;
         FillCommittedBlock(block, header, channels, header.NumRecords, 1e-5f, ident);
         for (int i = 0; i < 1024; ++i)
-            samples[static_cast<size_t>(i)] = static_cast<int16_t>((i * step + offset) % 4096 - 2048);
+            samples[static_cast<size_t>(i)] =
+                static_cast<int16_t>((i * step + offset) % 4096 - 2048);
         ASSERT_TRUE(WriteRecord(header, block, header.NumRecords, samples, {}));
         ASSERT_TRUE(WriteFileHeader(header, channels, {}));
         header.Unsaved = true;
@@ -220,12 +221,18 @@ TEST_F(ExperimentFile, RecordCountsAreTakenFromWhatTheFileHolds) {
         std::vector<std::string> messages;
     };
     const std::vector<Case> cases = {
-        {"NR=0 with two records is corrected", withCount("0") + twoRecords, 2,
+        {"NR=0 with two records is corrected",
+         withCount("0") + twoRecords,
+         2,
          {" Number of records in file corrected."}},
-        {"NR=5 with three records loads three", withCount("5") + records, 3,
+        {"NR=5 with three records loads three",
+         withCount("5") + records,
+         3,
          {" " + (dir / "case.tav").string() +
           ": its header gives 5 records (NR=) but the file holds 3; 3 loaded. "}},
-        {"NR=3 with a cut third record loads two", withCount("3") + partialThird, 2,
+        {"NR=3 with a cut third record loads two",
+         withCount("3") + partialThird,
+         2,
          {" " + (dir / "case.tav").string() +
           ": its header gives 3 records (NR=) but the file holds 2; 2 loaded. "}},
     };
@@ -239,8 +246,7 @@ TEST_F(ExperimentFile, RecordCountsAreTakenFromWhatTheFileHolds) {
         EXPECT_EQ(work.header.NumRecords, c.loaded);
         EXPECT_EQ(warnings.texts, c.messages);
         EXPECT_EQ(work.Read(c.loaded).block.Ident.substr(0, 3), c.loaded == 2 ? "two" : "thr");
-        EXPECT_FALSE(ReadRecord(work.header, work.block, c.loaded + 1, work.samples,
-                                work.channels))
+        EXPECT_FALSE(ReadRecord(work.header, work.block, c.loaded + 1, work.samples, work.channels))
             << "no record beyond those in the file";
     }
 }
@@ -270,12 +276,14 @@ TEST_F(ExperimentFile, FilesThatCannotBeLoadedLeaveTheExperimentAlone) {
              " cannot be loaded: it holds no complete 512-byte header ( File Header Read - "
              "Failed ). "},
         {"three channels", header("NC=1", "NC=3") + record,
-         " " + file + " cannot be read: its header gives 3 channels (NC=); a record must hold 1 or 2. "},
+         " " + file +
+             " cannot be read: its header gives 3 channels (NC=); a record must hold 1 or 2. "},
         {"no sample blocks", header("NBD=4", "NBD=0") + record,
          " " + file +
              " cannot be read: its header gives 0 sample blocks per record (NBD=); a record must "
              "hold 1 to 16384 samples. "},
-        {"two channels of 1024 samples", header("NC=1\r\nNBA=1\r\nNBD=4", "NC=2\r\nNBA=1\r\nNBD=8") + record + record,
+        {"two channels of 1024 samples",
+         header("NC=1\r\nNBA=1\r\nNBD=4", "NC=2\r\nNBA=1\r\nNBD=8") + record + record,
          " " + file +
              " cannot be loaded: its records hold 2 channel(s) of 1024 samples; only records of 1 "
              "channel of 1024 samples can be loaded. "},
@@ -323,13 +331,12 @@ TEST_F(ExperimentFile, ReadOnlyFileLoads) {
         ASSERT_NE(nobody, nullptr);
         ASSERT_EQ(::seteuid(nobody->pw_uid), 0);
     }
-    const LoadResult result =
-        LoadExperiment(path, work.header, work.channels, work.block, work.samples, warnings.sink,
-                       [this] {
-                           ResetWorkHeader(work.header);
-                           ResetChannels(work.channels, work.header);
-                           return true;
-                       });
+    const LoadResult result = LoadExperiment(path, work.header, work.channels, work.block,
+                                             work.samples, warnings.sink, [this] {
+                                                 ResetWorkHeader(work.header);
+                                                 ResetChannels(work.channels, work.header);
+                                                 return true;
+                                             });
     if (root) {
         ASSERT_EQ(::seteuid(0), 0);
     }

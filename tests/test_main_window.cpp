@@ -159,8 +159,11 @@ TEST(Playback, RecordBoxClampsTheTypedNumber) {
         const char* text;
         int record;
     } rows[] = {
-        {"plain number", "2", 2},       {"above the count", "9", 3}, {"below one", "-4", 1},
-        {"not an integer", "2.5", 1},   {"the box's own text", " Rec. 3/3 ", 1},
+        {"plain number", "2", 2},
+        {"above the count", "9", 3},
+        {"below one", "-4", 1},
+        {"not an integer", "2.5", 1},
+        {"the box's own text", " Rec. 3/3 ", 1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -44,7 +44,9 @@ struct Rig {
     double Volts(int i) const { return buffer[static_cast<size_t>(i)] * VoltsPerCount; }
 };
 
-double SteadyState(double alpha, double beta) { return alpha / (alpha + beta); }
+double SteadyState(double alpha, double beta) {
+    return alpha / (alpha + beta);
+}
 
 } // namespace
 
@@ -69,8 +71,11 @@ TEST(ModelDefaults, NewExperimentValues) {
         const TIonChannel& ion;
         float cin, cout;
     };
-    const Ion ions[] = {{"Na", m.Na, 12, 145}, {"K", m.K, 140, 5}, {"Cl", m.Cl, 4, 110},
-                        {"Ca", m.Ca, 0, 2},    {"Mg", m.Mg, 0, 1}};
+    const Ion ions[] = {{"Na", m.Na, 12, 145},
+                        {"K", m.K, 140, 5},
+                        {"Cl", m.Cl, 4, 110},
+                        {"Ca", m.Ca, 0, 2},
+                        {"Mg", m.Mg, 0, 1}};
     for (const auto& row : ions) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(row.ion.Cin, row.cin);
@@ -81,7 +86,7 @@ TEST(ModelDefaults, NewExperimentValues) {
         const TDrug& drug;
         float kd;
     };
-    const Drug drugs[] = {{"tubocurarine", m.Tub, 5e-7f}, {"neostigmine", m.NEO, 2e-7f},
+    const Drug drugs[] = {{"tubocurarine", m.Tub, 5e-7f},        {"neostigmine", m.NEO, 2e-7f},
                           {"3,4-diaminopyridine", m.DAP, 1e-6f}, {"tetrodotoxin", m.TTX, 1e-7f},
                           {"mu-conotoxin", m.CTX, 2.5e-7f},      {"suxamethonium", m.SUX, 1e-6f}};
     for (const auto& row : drugs) {
@@ -482,8 +487,11 @@ TEST(Robustness, AbsurdInputsKeepEverythingFinite) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::pair<const char*, TIonChannel TModelParameters::*> ions[] = {
-        {"Na", &TModelParameters::Na}, {"K", &TModelParameters::K}, {"Cl", &TModelParameters::Cl},
-        {"Ca", &TModelParameters::Ca}, {"Mg", &TModelParameters::Mg}};
+        {"Na", &TModelParameters::Na},
+        {"K", &TModelParameters::K},
+        {"Cl", &TModelParameters::Cl},
+        {"Ca", &TModelParameters::Ca},
+        {"Mg", &TModelParameters::Mg}};
     for (const auto& [name, ion] : ions)
         for (float value : {0.0f, -5.0f, 1e30f, 3e38f, inf, nan})
             rows.push_back({std::string(name) + ".Cout = " + std::to_string(value),
@@ -516,10 +524,31 @@ TEST(Robustness, AbsurdInputsKeepEverythingFinite) {
                 rig.Sweep();
                 const TModelParameters& m = rig.model;
                 ASSERT_EQ(m.SampleIndex, 1050);
-                for (float v : {m.Vm, m.Na.m, m.Na.h, m.K.n, m.Na.G, m.K.G, m.Na.I, m.K.I, m.Cl.I,
-                                m.ITotal, m.IEpc, m.GEpc, m.IStim, m.GEvoked, m.QuantaReleased,
-                                m.GQuantum, m.TauDecay, m.Na.VRev, m.K.VRev, m.Cl.VRev, m.Cl.Cin,
-                                m.SuxChannel.m, m.SuxChannel.h, m.SuxChannel.I, m.StimAmplitude,
+                for (float v : {m.Vm,
+                                m.Na.m,
+                                m.Na.h,
+                                m.K.n,
+                                m.Na.G,
+                                m.K.G,
+                                m.Na.I,
+                                m.K.I,
+                                m.Cl.I,
+                                m.ITotal,
+                                m.IEpc,
+                                m.GEpc,
+                                m.IStim,
+                                m.GEvoked,
+                                m.QuantaReleased,
+                                m.GQuantum,
+                                m.TauDecay,
+                                m.Na.VRev,
+                                m.K.VRev,
+                                m.Cl.VRev,
+                                m.Cl.Cin,
+                                m.SuxChannel.m,
+                                m.SuxChannel.h,
+                                m.SuxChannel.I,
+                                m.StimAmplitude,
                                 m.StimDuration})
                     ASSERT_TRUE(finite(v)) << v;
                 for (float g : {m.Na.m, m.Na.h, m.K.n, m.SuxChannel.m, m.SuxChannel.h}) {

@@ -48,7 +48,9 @@ void AddRecord(ProgramState& s, std::vector<int16_t> samples) {
     ASSERT_TRUE(WriteRecord(s.WorkHeader, s.AnalysisBlock, n, samples, {}));
 }
 
-std::vector<int16_t> Flat(int16_t v) { return std::vector<int16_t>(1024, v); }
+std::vector<int16_t> Flat(int16_t v) {
+    return std::vector<int16_t>(1024, v);
+}
 
 void List(ProgramState& s, std::initializer_list<int32_t> records) {
     ClearDisplayList(s.DisplayList);
@@ -69,10 +71,10 @@ Page DrawPage(ProgramState& s, const PageSettings& settings) {
     page.image.setDotsPerMeterY(2835);
     page.image.fill(Qt::white);
     Canvas canvas(&page.image);
-    page.printed = DrawPrintPage(canvas, A4At72, settings,
-                                 {s.WorkHeader, s.Channels, s.DisplayList, s.SampleBuffer,
-                                  s.AnalysisBlock},
-                                 "05/03/2024 14:05");
+    page.printed =
+        DrawPrintPage(canvas, A4At72, settings,
+                      {s.WorkHeader, s.Channels, s.DisplayList, s.SampleBuffer, s.AnalysisBlock},
+                      "05/03/2024 14:05");
     return page;
 }
 
@@ -110,7 +112,9 @@ std::vector<QString> Texts(const PrintedPage& page) {
     return texts;
 }
 
-PageSettings Settings(double thicknessPts) { return {2.5, 2.5, 2.5, 5.0, thicknessPts}; }
+PageSettings Settings(double thicknessPts) {
+    return {2.5, 2.5, 2.5, 5.0, thicknessPts};
+}
 
 } // namespace
 
@@ -251,8 +255,8 @@ TEST(PrintPage, EmptyListAndFreshProgram) {
         EXPECT_EQ(DarkInRow(page.image, ZeroLevelRow(m, 1000), 70, 525), 0);
         EXPECT_EQ(Texts(page.printed),
                   (std::vector<QString>{QString::fromStdString(s.WorkHeader.FileName),
-                                        QString::fromLatin1(s.WorkHeader.IdentLine), "Vm",
-                                        "1.0 ms", "   10  mV", "Virtual TAV : 05/03/2024 14:05"}));
+                                        QString::fromLatin1(s.WorkHeader.IdentLine), "Vm", "1.0 ms",
+                                        "   10  mV", "Virtual TAV : 05/03/2024 14:05"}));
         EXPECT_TRUE(page.printed.timeBar.has_value());
         EXPECT_EQ(page.printed.amplitudeBars.size(), 1u);
         EXPECT_GT(DarkInRow(page.image, ZeroLevelRow(m, 0), 70, 525), 100);
@@ -326,8 +330,8 @@ TEST(PrintDialog, StartsWithItsTextsAndClampsOnEnter) {
     EXPECT_EQ(d.EdLineThickness->text(), " 2 pts");
     EXPECT_EQ(d.bPrint->text(), "Print");
     EXPECT_EQ(d.bCancel->text(), "Cancel");
-    for (QLineEdit* box : {d.edLeftMargin, d.edTopMargin, d.edRightMargin, d.edBottomMargin,
-                           d.EdLineThickness})
+    for (QLineEdit* box :
+         {d.edLeftMargin, d.edTopMargin, d.edRightMargin, d.edBottomMargin, d.EdLineThickness})
         EXPECT_FALSE(box->accessibleName().isEmpty());
 
     int prints = 0;
@@ -428,7 +432,8 @@ TEST(PrintCommand, PrintsToANewPdfFileWhenThereIsNoPrinter) {
     const QString notice = h.script->warnings[0];
     const QString marker = "saved as ";
     ASSERT_TRUE(notice.contains(marker)) << notice.toStdString();
-    const QString path = QDir::fromNativeSeparators(notice.mid(notice.indexOf(marker) + marker.size()));
+    const QString path =
+        QDir::fromNativeSeparators(notice.mid(notice.indexOf(marker) + marker.size()));
     EXPECT_EQ(QFileInfo(path).dir().absolutePath(), QDir(folder.path()).absolutePath());
     EXPECT_TRUE(QFileInfo(path).fileName().startsWith("TAV-print-"));
     QFile pdf(path);
@@ -466,9 +471,9 @@ TEST(PrintCommand, PrintsToANewPdfFileWhenThereIsNoPrinter) {
     EXPECT_EQ(found, checked);
     // Above the trace's highest point (and the zero level) the strip is blank.
     const double top = (paint.top() + layout.strips[0].Top) * toPng;
-    const int highest = std::min(
-        ZeroLevelRow(m, *std::max_element(samples.begin(), samples.begin() + 1024)),
-        ZeroLevelRow(m, 0));
+    const int highest =
+        std::min(ZeroLevelRow(m, *std::max_element(samples.begin(), samples.begin() + 1024)),
+                 ZeroLevelRow(m, 0));
     const double peak = (paint.top() + highest) * toPng;
     const double left = (paint.left() + layout.left) * toPng;
     const double right = (paint.left() + metrics.widthPx - layout.right) * toPng;
@@ -535,5 +540,6 @@ TEST(PrintCommand, PrintSetupChoiceAppliesToTheNextPrint) {
     EXPECT_EQ(h.script->dialogs, 2);
     EXPECT_TRUE(QFileInfo(chosenFile).size() > 0);
     ASSERT_EQ(h.script->warnings.size(), 1u);
-    EXPECT_EQ(h.script->warnings[0], "The page was saved as " + QDir::toNativeSeparators(chosenFile));
+    EXPECT_EQ(h.script->warnings[0],
+              "The page was saved as " + QDir::toNativeSeparators(chosenFile));
 }

@@ -27,7 +27,9 @@ std::span<const uint8_t> Bytes(const std::string& s) {
     return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
-int32_t Length(const std::string& s) { return static_cast<int32_t>(s.size()); }
+int32_t Length(const std::string& s) {
+    return static_cast<int32_t>(s.size());
+}
 
 std::string TextOf(const std::array<uint8_t, 512>& block) {
     std::string s;
@@ -167,8 +169,8 @@ TEST(FindKeyValue, Table) {
     const Row rows[] = {
         {"value up to the carriage return, blanks kept", "NC=1\r\nID= ab \r\n", -1, "ID=", " ab "},
         {"first of two", "NC=1\r\nNC=2\r\n", -1, "NC=", "1"},
-        {"key at the very end takes the rest, zero bytes too", "NR=0\r\nNC=7\0\0"s, -1, "NC=",
-         "7\0\0"s},
+        {"key at the very end takes the rest, zero bytes too", "NR=0\r\nNC=7\0\0"s, -1,
+         "NC=", "7\0\0"s},
         {"key right at the end has an empty value", "NR=0\r\nNC=", -1, "NC=", ""},
         {"found inside another value", "ID=xNC=5\r\n", -1, "NC=", "5"},
         {"a partial match is not retried as a start", "NNC=1\r\n", -1, "NC=", ""},

@@ -32,7 +32,9 @@ struct Window {
     float xMin, xMax, yMin, yMax;
 };
 
-Window WindowOf(const TChannel& c) { return {c.xMin, c.xMax, c.yMin, c.yMax}; }
+Window WindowOf(const TChannel& c) {
+    return {c.xMin, c.xMax, c.yMin, c.yMax};
+}
 
 void ExpectWindow(const TChannel& c, const Window& w) {
     EXPECT_EQ(c.xMin, w.xMin);
@@ -280,7 +282,7 @@ TEST(IonDialog, OkStoresTheExternalTextsAndResetOutlastsCancel) {
     h.window->Ions1Click();
     const TModelParameters& normal = h.state().NormalModel;
     for (auto ion : {&TModelParameters::Na, &TModelParameters::K, &TModelParameters::Cl,
-                            &TModelParameters::Ca, &TModelParameters::Mg}) {
+                     &TModelParameters::Ca, &TModelParameters::Mg}) {
         EXPECT_EQ((m.*ion).Cout, (normal.*ion).Cout);
         EXPECT_EQ((m.*ion).Cin, (normal.*ion).Cin);
     }

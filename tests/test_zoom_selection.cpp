@@ -14,7 +14,9 @@ using namespace tav;
 namespace {
 
 // The dialog's picture is 281 x 169 pixels; a sweep has 1024 samples.
-TChannel Frame() { return ZoomFrame(TChannel{}, 281, 169, 1024); }
+TChannel Frame() {
+    return ZoomFrame(TChannel{}, 281, 169, 1024);
+}
 
 TChannel Window(float xMin, float xMax, float yMin, float yMax) {
     TChannel c;
@@ -28,8 +30,9 @@ TChannel Window(float xMin, float xMax, float yMin, float yMax) {
 std::string Name(std::optional<DragMode> mode) {
     if (!mode)
         return "none";
-    constexpr const char* names[] = {"TopLeft",  "TopRight",  "BottomLeft", "BottomRight", "LeftEdge",
-                                     "RightEdge", "TopEdge",  "BottomEdge", "MoveAll"};
+    constexpr const char* names[] = {"TopLeft",     "TopRight",   "BottomLeft",
+                                     "BottomRight", "LeftEdge",   "RightEdge",
+                                     "TopEdge",     "BottomEdge", "MoveAll"};
     return names[static_cast<int>(*mode)];
 }
 

@@ -10,7 +10,8 @@ namespace tav {
 
 namespace {
 
-constexpr int BlockWrittenBytes = 261; // the analysis block's fields; bytes 261..511 stay as they are
+constexpr int BlockWrittenBytes =
+    261; // the analysis block's fields; bytes 261..511 stay as they are
 constexpr int MaxRecordSamples = SampleBufferSize;
 
 bool SeekTo(std::FILE* file, int64_t offset) {
@@ -107,9 +108,8 @@ int64_t RecordOffset(const TFileHeader& header, int32_t n) {
            static_cast<int64_t>(n - 1) * static_cast<int64_t>(header.RecordBytes);
 }
 
-std::array<uint8_t, HeaderBytes> BuildHeaderBlock(const TFileHeader& header,
-                                                  const TChannels& channels,
-                                                  const WarningSink& sink) {
+std::array<uint8_t, HeaderBytes>
+BuildHeaderBlock(const TFileHeader& header, const TChannels& channels, const WarningSink& sink) {
     std::array<uint8_t, HeaderBytes> block{};
     const std::span<uint8_t> b(block);
     const int32_t dataBlocks = (header.NumSamples * header.NumChannels * 2) / 512;
@@ -203,8 +203,7 @@ bool ReadFileHeader(TFileHeader& header, TChannels& channels, const WarningSink&
     for (int k = 0; k < h.NumChannels; ++k) {
         TChannel& ch = chs[static_cast<size_t>(k)];
         const std::string d = std::to_string(k);
-        ch.ChannelOffset =
-            (h.Version >= 6.0f || h.Version == 0.0f) ? h.NumChannels - 1 - k : k;
+        ch.ChannelOffset = (h.Version >= 6.0f || h.Version == 0.0f) ? h.NumChannels - 1 - k : k;
         ReadIntKey(b, HeaderBound, "YO" + d + "=", ch.ChannelOffset);
         ch.Units = "??";
         ReadTextKey(b, HeaderBound, "YU" + d + "=", ch.Units);

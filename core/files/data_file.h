@@ -79,14 +79,12 @@ struct TAnalysisBlock {
 
 // The header block's 512 bytes as WriteFileHeader lays them out (lines that do not fit are left
 // out with " Array Full ").
-[[nodiscard]] std::array<uint8_t, HeaderBytes> BuildHeaderBlock(const TFileHeader& header,
-                                                                const TChannels& channels,
-                                                                const WarningSink& sink);
+[[nodiscard]] std::array<uint8_t, HeaderBytes>
+BuildHeaderBlock(const TFileHeader& header, const TChannels& channels, const WarningSink& sink);
 
 // Writes the header block at byte 0. False, with " File Header Write - Failed ", when fewer
 // than 512 bytes were written.
-bool WriteFileHeader(const TFileHeader& header, const TChannels& channels,
-                     const WarningSink& sink);
+bool WriteFileHeader(const TFileHeader& header, const TChannels& channels, const WarningSink& sink);
 
 // Fills `header` and channels 0..NumChannels-1 from the file's header block. On failure nothing
 // is changed and false is returned: " File Header Read - Failed " when the block is short, or a

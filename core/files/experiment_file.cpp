@@ -24,12 +24,14 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-std::string ErrnoText(int error) { return std::strerror(error); }
+std::string ErrnoText(int error) {
+    return std::strerror(error);
+}
 
 // Permission bits for a new file at `target`: those of the file it replaces, or what creating a
 // fresh file would give under the process's umask.
 mode_t NewFileMode(const fs::path& target) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(target.c_str(), &st) == 0)
         return st.st_mode & 07777;
     const mode_t mask = ::umask(0);
@@ -43,7 +45,6 @@ void FreshLayout(TFileHeader& header, TChannels& channels) {
     ResetWorkHeader(header);
     ResetChannels(channels, header);
 }
-
 
 // Records in one in-memory run of a copy: 256 records of the work file's layout are 640 KiB.
 constexpr int32_t RunRecords = 256;
@@ -253,8 +254,7 @@ LoadResult LoadExperiment(const fs::path& path, TFileHeader& workHeader, TChanne
                       std::to_string(freshHeader.NumChannels) + " channel of " +
                       std::to_string(freshHeader.NumSamples) + " samples can be loaded.");
     if (header.NumRecords < 0)
-        return refuse("its header gives " + std::to_string(header.NumRecords) +
-                      " records (NR=).");
+        return refuse("its header gives " + std::to_string(header.NumRecords) + " records (NR=).");
 
     const auto length = static_cast<int64_t>(fs::file_size(path, ec));
     const int64_t present =
@@ -290,8 +290,7 @@ LoadResult LoadExperiment(const fs::path& path, TFileHeader& workHeader, TChanne
         to.ChannelOffset = from.ChannelOffset;
     }
 
-    const CopyOutcome copy =
-        CopyRecords(header, workHeader, count, channels, block, samples, sink);
+    const CopyOutcome copy = CopyRecords(header, workHeader, count, channels, block, samples, sink);
     workHeader.NumRecords = copy.copied;
     result.records = copy.copied;
     if (!copy.failure.empty())

@@ -31,9 +31,9 @@ namespace tav {
                                   const std::filesystem::path& path, const WarningSink& sink);
 
 struct LoadResult {
-    bool loaded = false;     // false: refused, and the current experiment was not touched
-    int32_t records = 0;     // records copied into the work file
-    std::string fileName;    // the loaded file's name, as given
+    bool loaded = false;  // false: refused, and the current experiment was not touched
+    int32_t records = 0;  // records copied into the work file
+    std::string fileName; // the loaded file's name, as given
 };
 
 // Loads the experiment file at `path` into the work file.

@@ -25,11 +25,11 @@ std::vector<std::string> StatusLines(const TModelParameters& m, const TModelPara
         float value;
         float normalValue;
     } rows[] = {
-        {"Tub= %.4gM", m.Tub.Conc, normal.Tub.Conc},   {"TTX= %.4gM", m.TTX.Conc, normal.TTX.Conc},
-        {"CTX= %.4gM", m.CTX.Conc, normal.CTX.Conc},   {"DAP= %.4gM", m.DAP.Conc, normal.DAP.Conc},
-        {"SUX= %.4gM", m.SUX.Conc, normal.SUX.Conc},   {"NEO= %.4gM", m.NEO.Conc, normal.NEO.Conc},
-        {"[Na]= %.1fM", m.Na.Cout, normal.Na.Cout},    {"[K]= %.1fM", m.K.Cout, normal.K.Cout},
-        {"[Ca]= %.1fM", m.Ca.Cout, normal.Ca.Cout},    {"[Mg]= %.1fM", m.Mg.Cout, normal.Mg.Cout},
+        {"Tub= %.4gM", m.Tub.Conc, normal.Tub.Conc}, {"TTX= %.4gM", m.TTX.Conc, normal.TTX.Conc},
+        {"CTX= %.4gM", m.CTX.Conc, normal.CTX.Conc}, {"DAP= %.4gM", m.DAP.Conc, normal.DAP.Conc},
+        {"SUX= %.4gM", m.SUX.Conc, normal.SUX.Conc}, {"NEO= %.4gM", m.NEO.Conc, normal.NEO.Conc},
+        {"[Na]= %.1fM", m.Na.Cout, normal.Na.Cout},  {"[K]= %.1fM", m.K.Cout, normal.K.Cout},
+        {"[Ca]= %.1fM", m.Ca.Cout, normal.Ca.Cout},  {"[Mg]= %.1fM", m.Mg.Cout, normal.Mg.Cout},
     };
     std::vector<std::string> lines;
     for (const auto& row : rows)

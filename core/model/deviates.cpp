@@ -94,9 +94,8 @@ float RandomGenerator::BinomialDeviate(float pp, float n) {
             em = std::trunc(em);
             const float t = static_cast<float>(
                 1.2 * sq * (1.0 + static_cast<double>(y) * y) *
-                std::exp(static_cast<double>(oldg) - LogGamma(em + 1.0f) -
-                         LogGamma(n - em + 1.0f) + static_cast<double>(em) * plog +
-                         static_cast<double>(n - em) * pclog));
+                std::exp(static_cast<double>(oldg) - LogGamma(em + 1.0f) - LogGamma(n - em + 1.0f) +
+                         static_cast<double>(em) * plog + static_cast<double>(n - em) * pclog));
             if (!(UniformDeviate() > t))
                 break;
         }

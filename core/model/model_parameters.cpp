@@ -39,7 +39,7 @@ void SetModelDefaults(TModelParameters& model) {
     const struct {
         TDrug& drug;
         float kd;
-    } drugs[] = {{model.Tub, 5e-7f}, {model.NEO, 2e-7f}, {model.DAP, 1e-6f},
+    } drugs[] = {{model.Tub, 5e-7f}, {model.NEO, 2e-7f},   {model.DAP, 1e-6f},
                  {model.TTX, 1e-7f}, {model.CTX, 2.5e-7f}, {model.SUX, 1e-6f}};
     for (const auto& d : drugs) {
         d.drug.Conc = 0;

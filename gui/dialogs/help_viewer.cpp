@@ -18,7 +18,9 @@
 
 // The help pages live in a resource of the GUI library; a static library's resource object is
 // only linked in when something refers to it, which this does. Must be outside any namespace.
-static void InitHelpResource() { Q_INIT_RESOURCE(help); }
+static void InitHelpResource() {
+    Q_INIT_RESOURCE(help);
+}
 
 namespace tav {
 

@@ -26,8 +26,7 @@ float Typed(const QLineEdit* box, float present) {
 
 } // namespace
 
-IonDialog::IonDialog(TModelParameters& model, const TModelParameters& normalModel,
-                     QWidget* parent)
+IonDialog::IonDialog(TModelParameters& model, const TModelParameters& normalModel, QWidget* parent)
     : QDialog(parent), model_(model), normal_(normalModel) {
     setWindowTitle("Set Ion Concentrations");
     setFixedSize(360, 236);
@@ -163,8 +162,8 @@ void IonDialog::bOKClick() {
 
 void IonDialog::bDefaultClick() {
     for (TIonChannel TModelParameters::*ion :
-         {&TModelParameters::K, &TModelParameters::Na, &TModelParameters::Cl,
-          &TModelParameters::Mg, &TModelParameters::Ca}) {
+         {&TModelParameters::K, &TModelParameters::Na, &TModelParameters::Cl, &TModelParameters::Mg,
+          &TModelParameters::Ca}) {
         (model_.*ion).Cin = (normal_.*ion).Cin;
         (model_.*ion).Cout = (normal_.*ion).Cout;
     }

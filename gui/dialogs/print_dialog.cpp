@@ -16,7 +16,9 @@ namespace tav {
 
 namespace {
 
-std::string Latin1(const QLineEdit* box) { return box->text().toLatin1().toStdString(); }
+std::string Latin1(const QLineEdit* box) {
+    return box->text().toLatin1().toStdString();
+}
 
 QFont PixelFont(const QString& family, int pixels) {
     QFont font(family);

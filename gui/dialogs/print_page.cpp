@@ -12,7 +12,9 @@ namespace tav {
 
 namespace {
 
-QString Latin1(const std::string& text) { return QString::fromLatin1(text); }
+QString Latin1(const std::string& text) {
+    return QString::fromLatin1(text);
+}
 
 // A dotted line of width 1 across the strip at the level's row, in mask mode where the device
 // can combine pixels (on paper, masking black onto white is plain black). Levels outside the
@@ -109,7 +111,8 @@ PrintedPage DrawPrintPage(Canvas& c, const PageMetrics& page, const PageSettings
         c.polyline({o.x, o.y}, {e.x, e.y});
         c.polyline({o.x, AddPixels(o.y, half)}, {o.x, AddPixels(o.y, -half)});
         c.polyline({e.x, AddPixels(e.y, half)}, {e.x, AddPixels(e.y, -half)});
-        write(o.x, AddPixels(o.y, h), QString::fromStdString(FormatText("%.1f ms", {0.001L * 1000})));
+        write(o.x, AddPixels(o.y, h),
+              QString::fromStdString(FormatText("%.1f ms", {0.001L * 1000})));
         out.timeBar = bar;
     }
 

@@ -42,10 +42,10 @@ struct PageText {
 // Where things went, for checking a page without reading its pixels.
 struct PrintedPage {
     PageLayout layout;
-    std::vector<PageText> texts;          // in the order written
-    int recordsDrawn = 0;                 // listed records traced
-    std::optional<PageBar> timeBar;       // none while no sampling interval is known
-    std::vector<PageBar> amplitudeBars;   // one per channel that has a scale
+    std::vector<PageText> texts;        // in the order written
+    int recordsDrawn = 0;               // listed records traced
+    std::optional<PageBar> timeBar;     // none while no sampling interval is known
+    std::vector<PageBar> amplitudeBars; // one per channel that has a scale
 };
 
 // At most this many display list entries are printed.

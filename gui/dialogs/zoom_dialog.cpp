@@ -101,8 +101,8 @@ void ZoomDialog::FormPaint() {
 
     const TFileHeader& header = state_.WorkHeader;
     lbTMin->setText(MsText(0));
-    lbTMax->setText(MsText(static_cast<long double>(header.NumSamples) *
-                           state_.AnalysisBlock.dt * 1000.0L));
+    lbTMax->setText(
+        MsText(static_cast<long double>(header.NumSamples) * state_.AnalysisBlock.dt * 1000.0L));
     lbTMin->adjustSize();
     lbTMax->adjustSize();
     const QRect box = pbDisplay->geometry();
@@ -142,9 +142,13 @@ void ZoomDialog::DrawSelection() {
     pbDisplay->canvas().focusRect(QRect(QPoint(r.Left, r.Top), QPoint(r.Right, r.Bottom)));
 }
 
-void ZoomDialog::pbDisplayMouseDown() { ButtonDown = true; }
+void ZoomDialog::pbDisplayMouseDown() {
+    ButtonDown = true;
+}
 
-void ZoomDialog::pbDisplayMouseUp() { ButtonDown = false; }
+void ZoomDialog::pbDisplayMouseUp() {
+    ButtonDown = false;
+}
 
 void ZoomDialog::pbDisplayMouseMove(int x, int y) {
     if (!ButtonDown) {
