@@ -125,10 +125,11 @@ TEST(SweepCycle, RepaintDuringASweepEndsItUnrecorded) {
 TEST(Playback, OverlaysAreAquaUnderTheBlueSelectedRecord) {
     GuiHarness h;
     auto& w = *h.window;
+    h.Sweep(); // record 1: the resting membrane, a flat line
     w.rbMuscleStim->setChecked(true);
     w.edAmplitude->setText("20 nA");
-    for (int n = 1; n <= 3; ++n)
-        h.Sweep();
+    h.Sweep(); // records 2 and 3: action potentials, far from the flat line
+    h.Sweep();
     EXPECT_GT(CountPixels(h.canvas(), Blue), 100);
     EXPECT_EQ(CountPixels(h.canvas(), Aqua), 0);
 
@@ -137,7 +138,7 @@ TEST(Playback, OverlaysAreAquaUnderTheBlueSelectedRecord) {
     h.RunUntilIdle();
     w.ScrollRecord->setValue(2);
     h.RunUntilIdle();
-    EXPECT_GT(CountPixels(h.canvas(), Aqua), 100) << "record 1 stays as an overlay";
+    EXPECT_GT(CountPixels(h.canvas(), Aqua), 50) << "record 1 stays as an overlay";
     const auto& listed = h.state().DisplayList.RecordNum;
     EXPECT_EQ((std::vector<int>{listed[0], listed[1], listed[2], listed[3]}),
               (std::vector<int>{3, 1, 2, 0}));
