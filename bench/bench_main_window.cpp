@@ -25,7 +25,7 @@ using tav::MainWindow;
 std::unique_ptr<MainWindow> MakeWindow() {
     MainWindow::Options options;
     options.startTimer = false;
-    options.prompts.askYesNo = [](QWidget*, const QString&) { return true; };
+    options.prompts.askYesNo = [](QWidget*, const QString&, tav::Prompts::Kind) { return true; };
     options.prompts.warn = [](QWidget*, const QString&) {};
     options.prompts.execDialog = [](QDialog&) { return int(QDialog::Rejected); };
     auto window = std::make_unique<MainWindow>(std::move(options));

@@ -26,7 +26,8 @@ const QString ExperimentSuffix = QStringLiteral("tav");
 void MainWindow::mnLoadExperimentClick() {
     ProgramState& s = state_;
     if (s.WorkHeader.Unsaved && !RunModal([&] {
-            return prompts_.askYesNo(this, "Un-saved records will be lost! Proceed?");
+            return prompts_.askYesNo(this, "Un-saved records will be lost! Proceed?",
+                                     Prompts::Kind::Warning);
         }))
         return;
     QString chosen;

@@ -289,7 +289,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::New1Click() {
     if (!state_.WorkHeader.Unsaved || RunModal([&] {
-            return prompts_.askYesNo(this, "Un-saved records will be lost! Proceed?");
+            return prompts_.askYesNo(this, "Un-saved records will be lost! Proceed?",
+                                     Prompts::Kind::Warning);
         })) {
         NewExperiment();
         state_.LoopState = lsShowRecord;
@@ -297,7 +298,8 @@ void MainWindow::New1Click() {
 }
 
 void MainWindow::Exit1Click() {
-    if (RunModal([&] { return prompts_.askYesNo(this, "Exit Program?"); }))
+    if (RunModal(
+            [&] { return prompts_.askYesNo(this, "Exit Program?", Prompts::Kind::Confirmation); }))
         close();
 }
 

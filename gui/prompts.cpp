@@ -8,9 +8,13 @@ namespace tav {
 
 Prompts Prompts::Interactive() {
     Prompts p;
-    p.askYesNo = [](QWidget* parent, const QString& question) {
-        return QMessageBox::warning(parent, QStringLiteral("Warning"), question,
-                                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    p.askYesNo = [](QWidget* parent, const QString& question, Kind kind) {
+        const auto buttons = QMessageBox::Yes | QMessageBox::No;
+        const auto answer =
+            kind == Kind::Warning
+                ? QMessageBox::warning(parent, QStringLiteral("Warning"), question, buttons)
+                : QMessageBox::question(parent, QStringLiteral("Confirm"), question, buttons);
+        return answer == QMessageBox::Yes;
     };
     p.warn = [](QWidget* parent, const QString& text) {
         QMessageBox::warning(parent, QStringLiteral("Warning"), text, QMessageBox::Ok);

@@ -13,8 +13,9 @@ class QWidget;
 namespace tav {
 
 struct Prompts {
-    // A warning box with Yes and No; true on Yes.
-    std::function<bool(QWidget* parent, const QString& question)> askYesNo;
+    enum class Kind { Warning, Confirmation };
+    // A message box of the given kind with Yes and No; true on Yes.
+    std::function<bool(QWidget* parent, const QString& question, Kind kind)> askYesNo;
     // A warning box with OK and the exact text.
     std::function<void(QWidget* parent, const QString& text)> warn;
     // Shows a dialog modally and returns its result (QDialog::Accepted or Rejected).

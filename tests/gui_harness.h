@@ -30,7 +30,7 @@ struct ScriptedPrompts {
 
 inline Prompts MakePrompts(const std::shared_ptr<ScriptedPrompts>& script) {
     Prompts p;
-    p.askYesNo = [script](QWidget*, const QString& q) {
+    p.askYesNo = [script](QWidget*, const QString& q, Prompts::Kind) {
         script->questions.push_back(q);
         if (script->answers.empty())
             return true;
