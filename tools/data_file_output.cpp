@@ -1,6 +1,7 @@
 #include "data_file_output.h"
 
 #include "files/new_experiment.h"
+#include "files/replacement_file.h"
 #include "tool_error.h"
 
 #include <atomic>
@@ -68,17 +69,6 @@ private:
     sigset_t previous_;
 };
 
-// Permission bits a file created at `target` would get: those of the file it replaces, or the
-// usual ones under the process's umask.
-mode_t NewFileMode(const fs::path& target) {
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0)
-        return st.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 // Creates the file named by `pattern` (its XXXXXX made unique) and makes it the pending file.
 std::FILE* OpenTemporary(std::string& pattern) {
     const SignalsHeld held;
@@ -115,29 +105,15 @@ DataFileOutput::DataFileOutput(std::FILE* file, fs::path path, fs::path target)
 }
 
 DataFileOutput DataFileOutput::Beside(const fs::path& asked) {
-    std::error_code ec;
-    // A link is followed: the file it points at is the one replaced.
-    fs::path target = asked;
-    if (fs::is_symlink(asked, ec)) {
-        const fs::path real = fs::weakly_canonical(asked, ec);
-        if (!ec)
-            target = real;
-    }
-    if (fs::is_directory(target, ec))
-        throw FileError("cannot write " + asked.string() + ": it is a folder");
-    if (fs::exists(target, ec) && ::access(target.c_str(), W_OK) != 0)
-        throw FileError("cannot write " + asked.string() + ": " + std::strerror(errno) +
-                        "; it was left as it was");
-    fs::path folder = target.parent_path();
-    if (folder.empty())
-        folder = ".";
-    std::string hidden(1, '.');
-    hidden.append(target.filename().string()).append(".XXXXXX");
-    std::string pattern = (folder / hidden).string();
+    tav::ReplacementPlan plan = tav::PlanReplacement(asked);
+    if (!plan.problem.empty())
+        throw FileError("cannot write " + asked.string() + ": " + plan.problem);
+    const fs::path& target = plan.target;
+    std::string& pattern = plan.pattern;
     std::FILE* file = OpenTemporary(pattern);
     if (file == nullptr)
         throw FileError("cannot write " + asked.string() + ": " + std::strerror(errno));
-    ::fchmod(::fileno(file), NewFileMode(target));
+    ::fchmod(::fileno(file), tav::NewFileMode(target));
     DataFileOutput output(file, pattern, target);
     output.shownName_ = asked.string();
     return output;

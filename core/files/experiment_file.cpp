@@ -1,5 +1,7 @@
 #include "experiment_file.h"
 
+#include "replacement_file.h"
+
 #include "new_experiment.h"
 
 #include <algorithm>
@@ -26,17 +28,6 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 std::string ErrnoText(int error) {
     return std::strerror(error);
-}
-
-// Permission bits for a new file at `target`: those of the file it replaces, or what creating a
-// fresh file would give under the process's umask.
-mode_t NewFileMode(const fs::path& target) {
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0)
-        return st.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
 }
 
 // A file of the fresh experiment's layout and channel calibration: what a loaded file is
@@ -138,28 +129,12 @@ bool SaveExperiment(TFileHeader& workHeader, TChannels& channels, TAnalysisBlock
         return false;
     };
 
-    // Replace what a link points at, not the link.
+    ReplacementPlan plan = PlanReplacement(path);
+    if (!plan.problem.empty())
+        return fail(plan.problem + ".");
+    const fs::path& target = plan.target;
+    std::string& pattern = plan.pattern;
     std::error_code ec;
-    fs::path target = path;
-    if (fs::is_symlink(path, ec)) {
-        const fs::path real = fs::weakly_canonical(path, ec);
-        if (!ec)
-            target = real;
-    }
-    if (fs::exists(target, ec)) {
-        if (fs::is_directory(target, ec))
-            return fail("it is a folder.");
-        if (::access(target.c_str(), W_OK) != 0)
-            return fail("the file may not be written to; it was left as it was.");
-    }
-    fs::path folder = target.parent_path();
-    if (folder.empty())
-        folder = ".";
-    // A hidden name beside the target; built by appending, which GCC 12's -Wrestrict accepts.
-    std::string hidden = ".";
-    hidden += target.filename().string();
-    hidden += ".XXXXXX";
-    std::string pattern = (folder / hidden).string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0)
         return fail("no file can be made in its folder (" + ErrnoText(errno) + ").");
