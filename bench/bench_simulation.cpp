@@ -176,9 +176,10 @@ void BM_ExpFloorOverlapped(benchmark::State& state) {
 
 BENCHMARK(BM_ExpFloorOverlapped)->Arg(NormalNerve)->Arg(FiftyQuanta);
 
-// The membrane integration step: the 1050 steps of a sweep, in slices as the window runs them,
-// without the set-up.
-void BM_MembraneStep(benchmark::State& state) {
+// The 1050 steps of a sweep, in slices as the window runs them, without the set-up, through
+// `Slice`: the program's step, or the plain transcription that the tests hold it to (what the
+// program's step has gained, measured under the same conditions).
+template <auto Slice> void RunSlices(benchmark::State& state) {
     const SweepStart start(state.range(0));
     TModelParameters m;
     RandomGenerator rng;
@@ -187,32 +188,21 @@ void BM_MembraneStep(benchmark::State& state) {
         m = start.model;
         rng = start.rng;
         for (int slice = 0; slice < SweepSteps / SamplesPerSlice; ++slice)
-            SimulateSlice(m, rng, start.mode, start.adcScale, buffer);
+            Slice(m, rng, start.mode, start.adcScale, buffer);
         benchmark::DoNotOptimize(buffer.data());
         benchmark::ClobberMemory();
     }
     state.SetLabel(ScenarioName(state.range(0)));
     SetPerStep(state);
 }
+
+void BM_MembraneStep(benchmark::State& state) {
+    RunSlices<&SimulateSlice>(state);
+}
 BENCHMARK(BM_MembraneStep)->Arg(NormalNerve)->Arg(FiftyQuanta);
 
-// The plain transcription of the step that the tests hold the program's step to: what the
-// program's step has gained, measured under the same conditions.
 void BM_MembraneStepPlain(benchmark::State& state) {
-    const SweepStart start(state.range(0));
-    TModelParameters m;
-    RandomGenerator rng;
-    std::vector<int16_t> buffer(SampleBufferSize, EmptySample);
-    for (auto _ : state) {
-        m = start.model;
-        rng = start.rng;
-        for (int slice = 0; slice < SweepSteps / SamplesPerSlice; ++slice)
-            plain::SimulateSlice(m, rng, start.mode, start.adcScale, buffer);
-        benchmark::DoNotOptimize(buffer.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetLabel(ScenarioName(state.range(0)));
-    SetPerStep(state);
+    RunSlices<&plain::SimulateSlice>(state);
 }
 BENCHMARK(BM_MembraneStepPlain)->Arg(NormalNerve)->Arg(FiftyQuanta);
 
