@@ -69,6 +69,7 @@ public:
     void EraseDisplay();
     void DrawTimeCursor(int32_t index, int32_t previous, const QString& label);
     void DrawZeroLevel(int channel, int32_t level);
+    void DrawChannelNames(); // " " and each channel's name at the left of its strip
 
     // Record playback and overlay
     void ShowRecords();

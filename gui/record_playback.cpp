@@ -48,12 +48,8 @@ void MainWindow::ShowRecords() {
     (void)ReadRecord(s.WorkHeader, s.AnalysisBlock, list.Current, s.SampleBuffer, chs);
     DrawRecord();
 
+    DrawChannelNames();
     Canvas& c = canvas();
-    c.setFont("Arial", 8);
-    for (int32_t i = 0; i < n; ++i) {
-        const TChannel& ch = chs[static_cast<size_t>(i)];
-        c.textOut(ch.Left, (ch.Top + ch.Bottom) / 2, " " + QString::fromLatin1(ch.Name));
-    }
     TChannel& ch0 = chs[0];
     if (ch0.yMin <= 0 && 0 <= ch0.yMax) {
         const int y = AddPixels(ch0.Bottom, -Trunc(-static_cast<double>(ch0.yScale) * ch0.yMin));

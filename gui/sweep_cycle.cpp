@@ -208,10 +208,15 @@ void MainWindow::SetDisplayFrame() {
     lbTMax->adjustSize();
     lbTMin->move(pbDisplay->x(), labelTop);
     lbTMax->move(pbDisplay->x() + pbDisplay->width() - lbTMax->width(), labelTop);
+    DrawChannelNames();
+}
+
+void MainWindow::DrawChannelNames() {
+    const int32_t n = std::clamp(state_.WorkHeader.NumChannels, 1, 2);
     Canvas& c = canvas();
     c.setFont("Arial", 8);
     for (int32_t i = 0; i < n; ++i) {
-        const TChannel& ch = s.Channels[static_cast<size_t>(i)];
+        const TChannel& ch = state_.Channels[static_cast<size_t>(i)];
         c.textOut(ch.Left, (ch.Top + ch.Bottom) / 2, " " + QString::fromLatin1(ch.Name));
     }
 }
