@@ -2,6 +2,7 @@
 
 #include "dialogs/drug_dialog.h"
 #include "display_canvas.h"
+#include "experiment/preparation.h"
 #include "main_window.h"
 #include "model/concentrations.h"
 #include "text_numbers.h"

@@ -1,0 +1,278 @@
+#include "experiment.h"
+
+#include "display_math.h"
+#include "files/experiment_file.h"
+#include "files/new_experiment.h"
+#include "files/work_file.h"
+#include "model/concentrations.h"
+#include "model/sweep.h"
+#include "preparation.h"
+#include "truncation.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace tav {
+
+namespace fs = std::filesystem;
+
+Experiment::Experiment(WarningSink sink, fs::path workFolder, WorkFileName name)
+    : sink_(std::move(sink)), workFolder_(std::move(workFolder)), workFileName_(name),
+      buffer_(SampleBufferSize, 0) {}
+
+Experiment::~Experiment() {
+    (void)Close();
+}
+
+FileResult Experiment::NewExperiment() {
+    CloseWorkFile(header_, workFileName_ == WorkFileName::Kept);
+    bool created = false;
+    try {
+        created =
+            CreateWorkFile(header_, workFolder_.empty() ? fs::temp_directory_path() : workFolder_);
+    } catch (const std::exception&) {
+        created = false; // no usable temporary folder
+    }
+    if (!created)
+        return {FileFailure::WorkFileNotCreated, {}};
+    if (workFileName_ == WorkFileName::Removed) {
+        std::error_code ignored;
+        fs::remove(header_.FileName, ignored);
+    }
+    ResetWorkHeader(header_);
+    ResetChannels(channels_, header_);
+    SetModelDefaults(model_);
+    const bool written = WriteFileHeader(header_, channels_, sink_);
+    header_.Unsaved = false;
+    ClearDisplayList(displayList_);
+    if (!written)
+        return {FileFailure::HeaderNotWritten, header_.FileName};
+    return {};
+}
+
+FileResult Experiment::Close() {
+    if (header_.FileHandle == nullptr)
+        return {};
+    const bool written = WriteFileHeader(header_, channels_, sink_);
+    const std::string name = header_.FileName;
+    CloseWorkFile(header_, workFileName_ == WorkFileName::Kept);
+    if (!written)
+        return {FileFailure::HeaderNotWritten, name};
+    return {};
+}
+
+void Experiment::RequestRedraw() {
+    displayList_.Redraw = true;
+    loopState_ = LoopState::lsShowRecord;
+}
+
+void Experiment::StartSweep() {
+    std::fill(buffer_.begin(), buffer_.end(), EmptySample);
+    SetSweepCalibration(header_, channels_);
+    sweepX_ = 0.0f;
+    sweepPos_ = 1;
+    sweepChannel_ = header_.NumChannels - 1;
+    model_.SampleIndex = 0;
+    loopState_ = LoopState::lsSweep;
+}
+
+void Experiment::RunSlice(const SampleCallback& plot) {
+    SimulateSweep(model_, rng_, stimulus_, header_, channels_[0].ADCScale, buffer_);
+    const auto end = static_cast<int32_t>(buffer_.size());
+    while (loopState_ == LoopState::lsSweep && sweepPos_ < end &&
+           buffer_[static_cast<size_t>(sweepPos_)] != EmptySample) {
+        const SweepSample sample{std::clamp(sweepChannel_, 0, 1), sweepX_,
+                                 buffer_[static_cast<size_t>(sweepPos_ - 1)], sweepPos_ == 1};
+        if (plot)
+            plot(sample);
+        ++sweepPos_;
+        if (--sweepChannel_ < 0) {
+            sweepChannel_ = header_.NumChannels - 1;
+            sweepX_ += 1.0f;
+        }
+        if (sweepPos_ >= header_.NumRecordSamples)
+            loopState_ = LoopState::lsCommitRecord;
+    }
+}
+
+FileResult Experiment::CommitRecord(const std::string& identText) {
+    header_.NumRecords += 1;
+    FillCommittedBlock(block_, header_, channels_, header_.NumRecords, model_.Dt, identText);
+    const bool recordWritten = WriteRecord(header_, block_, header_.NumRecords, buffer_, sink_);
+    const bool headerWritten = WriteFileHeader(header_, channels_, sink_);
+    header_.CurrentRecord = header_.NumRecords;
+    header_.Unsaved = true;
+    loopState_ = LoopState::lsShowRecord;
+    if (!recordWritten)
+        return {FileFailure::RecordNotWritten, header_.FileName};
+    if (!headerWritten)
+        return {FileFailure::HeaderNotWritten, header_.FileName};
+    return {};
+}
+
+void Experiment::SelectRecord(int32_t n, bool autoErase) {
+    header_.CurrentRecord = n;
+    SelectForDisplay(displayList_, n, autoErase);
+}
+
+void Experiment::ReadListedRecords(const RecordCallback& draw) {
+    TDisplayList& list = displayList_;
+    if (list.Redraw)
+        MarkDrawnForRedraw(list);
+    auto show = [&](RecordRole role) {
+        if (draw)
+            draw(role);
+    };
+    for (size_t i = 0; i < DisplayListSize && list.RecordNum[i] > 0; ++i) {
+        uint8_t& status = list.Status[i];
+        if (status == dsDrawn)
+            continue;
+        // A record that cannot be read is drawn from what arrived, as the display always has.
+        (void)ReadRecord(header_, block_, list.RecordNum[i], buffer_, channels_);
+        if (status == dsCurrent) {
+            list.Current = list.RecordNum[i];
+        } else {
+            channels_[0].Color = ColorAqua;
+            show(RecordRole::Overlay);
+            status = dsDrawn;
+        }
+    }
+    channels_[0].Color = ColorBlue;
+    (void)ReadRecord(header_, block_, list.Current, buffer_, channels_);
+    show(RecordRole::Selected);
+
+    TChannel& ch0 = channels_[0];
+    if (ch0.CursorIndex < ch0.xMin || ch0.CursorIndex > ch0.xMax)
+        ch0.CursorIndex = Trunc((static_cast<double>(ch0.xMin) + ch0.xMax) * 0.5);
+    list.Redraw = false;
+}
+
+CursorReadout Experiment::ReadCursor() {
+    CursorReadout readout;
+    readout.channels = ChannelCount(header_);
+    const int32_t n = readout.channels;
+    TChannel& ch0 = channels_[0];
+    ch0.CursorTime =
+        static_cast<float>(static_cast<double>(ch0.CursorIndex - ch0.ZeroIndex) * block_.dt);
+    readout.time = ch0.CursorTime;
+    for (int32_t i = 0; i < n; ++i) {
+        TChannel& ch = channels_[static_cast<size_t>(i)];
+        ch.CursorTime = ch0.CursorTime;
+        const int64_t position = static_cast<int64_t>(ch0.CursorIndex) * n + n - 1 - i;
+        const int16_t sample = position >= 0 && position < static_cast<int64_t>(buffer_.size())
+                                   ? buffer_[static_cast<size_t>(position)]
+                                   : int16_t{0};
+        ch.CursorValue =
+            static_cast<float>((static_cast<double>(sample) - ch.ADCZero) * ch.ADCScale);
+        readout.values[static_cast<size_t>(i)] = ch.CursorValue;
+    }
+    return readout;
+}
+
+FileResult Experiment::SetRecordIdent(const std::string& text) {
+    // With no record selected there is no block to rewrite: the work file stays as it is.
+    if (header_.CurrentRecord < 1 || header_.CurrentRecord > header_.NumRecords)
+        return {FileFailure::NoRecordSelected, header_.FileName};
+    block_.Ident = text.substr(0, 16);
+    if (!WriteAnalysisBlock(header_, block_, header_.CurrentRecord))
+        return {FileFailure::RecordNotWritten, header_.FileName};
+    return {};
+}
+
+void Experiment::SetIdentLine(const std::string& text) {
+    header_.IdentLine = text;
+    header_.SaveHeader = true;
+}
+
+FileResult Experiment::WriteChangedHeader() {
+    if (!header_.SaveHeader)
+        return {};
+    const bool written = WriteFileHeader(header_, channels_, sink_);
+    header_.SaveHeader = false;
+    if (!written)
+        return {FileFailure::HeaderNotWritten, header_.FileName};
+    return {};
+}
+
+int32_t Experiment::MoveTimeCursor(TimeCursor cursor, int32_t x) {
+    TChannel& ch0 = channels_[0];
+    int32_t& index = cursor == TimeCursor::Readout ? ch0.CursorIndex : ch0.ZeroIndex;
+    const int32_t previous = index;
+    index = IndexAtColumn(ch0, x);
+    return previous;
+}
+
+int32_t Experiment::MoveZeroLevel(int32_t y) {
+    TChannel& ch = channels_[static_cast<size_t>(dragChannel_)];
+    const int32_t previous = ch.ADCZero;
+    ch.ADCZero = LevelAtRow(ch, y);
+    return previous;
+}
+
+void Experiment::ZoomOut() {
+    ZoomOutChannels(channels_, header_);
+    RequestRedraw();
+    cursorMode_ = CursorMode::cmNone;
+}
+
+float Experiment::DrugConcentration(Drug drug) const {
+    return (model_.*RowOf(drug).field).Conc;
+}
+
+void Experiment::ApplyDrug(Drug drug, std::string_view typed) {
+    TDrug& target = model_.*RowOf(drug).field;
+    target.Conc = TypedConcentration(typed, target.Conc);
+}
+
+void Experiment::RemoveAllDrugs() {
+    tav::RemoveAllDrugs(model_);
+}
+
+void Experiment::SetIons(const std::array<std::string, 5>& typedExternal) {
+    for (const IonRow& row : IonTable) {
+        TIonChannel& ion = model_.*row.field;
+        ion.Cout = TypedConcentration(typedExternal[IndexOf(row.code)], ion.Cout);
+    }
+}
+
+void Experiment::ResetIonsToNormal() {
+    for (const IonRow& row : IonTable) {
+        (model_.*row.field).Cin = (normalModel_.*row.field).Cin;
+        (model_.*row.field).Cout = (normalModel_.*row.field).Cout;
+    }
+}
+
+std::vector<std::string> Experiment::StatusLines() const {
+    return tav::StatusLines(model_, normalModel_);
+}
+
+FileResult Experiment::Save(const fs::path& path) {
+    const bool saved = SaveExperiment(header_, channels_, block_, buffer_, path, sink_);
+    loopState_ = LoopState::lsShowRecord;
+    if (!saved)
+        return {FileFailure::NotSaved, path.string()};
+    header_.Unsaved = false;
+    return {};
+}
+
+FileResult Experiment::Load(const fs::path& path) {
+    bool workFileMade = true;
+    const LoadResult loaded =
+        LoadExperiment(path, header_, channels_, block_, buffer_, sink_, [this, &workFileMade] {
+            workFileMade = NewExperiment().ok() || hasWorkFile();
+            return workFileMade;
+        });
+    if (!loaded.loaded)
+        return {workFileMade ? FileFailure::NotLoaded : FileFailure::WorkFileNotCreated,
+                path.string()};
+    loopState_ = LoopState::lsShowRecord;
+    ZoomOut();
+    header_.Unsaved = false;
+    return {};
+}
+
+bool Experiment::ReadRecordAt(int32_t n) {
+    return ReadRecord(header_, block_, n, buffer_, channels_);
+}
+
+} // namespace tav

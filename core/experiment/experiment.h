@@ -1,0 +1,185 @@
+#pragma once
+
+// The experiment: the one owner of the work file and its header, the channels, the analysis
+// block, the model and its normal copy, the random generator, the sample buffer, the display
+// list, the stimulus settings and the main loop's and cursors' state. It offers the procedure
+// as operations (new, sweep in slices, commit, select and read records, cursor readout, drugs
+// and ions, save, load); the window turns events into these operations and draws what they
+// leave, tavsim drives them from a command line, and tests drive them with no window at all.
+//
+// Texts for the student go to the warning sink; every file operation also returns a FileResult.
+
+#include "display_list.h"
+#include "drug_table.h"
+#include "file_result.h"
+#include "files/data_file.h"
+#include "ion_table.h"
+#include "loop_state.h"
+#include "model/deviates.h"
+#include "model/model_parameters.h"
+#include "model/stimulus.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tav {
+
+// One sample of a running sweep that can now be plotted: the sample after it exists.
+struct SweepSample {
+    int32_t channel = 0; // the channel record it belongs to
+    float x = 0;         // its sample index within the channel
+    int16_t value = 0;   // in converter counts, as computed (not clipped)
+    bool first = false;  // the first sample of the sweep
+};
+using SampleCallback = std::function<void(const SweepSample&)>;
+
+// A record read for the display: an overlay (Channels[0].Color aqua) or the selected record
+// (blue, read last), now in the sample buffer and the analysis block.
+enum class RecordRole : uint8_t { Overlay, Selected };
+using RecordCallback = std::function<void(RecordRole)>;
+
+// The readout at the readout cursor, measured from the zero-time cursor.
+struct CursorReadout {
+    float time = 0;                // s
+    std::array<float, 2> values{}; // per channel, in the channel's units above its zero level
+    int32_t channels = 1;
+};
+
+// Whether the work file keeps its name in its folder while it is open (the window's), or is
+// removed from the folder as soon as it is made, so that nothing is left behind when the process
+// is killed (a tool's).
+enum class WorkFileName : uint8_t { Kept, Removed };
+
+class Experiment {
+public:
+    // No work file exists until NewExperiment. `workFolder` empty: the system's temporary folder.
+    explicit Experiment(WarningSink sink, std::filesystem::path workFolder = {},
+                        WorkFileName name = WorkFileName::Kept);
+    // Writes the header, closes and deletes the work file.
+    ~Experiment();
+    Experiment(const Experiment&) = delete;
+    Experiment& operator=(const Experiment&) = delete;
+
+    // --- Life ---
+    // A fresh experiment in a new work file (the old one is closed and deleted first): header,
+    // channels and model defaults, header written, nothing unsaved, display list emptied. Leaves
+    // the loop state, the display ranges and the normal model alone.
+    FileResult NewExperiment();
+    // The normal model becomes the present one (once, at start-up, after NewExperiment).
+    void TakeNormalModel() { normalModel_ = model_; }
+    // Writes the header, closes and deletes the work file. Nothing more can be recorded.
+    FileResult Close();
+    [[nodiscard]] bool hasWorkFile() const { return header_.FileHandle != nullptr; }
+
+    // --- Main loop and cursors ---
+    [[nodiscard]] LoopState loopState() const { return loopState_; }
+    void setLoopState(LoopState state) { loopState_ = state; }
+    // Erase and draw every listed record again at the next tick.
+    void RequestRedraw();
+    [[nodiscard]] CursorMode cursorMode() const { return cursorMode_; }
+    void setCursorMode(CursorMode mode) { cursorMode_ = mode; }
+    [[nodiscard]] int32_t dragChannel() const { return dragChannel_; }
+    void setDragChannel(int32_t channel) { dragChannel_ = std::clamp(channel, 0, 1); }
+
+    // --- Sweep ---
+    [[nodiscard]] const StimulusSettings& stimulus() const { return stimulus_; }
+    void setStimulus(StimulusSettings stimulus) { stimulus_ = std::move(stimulus); }
+    // Empties the buffer, sets the sweep's calibration and asks the model for a new sweep.
+    void StartSweep();
+    // Computes the next slice, then hands `plot` each sample that can now be plotted, in buffer
+    // order; once the sweep is complete the loop state becomes lsCommitRecord. Stops early when
+    // the loop state is changed meanwhile (a message box during the slice ends the sweep).
+    void RunSlice(const SampleCallback& plot);
+    // Stores the finished sweep as the next record, with `identText` (cut to 16 characters) as
+    // its ident, and writes the header; it becomes the current record and is unsaved.
+    FileResult CommitRecord(const std::string& identText);
+
+    // --- Records ---
+    // Selects record `n` for display: with auto erase only it is listed, otherwise the former
+    // selected record becomes an overlay.
+    void SelectRecord(int32_t n, bool autoErase);
+    // Reads every listed record still to be drawn, calling `draw` after each with the buffer and
+    // channel 0's colour set, the selected one last; then keeps the readout cursor inside the
+    // displayed time range and clears the redraw request.
+    void ReadListedRecords(const RecordCallback& draw);
+    // The readout of the record in the buffer; also stored in the channels.
+    [[nodiscard]] CursorReadout ReadCursor();
+    // Rewrites the selected record's ident (cut to 16 characters) in the work file.
+    FileResult SetRecordIdent(const std::string& text);
+    // The experiment's comment line; the header is written at the next WriteChangedHeader.
+    void SetIdentLine(const std::string& text);
+    FileResult WriteChangedHeader();
+    // The readout or zero-time cursor to the sample under pixel column `x`, held in the
+    // displayed range. Returns the index it had.
+    int32_t MoveTimeCursor(TimeCursor cursor, int32_t x);
+    // The drag channel's zero level to the level under pixel row `y`, held in the displayed
+    // range. Returns the level it had.
+    int32_t MoveZeroLevel(int32_t y);
+    // Every channel shows the whole record and the converter's whole range.
+    void ZoomOut();
+
+    // --- Drugs and ions ---
+    [[nodiscard]] float DrugConcentration(Drug drug) const;
+    // The concentration typed in the dialog (mol/l, units ignored; no number keeps it).
+    void ApplyDrug(Drug drug, std::string_view typed);
+    void RemoveAllDrugs();
+    // The external concentrations typed in the ion dialog's five boxes (IonTable order, mmol/l);
+    // a box without a number keeps its ion's concentration.
+    void SetIons(const std::array<std::string, 5>& typedExternal);
+    // Internal and external concentrations of every ion back to the normal model's.
+    void ResetIonsToNormal();
+    [[nodiscard]] std::vector<std::string> StatusLines() const;
+
+    // --- Experiment files ---
+    // Copies the records into an experiment file; on success nothing is unsaved any more. The
+    // loop state becomes lsShowRecord either way.
+    FileResult Save(const std::filesystem::path& path);
+    // A fresh experiment holding the file's records and channel calibration, showing record 1 over
+    // the whole record. A refused file leaves the experiment as it was (NotLoaded); a failure to
+    // make the new work file gives WorkFileNotCreated.
+    FileResult Load(const std::filesystem::path& path);
+
+    // --- The records themselves, for drawing, printing and tools ---
+    [[nodiscard]] const TFileHeader& WorkHeader() const { return header_; }
+    [[nodiscard]] TChannels& Channels() { return channels_; } // display geometry is set by views
+    [[nodiscard]] const TChannels& Channels() const { return channels_; }
+    [[nodiscard]] const TAnalysisBlock& AnalysisBlock() const { return block_; }
+    [[nodiscard]] TModelParameters& Model() { return model_; }
+    [[nodiscard]] const TModelParameters& Model() const { return model_; }
+    [[nodiscard]] const TModelParameters& NormalModel() const { return normalModel_; }
+    [[nodiscard]] std::span<const int16_t> SampleBuffer() const { return buffer_; }
+    [[nodiscard]] const TDisplayList& DisplayList() const { return displayList_; }
+    [[nodiscard]] int32_t NumRecords() const { return header_.NumRecords; }
+    [[nodiscard]] int32_t NumChannels() const { return ChannelCount(header_); }
+    // Reads record n into the buffer and block (for printing and tools). False when it cannot.
+    [[nodiscard]] bool ReadRecordAt(int32_t n);
+
+private:
+    WarningSink sink_;
+    std::filesystem::path workFolder_;
+    WorkFileName workFileName_;
+    TFileHeader header_;
+    TChannels channels_{};
+    TAnalysisBlock block_;
+    TModelParameters model_;
+    TModelParameters normalModel_;
+    RandomGenerator rng_;
+    std::vector<int16_t> buffer_;
+    TDisplayList displayList_;
+    StimulusSettings stimulus_;
+    LoopState loopState_ = LoopState::lsIdle;
+    CursorMode cursorMode_ = CursorMode::cmNone;
+    int32_t dragChannel_ = 0;
+    int32_t sweepPos_ = 0;     // next buffer position to hand out, from 1
+    int32_t sweepChannel_ = 0; // channel of that position's predecessor
+    float sweepX_ = 0;         // its sample index within the channel
+};
+
+} // namespace tav

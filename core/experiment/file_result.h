@@ -1,0 +1,28 @@
+#pragma once
+
+// What a read or write of the experiment's files came to. The student has already been told
+// through the warning sink; callers decide on the cause, never on the text.
+
+#include <cstdint>
+#include <string>
+
+namespace tav {
+
+enum class FileFailure : uint8_t {
+    None,
+    WorkFileNotCreated, // no work file could be made: the experiment cannot go on
+    HeaderNotWritten,   // the work file's header block
+    RecordNotWritten,   // a record, or a record's analysis block, of the work file
+    NoRecordSelected,   // there is no selected record to write to
+    NotSaved,           // the experiment file was not written; an earlier file is unchanged
+    NotLoaded,          // the file was refused; the experiment is as it was
+};
+
+struct [[nodiscard]] FileResult {
+    FileFailure failure = FileFailure::None;
+    std::string fileName; // the file concerned, empty on success
+
+    [[nodiscard]] bool ok() const { return failure == FileFailure::None; }
+};
+
+} // namespace tav

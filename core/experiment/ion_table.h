@@ -1,0 +1,41 @@
+#pragma once
+
+// The five external ions the student can change: one row each, read by the ion dialog, the
+// status memo and tavsim.
+
+#include "model/model_parameters.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace tav {
+
+enum class Ion : uint8_t { Na, K, Cl, Ca, Mg };
+
+struct IonRow {
+    Ion code;
+    std::string_view commandName; // tavsim's --ion name (any case)
+    std::string_view name;        // the ion dialog's row label
+    std::string_view memoFormat;  // status memo line of the external mmol/l; empty: no line
+    TIonChannel TModelParameters::*field;
+};
+
+// In the order the ion dialog reads its external boxes, which is also the memo's order.
+inline constexpr std::array<IonRow, 5> IonTable = {{
+    {Ion::Na, "na", "Na", "[Na]= %.1fM", &TModelParameters::Na},
+    {Ion::K, "k", "K", "[K]= %.1fM", &TModelParameters::K},
+    {Ion::Cl, "cl", "Cl", "", &TModelParameters::Cl},
+    {Ion::Ca, "ca", "Ca", "[Ca]= %.1fM", &TModelParameters::Ca},
+    {Ion::Mg, "mg", "Mg", "[Mg]= %.1fM", &TModelParameters::Mg},
+}};
+
+[[nodiscard]] constexpr size_t IndexOf(Ion ion) {
+    return static_cast<size_t>(ion);
+}
+
+// The ion whose command name is `name`, in any case.
+[[nodiscard]] std::optional<Ion> IonNamed(std::string_view name);
+
+} // namespace tav

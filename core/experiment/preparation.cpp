@@ -1,0 +1,32 @@
+#include "preparation.h"
+
+#include "drug_table.h"
+#include "ion_table.h"
+#include "text_numbers.h"
+
+namespace tav {
+
+void RemoveAllDrugs(TModelParameters& m) {
+    for (const DrugRow& row : DrugTable)
+        (m.*row.field).Conc = 0;
+    m.SuxChannel.m = 0;
+    m.SuxChannel.h = 1.0f;
+}
+
+std::vector<std::string> StatusLines(const TModelParameters& m, const TModelParameters& normal) {
+    std::vector<std::string> lines;
+    auto addIfChanged = [&lines](std::string_view format, float value, float normalValue) {
+        if (value != normalValue)
+            lines.push_back(FormatText(format, {static_cast<long double>(value)}));
+    };
+    for (int place = 0; place < static_cast<int>(DrugTable.size()); ++place)
+        for (const DrugRow& row : DrugTable)
+            if (row.memoOrder == place)
+                addIfChanged(row.memoFormat, (m.*row.field).Conc, (normal.*row.field).Conc);
+    for (const IonRow& row : IonTable)
+        if (!row.memoFormat.empty())
+            addIfChanged(row.memoFormat, (m.*row.field).Cout, (normal.*row.field).Cout);
+    return lines;
+}
+
+} // namespace tav

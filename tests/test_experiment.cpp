@@ -1,0 +1,267 @@
+// The experiment driven without any window: sweeps in slices, commits, selection and readout,
+// drugs and ions, and saving and loading.
+
+#include "experiment/experiment.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/resource.h>
+#include <vector>
+
+using namespace tav;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "tavexperimentXXXXXX").string();
+        path = ::mkdtemp(pattern.data()) ? pattern : "";
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    fs::path path;
+};
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A fresh experiment in a folder of its own, as the program has it after start-up.
+class ExperimentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(dir.path.empty());
+        ASSERT_TRUE(experiment.NewExperiment().ok());
+        experiment.TakeNormalModel();
+    }
+
+    // "Do Sweep" through to the commit; returns the samples handed out.
+    std::vector<SweepSample> Sweep(const std::string& ident = " ") {
+        std::vector<SweepSample> plotted;
+        experiment.StartSweep();
+        for (int slice = 0; slice < 100 && experiment.loopState() == LoopState::lsSweep; ++slice)
+            experiment.RunSlice([&](const SweepSample& s) { plotted.push_back(s); });
+        EXPECT_EQ(experiment.loopState(), LoopState::lsCommitRecord);
+        EXPECT_TRUE(experiment.CommitRecord(ident).ok());
+        return plotted;
+    }
+
+    // Selects record n alone and reads it, as showing it does.
+    void Show(int32_t n) {
+        experiment.SelectRecord(n, true);
+        experiment.ReadListedRecords({});
+    }
+
+    std::vector<int16_t> Samples() const {
+        const auto b = experiment.SampleBuffer();
+        return {b.begin(), b.begin() + 1024};
+    }
+
+    TempDir dir;
+    std::vector<std::string> warnings;
+    Experiment experiment{[this](const std::string& t) { warnings.push_back(t); }, dir.path};
+};
+
+// Runs `body` with writes beyond `bytes` failing, as on a full disk.
+template <typename Body> void WithFileSizeLimit(rlim_t bytes, Body body) {
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = bytes;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    body();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+}
+
+} // namespace
+
+TEST_F(ExperimentTest, SweepIsCommittedWithoutAnyWindow) {
+    const std::vector<SweepSample> plotted = Sweep();
+
+    // Every sample but the last is handed out once, in order, the first one marked.
+    ASSERT_EQ(plotted.size(), 1023u);
+    EXPECT_TRUE(plotted.front().first);
+    EXPECT_FALSE(plotted[1].first);
+    for (size_t i = 0; i < plotted.size(); ++i)
+        ASSERT_EQ(plotted[i].x, static_cast<float>(i));
+
+    const TFileHeader& h = experiment.WorkHeader();
+    EXPECT_EQ(h.NumRecords, 1);
+    EXPECT_EQ(h.CurrentRecord, 1);
+    EXPECT_TRUE(h.Unsaved);
+    EXPECT_EQ(experiment.loopState(), LoopState::lsShowRecord);
+    EXPECT_EQ(fs::file_size(h.FileName), 512u + 2560u);
+    EXPECT_TRUE(warnings.empty());
+
+    Show(1);
+    const std::vector<int16_t> read = Samples();
+    for (size_t i = 0; i < plotted.size(); ++i)
+        ASSERT_EQ(read[i], plotted[i].value) << "sample " << i << " reads back as computed";
+    const TAnalysisBlock& block = experiment.AnalysisBlock();
+    EXPECT_EQ(block.RecordStatus, "ACCEPTED");
+    EXPECT_EQ(block.RecordType, "TEST");
+    EXPECT_EQ(block.RecordNumber, 1.0f);
+    EXPECT_FLOAT_EQ(block.dt, 1e-5f);
+    EXPECT_EQ(block.Ident, std::string(16, ' ')) << "the ident box's text, blank-filled";
+    EXPECT_EQ(experiment.DisplayList().Current, 1);
+    EXPECT_FALSE(experiment.DisplayList().Redraw);
+}
+
+TEST_F(ExperimentTest, ReadoutOfAFreshExperimentsCursors) {
+    Sweep();
+    Show(1);
+    const CursorReadout r = experiment.ReadCursor();
+    EXPECT_EQ(r.channels, 1);
+    EXPECT_FLOAT_EQ(r.time * 1000, 1.28f);
+    const float expected = static_cast<float>(experiment.SampleBuffer()[128] * (0.15 / 2.048));
+    EXPECT_NEAR(r.values[0], expected, 1e-4);
+    EXPECT_EQ(experiment.Channels()[0].CursorValue, r.values[0]);
+}
+
+TEST_F(ExperimentTest, ChangingTheLoopStateEndsTheSweepUnrecorded) {
+    experiment.StartSweep();
+    int handed = 0;
+    experiment.RunSlice([&](const SweepSample&) {
+        // As a message box shown during the slice would: the display repaints.
+        if (++handed == 10)
+            experiment.RequestRedraw();
+    });
+    EXPECT_EQ(handed, 10);
+    EXPECT_EQ(experiment.loopState(), LoopState::lsShowRecord);
+    EXPECT_EQ(experiment.NumRecords(), 0);
+}
+
+TEST_F(ExperimentTest, DrugsAndIonsByTheirTables) {
+    EXPECT_TRUE(experiment.StatusLines().empty());
+    experiment.ApplyDrug(Drug::Tub, " 5E-7 M");
+    experiment.ApplyDrug(Drug::NEO, "1e-6");
+    experiment.ApplyDrug(Drug::DAP, "plenty"); // no number: unchanged
+    experiment.SetIons({"100", " 5.0 mM", "50", "x", "2"});
+    EXPECT_EQ(experiment.DrugConcentration(Drug::Tub), 5e-7f);
+    EXPECT_EQ(experiment.Model().Cl.Cout, 50.0f);
+    EXPECT_EQ(experiment.Model().Ca.Cout, 2.0f);
+    // Memo order Tub, TTX, CTX, DAP, SUX, NEO, then Na, K, Ca, Mg; chloride has no line.
+    EXPECT_EQ(experiment.StatusLines(),
+              (std::vector<std::string>{"Tub= 5E-7M", "NEO= 1E-6M", "[Na]= 100.0M", "[Mg]= 2.0M"}));
+
+    experiment.RemoveAllDrugs();
+    experiment.ResetIonsToNormal();
+    EXPECT_TRUE(experiment.StatusLines().empty());
+    EXPECT_EQ(experiment.Model().SuxChannel.h, 1.0f);
+}
+
+TEST_F(ExperimentTest, TablesNameEachDrugAndIonOnce) {
+    EXPECT_EQ(DrugNamed("TTX"), Drug::TTX);
+    EXPECT_EQ(DrugNamed("tetrodotoxin"), std::nullopt);
+    EXPECT_EQ(IonNamed("Mg"), Ion::Mg);
+    EXPECT_EQ(IonNamed("so4"), std::nullopt);
+    for (const DrugRow& row : DrugTable) {
+        SCOPED_TRACE(row.menuCaption);
+        EXPECT_EQ(&RowOf(row.code), &row);
+        experiment.ApplyDrug(row.code, "3");
+        EXPECT_EQ((experiment.Model().*row.field).Conc, 3.0f);
+    }
+}
+
+TEST_F(ExperimentTest, SaveAndLoadRoundTrip) {
+    Sweep("first");
+    Show(1);
+    Sweep("second ident that is long");
+    Sweep();
+    std::vector<std::vector<int16_t>> samples;
+    std::vector<std::string> idents;
+    for (int n = 1; n <= 3; ++n) {
+        Show(n);
+        samples.push_back(Samples());
+        idents.push_back(experiment.AnalysisBlock().Ident);
+    }
+    EXPECT_EQ(idents, (std::vector<std::string>{"first           ", "second ident tha",
+                                                std::string(16, ' ')}));
+
+    const fs::path file = dir.path / "three.tav";
+    ASSERT_TRUE(experiment.Save(file).ok());
+    EXPECT_FALSE(experiment.WorkHeader().Unsaved);
+    EXPECT_EQ(fs::file_size(file), 512u + 3u * 2560u);
+
+    // Loading starts afresh: drugs, ions and zoom go back; the records come over.
+    experiment.ApplyDrug(Drug::SUX, "1e-6");
+    experiment.Channels()[0].xMax = 100;
+    Sweep();
+    ASSERT_TRUE(experiment.Load(file).ok());
+    EXPECT_EQ(experiment.NumRecords(), 3);
+    EXPECT_FALSE(experiment.WorkHeader().Unsaved);
+    EXPECT_EQ(experiment.DrugConcentration(Drug::SUX), 0.0f);
+    EXPECT_EQ(experiment.Channels()[0].xMax, 1023.0f);
+    EXPECT_EQ(experiment.loopState(), LoopState::lsShowRecord);
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        Show(n);
+        EXPECT_EQ(Samples(), samples[static_cast<size_t>(n - 1)]);
+        EXPECT_EQ(experiment.AnalysisBlock().Ident, idents[static_cast<size_t>(n - 1)]);
+    }
+
+    // Saved again, the loaded experiment gives the same bytes.
+    const fs::path again = dir.path / "again.tav";
+    ASSERT_TRUE(experiment.Save(again).ok());
+    EXPECT_EQ(ReadAll(again), ReadAll(file));
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(ExperimentTest, FailedWritesComeBackTyped) {
+    Sweep();
+    Sweep();
+    const fs::path file = dir.path / "full.tav";
+    FileResult saved;
+    WithFileSizeLimit(4000, [&] { saved = experiment.Save(file); });
+    EXPECT_EQ(saved.failure, FileFailure::NotSaved);
+    EXPECT_EQ(saved.fileName, file.string());
+    EXPECT_TRUE(experiment.WorkHeader().Unsaved) << "the records are in no file yet";
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(warnings.empty());
+
+    warnings.clear();
+    FileResult committed;
+    WithFileSizeLimit(512 + 2 * 2560 + 100, [&] {
+        experiment.StartSweep();
+        while (experiment.loopState() == LoopState::lsSweep)
+            experiment.RunSlice({});
+        committed = experiment.CommitRecord(" ");
+    });
+    EXPECT_EQ(committed.failure, FileFailure::RecordNotWritten);
+    EXPECT_EQ(committed.fileName, experiment.WorkHeader().FileName);
+    EXPECT_FALSE(warnings.empty());
+
+    const FileResult loaded = experiment.Load(dir.path / "missing.tav");
+    EXPECT_EQ(loaded.failure, FileFailure::NotLoaded);
+}
+
+TEST(ExperimentWorkFile, NoWorkFileInAMissingFolder) {
+    Experiment experiment({}, "/nonexistent-folder-for-tav-tests/sub");
+    const FileResult made = experiment.NewExperiment();
+    EXPECT_EQ(made.failure, FileFailure::WorkFileNotCreated);
+    EXPECT_FALSE(experiment.hasWorkFile());
+}
+
+TEST(ExperimentWorkFile, CloseDeletesTheWorkFile) {
+    TempDir dir;
+    fs::path name;
+    {
+        Experiment experiment({}, dir.path);
+        ASSERT_TRUE(experiment.NewExperiment().ok());
+        name = experiment.WorkHeader().FileName;
+        EXPECT_EQ(name.filename().string().rfind("TAV", 0), 0u);
+        EXPECT_EQ(fs::file_size(name), 512u);
+    }
+    EXPECT_FALSE(fs::exists(name));
+}
