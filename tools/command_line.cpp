@@ -1,6 +1,7 @@
 #include "command_line.h"
 
-#include "preparation_names.h"
+#include "experiment/drug_table.h"
+#include "experiment/ion_table.h"
 #include "tool_error.h"
 
 #include <limits>
@@ -48,16 +49,27 @@ tav::StimMode ParseStim(std::string_view text) {
     throw UsageError("--stim takes none, nerve or muscle, not \"" + std::string(text) + "\"");
 }
 
+// "a, b or c" of the command names in `table`.
+template <typename Table> std::string NameList(const Table& table) {
+    std::string list;
+    for (size_t i = 0; i < table.size(); ++i) {
+        if (i > 0)
+            list += i + 1 == table.size() ? " or " : ", ";
+        list += table[i].commandName;
+    }
+    return list;
+}
+
 TypedSetting ParseSetting(std::string_view option, std::string_view value, bool drug) {
     const size_t eq = value.find('=');
     const std::string_view name = value.substr(0, eq);
     if (eq == std::string_view::npos || name.empty() || eq + 1 == value.size())
         throw UsageError(std::string(option) + " takes NAME=" + (drug ? "CONC" : "MM") +
                          ", not \"" + std::string(value) + "\"");
-    if (drug ? FindDrug(name) == nullptr : FindIon(name) < 0)
+    if (drug ? !tav::DrugNamed(name) : !tav::IonNamed(name))
         throw UsageError(std::string(drug ? "unknown drug \"" : "unknown ion \"") +
                          std::string(name) + "\" (" +
-                         (drug ? "tub, ttx, ctx, neo, dap or sux" : "na, k, cl, ca or mg") + ")");
+                         (drug ? NameList(tav::DrugTable) : NameList(tav::IonTable)) + ")");
     return {std::string(name), std::string(value.substr(eq + 1))};
 }
 

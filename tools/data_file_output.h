@@ -42,9 +42,11 @@ public:
     // Where the file is now (its temporary name until published).
     [[nodiscard]] const std::filesystem::path& Path() const { return path_; }
 
+    // Gives up on the file: throws FileError naming it with `why`.
+    [[noreturn]] void Fail(const std::string& why) const;
+
 private:
     DataFileOutput(std::FILE* file, std::filesystem::path path, std::filesystem::path target);
-    [[noreturn]] void Fail(const std::string& why) const;
 
     std::FILE* file_ = nullptr;
     std::filesystem::path path_;

@@ -6,8 +6,9 @@
 #include "data_file_input.h"
 #include "data_file_output.h"
 #include "dump_output.h"
-#include "preparation_names.h"
-#include "simulated_session.h"
+#include "experiment/experiment.h"
+#include "record_image.h"
+#include "text_numbers.h"
 #include "text_output.h"
 #include "tool_error.h"
 
@@ -32,24 +33,68 @@ void PrintWarning(const std::string& text) {
     std::fprintf(stderr, "tavsim: %s\n", core.c_str());
 }
 
+// The program after start-up: a fresh experiment with its normal model taken.
+void StartUp(tav::Experiment& experiment) {
+    if (!experiment.NewExperiment().ok())
+        throw FileError("no work file can be made in the temporary folder");
+    experiment.TakeNormalModel();
+}
+
+// The ion dialog opened, the boxes named on the command line typed over, "OK" pressed. Boxes
+// left alone hold what the dialog showed: " %.1f mM" of the present value.
+void ApplyIons(tav::Experiment& experiment, const std::vector<TypedSetting>& ions) {
+    std::array<std::string, 5> boxes;
+    for (const tav::IonRow& row : tav::IonTable)
+        boxes[tav::IndexOf(row.code)] =
+            tav::FormatText(" %.1f mM", {(experiment.Model().*row.field).Cout});
+    for (const TypedSetting& ion : ions)
+        boxes[tav::IndexOf(*tav::IonNamed(ion.name))] = ion.text;
+    experiment.SetIons(boxes);
+}
+
+// One press of "Do Sweep" through to the commit and the display of the new record, whose ident
+// the record ident box then shows: the ident the next record takes.
+void RecordSweep(tav::Experiment& experiment, std::string& identBox, DataFileOutput& file) {
+    experiment.StartSweep();
+    while (experiment.loopState() == tav::LoopState::lsSweep)
+        experiment.RunSlice({});
+    const int32_t number = experiment.NumRecords() + 1;
+    if (!experiment.CommitRecord(identBox).ok())
+        file.Fail("record " + std::to_string(number) + " could not be kept in the work file");
+    experiment.SelectRecord(experiment.NumRecords(), true);
+    experiment.ReadListedRecords({});
+    identBox = experiment.AnalysisBlock().Ident;
+}
+
+// The record now read from the work file, as saving copies it into an experiment file.
+std::span<const uint8_t> SavedRecord(const tav::Experiment& experiment, RecordImage& image) {
+    const auto read = experiment.SampleBuffer();
+    std::vector<int16_t> samples(read.begin(), read.end());
+    if (!image.Write(experiment.AnalysisBlock(), samples, PrintWarning))
+        throw FileError("record " + std::to_string(experiment.NumRecords()) + " could not be made");
+    return image.Bytes();
+}
+
 void Simulate(const CommandLine& cl, TextOutput& out) {
-    SimulatedSession session(PrintWarning);
+    tav::Experiment experiment(PrintWarning, {}, tav::WorkFileName::Removed);
+    StartUp(experiment);
     for (const TypedSetting& d : cl.drugs)
-        session.ApplyDrug(FindDrug(d.name), d.text);
-    if (!cl.ions.empty()) {
-        std::array<std::optional<std::string>, 5> typed;
-        for (const TypedSetting& ion : cl.ions)
-            typed[static_cast<size_t>(FindIon(ion.name))] = ion.text;
-        session.ApplyIons(typed);
-    }
+        experiment.ApplyDrug(*tav::DrugNamed(d.name), d.text);
+    if (!cl.ions.empty())
+        ApplyIons(experiment, cl.ions);
+    experiment.setStimulus(cl.stimulus);
 
     // Records go to the file as they are made: the experiment file asked for, or a scratch
     // file for CSV and the summary, read back when the sweeps are done.
     DataFileOutput file =
         cl.out.empty() ? DataFileOutput::Scratch() : DataFileOutput::Beside(cl.out);
-    for (int32_t i = 0; i < cl.sweeps; ++i)
-        file.Append(session.DoSweep(cl.stimulus).Bytes());
-    file.Finish(session.WorkHeader(), session.Channels(), PrintWarning);
+    RecordImage image(experiment.WorkHeader());
+    std::string identBox = " ";
+    for (int32_t i = 0; i < cl.sweeps; ++i) {
+        RecordSweep(experiment, identBox, file);
+        file.Append(SavedRecord(experiment, image));
+    }
+    file.Finish(experiment.WorkHeader(), experiment.Channels(), PrintWarning);
     if (!cl.out.empty())
         file.Publish();
 
