@@ -35,7 +35,7 @@ std::unique_ptr<MainWindow> MakeWindow() {
 }
 
 void RunUntilIdle(MainWindow& w) {
-    for (int i = 0; i < 500 && w.state().LoopState != tav::lsIdle; ++i)
+    for (int i = 0; i < 500 && w.experiment().loopState() != tav::LoopState::lsIdle; ++i)
         w.Timer1Timer();
 }
 
@@ -45,7 +45,7 @@ void BM_LiveTick(benchmark::State& state) {
     RunUntilIdle(*window);
     window->rbNerveStim->setChecked(true);
     for (auto _ : state) {
-        if (window->state().LoopState != tav::lsSweep) {
+        if (window->experiment().loopState() != tav::LoopState::lsSweep) {
             state.PauseTiming();
             RunUntilIdle(*window);
             window->bRecordClick();
@@ -75,8 +75,7 @@ void BM_Redraw200Records(benchmark::State& state) {
         RunUntilIdle(*window);
     }
     for (auto _ : state) {
-        window->state().DisplayList.Redraw = true;
-        window->state().LoopState = tav::lsShowRecord;
+        window->experiment().RequestRedraw();
         window->Timer1Timer();
     }
 }

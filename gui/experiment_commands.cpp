@@ -1,12 +1,12 @@
 // Loading and saving experiment files: the questions and file dialogs here, the copying in
 // files/experiment_file.
 
-#include "files/experiment_file.h"
 #include "main_window.h"
 #include "text_numbers.h"
 
 #include <QAction>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 
 #include <array>
@@ -24,8 +24,7 @@ const QString ExperimentSuffix = QStringLiteral("tav");
 } // namespace
 
 void MainWindow::mnLoadExperimentClick() {
-    ProgramState& s = state_;
-    if (s.WorkHeader.Unsaved && !RunModal([&] {
+    if (experiment_.WorkHeader().Unsaved && !RunModal([&] {
             return prompts_.askYesNo(this, "Un-saved records will be lost! Proceed?",
                                      Prompts::Kind::Warning);
         }))
@@ -39,27 +38,20 @@ void MainWindow::mnLoadExperimentClick() {
     if (chosen.isEmpty())
         return;
 
-    // A file that cannot be loaded is refused before NewExperiment, leaving the experiment alone.
-    const LoadResult loaded =
-        LoadExperiment(QFile::encodeName(chosen).toStdString(), s.WorkHeader, s.Channels,
-                       s.AnalysisBlock, s.SampleBuffer, warningSink(), [this] {
-                           NewExperiment();
-                           return startedUp_;
-                       });
-    if (!loaded.loaded)
+    // A file that cannot be loaded is refused before anything changes.
+    const FileResult loaded = experiment_.Load(QFile::encodeName(chosen).toStdString());
+    if (!loaded.ok()) {
+        Check(loaded);
         return;
-
-    ScrollRecord->setMaximum(MaxInt(std::array{s.WorkHeader.NumRecords, 1}, 1));
+    }
+    CursorMemo->setPlainText("\n");
+    ScrollRecord->setMaximum(MaxInt(std::array{experiment_.NumRecords(), 1}, 1));
     ScrollRecord->setMinimum(1);
     ScrollRecord->setValue(1);
-    setCaption(QString::fromStdString(s.CaptionBase) + chosen);
-    s.LoopState = lsShowRecord;
-    ZoomOut1->trigger();
-    s.WorkHeader.Unsaved = false;
+    setCaption(QString::fromStdString(view_.CaptionBase) + chosen);
 }
 
 void MainWindow::mnSaveExperimentClick() {
-    ProgramState& s = state_;
     QString chosen;
     RunModal([&] {
         chosen = prompts_.chooseFile(this, QStringLiteral("Save Experiment"), SaveFilter,
@@ -67,13 +59,9 @@ void MainWindow::mnSaveExperimentClick() {
         return 0;
     });
     // A failed save keeps the caption and Unsaved as they were: the records are in no file yet.
-    if (!chosen.isEmpty() &&
-        SaveExperiment(s.WorkHeader, s.Channels, s.AnalysisBlock, s.SampleBuffer,
-                       QFile::encodeName(chosen).toStdString(), warningSink())) {
-        setCaption(QString::fromStdString(s.CaptionBase) + chosen);
-        s.WorkHeader.Unsaved = false;
-    }
-    s.LoopState = lsShowRecord;
+    if (!chosen.isEmpty() && experiment_.Save(QFile::encodeName(chosen).toStdString()).ok())
+        setCaption(QString::fromStdString(view_.CaptionBase) + chosen);
+    experiment_.setLoopState(LoopState::lsShowRecord);
 }
 
 } // namespace tav

@@ -7,7 +7,7 @@ namespace tav {
 
 IonDialog* MainWindow::ionDialog() {
     if (!ionDialog_)
-        ionDialog_ = new IonDialog(state_.Model, state_.NormalModel, this);
+        ionDialog_ = new IonDialog(experiment_, this);
     return ionDialog_;
 }
 

@@ -2,9 +2,6 @@
 
 #include "dialogs/drug_dialog.h"
 #include "display_canvas.h"
-#include "files/new_experiment.h"
-#include "files/work_file.h"
-#include "model/model_parameters.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -53,13 +50,14 @@ private:
 
 } // namespace
 
-MainWindow::MainWindow(Options options) : prompts_(std::move(options.prompts)) {
+MainWindow::MainWindow(Options options)
+    : prompts_(std::move(options.prompts)), experiment_(warningSink()) {
     buildControls();
     buildMenu();
     FormCreate();
     drugDialog_ = new DrugDialog(this);
     if (startedUp_ && options.startTimer)
-        Timer1->start();
+        LoopTimer->start();
 }
 
 MainWindow::~MainWindow() {
@@ -94,23 +92,23 @@ void MainWindow::buildControls() {
     place(rbNerveStim, 8, 32, 117, 17);
     place(rbMuscleStim, 8, 48, 117, 17);
     rbNoStim->setChecked(true);
-    Label3 = new QLabel("Amplitude", StimGroup);
-    place(Label3, 16, 72, 54, 16);
+    lbAmplitude = new QLabel("Amplitude", StimGroup);
+    place(lbAmplitude, 16, 72, 54, 16);
     edAmplitude = new QLineEdit(" 5 nA", StimGroup);
     place(edAmplitude, 72, 64, 49, 22);
-    Label3->setBuddy(edAmplitude);
-    Label2 = new QLabel("Duration", StimGroup);
-    place(Label2, 24, 96, 46, 16);
+    lbAmplitude->setBuddy(edAmplitude);
+    lbDuration = new QLabel("Duration", StimGroup);
+    place(lbDuration, 24, 96, 46, 16);
     edDuration = new QLineEdit(" 2 ms", StimGroup);
     place(edDuration, 72, 88, 49, 22);
-    Label2->setBuddy(edDuration);
+    lbDuration->setBuddy(edDuration);
     edAmplitude->setAccessibleName("Amplitude");
     edDuration->setAccessibleName("Duration");
 
-    GroupBox2 = new QGroupBox(" Cursor ", client);
-    GroupBox2->setFont(narrow);
-    place(GroupBox2, 8, 184, 129, 65);
-    CursorMemo = new QPlainTextEdit(GroupBox2);
+    CursorGroup = new QGroupBox(" Cursor ", client);
+    CursorGroup->setFont(narrow);
+    place(CursorGroup, 8, 184, 129, 65);
+    CursorMemo = new QPlainTextEdit(CursorGroup);
     CursorMemo->setReadOnly(true);
     CursorMemo->setFont(PixelFont("Courier New", 13, true));
     CursorMemo->setStyleSheet("color: blue;");
@@ -127,13 +125,13 @@ void MainWindow::buildControls() {
     meStatus->setAccessibleName("Drug and ion status");
     place(meStatus, 8, 16, 113, 113);
 
-    Label1 = new QLabel("Comments", client);
-    Label1->setFont(arial);
-    place(Label1, 144, 8, 66, 16);
+    lbComments = new QLabel("Comments", client);
+    lbComments->setFont(arial);
+    place(lbComments, 144, 8, 66, 16);
     edIdentLine = new QLineEdit(client);
     edIdentLine->setFont(narrow);
     edIdentLine->setAccessibleName("Comments");
-    Label1->setBuddy(edIdentLine);
+    lbComments->setBuddy(edIdentLine);
     place(edIdentLine, 216, 8, 249, 24);
     EdRecord = new QLineEdit(" ", client);
     EdRecord->setFont(narrow);
@@ -171,11 +169,15 @@ void MainWindow::buildControls() {
     ckAutoErase->setChecked(true);
     place(ckAutoErase, 216, 16, 129, 17);
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(20);
+    LoopTimer = new QTimer(this);
+    LoopTimer->setInterval(20);
 
     connect(bRecord, &QPushButton::clicked, this, &MainWindow::bRecordClick);
-    connect(Timer1, &QTimer::timeout, this, &MainWindow::Timer1Timer);
+    connect(LoopTimer, &QTimer::timeout, this, &MainWindow::Timer1Timer);
+    for (QRadioButton* stim : {rbNoStim, rbNerveStim, rbMuscleStim})
+        connect(stim, &QRadioButton::toggled, this, &MainWindow::StimulusChanged);
+    for (QLineEdit* edit : {edAmplitude, edDuration})
+        connect(edit, &QLineEdit::textChanged, this, &MainWindow::StimulusChanged);
     connect(ScrollRecord, &QScrollBar::valueChanged, this, &MainWindow::ScrollRecordChange);
     connect(edRecordNum, &QLineEdit::returnPressed, this, &MainWindow::edRecordNumKeyPress);
     connect(EdRecord, &QLineEdit::returnPressed, this, &MainWindow::EdRecordKeyPress);
@@ -207,12 +209,9 @@ void MainWindow::buildMenu() {
     ZoomOut1 = view->addAction("Zoom Out", this, &MainWindow::ZoomOut1Click);
 
     QMenu* drugs = menuBar()->addMenu("Drugs");
-    const std::pair<const char*, Drug> items[] = {
-        {"Tubocurarine", Drug::Tub},        {"Tetrodotoxin", Drug::TTX},
-        {"Mu-Conotoxin", Drug::CTX},        {"Neostigmine", Drug::NEO},
-        {"3,4 Diaminopyridine", Drug::DAP}, {"Suxamethonium", Drug::SUX}};
-    for (const auto& [caption, drug] : items)
-        drugs->addAction(caption, this, [this, d = drug] { ApplyDrug(d); });
+    for (const DrugRow& row : DrugTable)
+        drugs->addAction(QString::fromLatin1(row.menuCaption), this,
+                         [this, drug = row.code] { ApplyDrug(drug); });
     drugs->addSeparator();
     drugs->addAction("Remove All Drugs", this, &MainWindow::mnWashClick);
 
@@ -226,60 +225,53 @@ void MainWindow::buildMenu() {
 }
 
 void MainWindow::FormCreate() {
-    state_.CaptionBase = "The Virtual TAV V2.1a/32 : ";
-    state_.SampleBuffer.assign(SampleBufferSize, 0);
+    view_.CaptionBase = "The Virtual TAV V2.1a/32 : ";
+    StimulusChanged();
     NewExperiment();
     if (!startedUp_)
         return;
-    state_.NormalModel = state_.Model;
-    state_.CursorMode = cmNone;
-    state_.MouseIsDown = false;
+    experiment_.TakeNormalModel();
+    experiment_.setCursorMode(CursorMode::cmNone);
+    view_.MouseIsDown = false;
     ScrollRecord->setMaximum(1);
     ScrollRecord->setMinimum(1);
     ScrollRecord->setValue(1);
-    state_.LoopState = lsShowRecord;
+    experiment_.setLoopState(LoopState::lsShowRecord);
     ZoomOut1->trigger();
-    setCaption(QString::fromStdString(state_.CaptionBase));
-    state_.TimerBusy = false;
-    state_.DoubleClicked = false;
+    setCaption(QString::fromStdString(view_.CaptionBase));
+    view_.TimerBusy = false;
+    view_.DoubleClicked = false;
 }
 
 void MainWindow::NewExperiment() {
-    ProgramState& s = state_;
-    CloseWorkFile(s.WorkHeader);
-    setCaption(QString::fromStdString(s.CaptionBase));
-    bool created = false;
-    try {
-        created = CreateWorkFile(s.WorkHeader);
-    } catch (const std::exception&) {
-        created = false; // no usable temporary folder
-    }
-    if (!created) {
-        startedUp_ = false;
-        Warn("Cannot open work file!");
-        if (Timer1)
-            Timer1->stop();
-        QTimer::singleShot(0, this, &QWidget::close);
+    setCaption(QString::fromStdString(view_.CaptionBase));
+    const FileResult made = experiment_.NewExperiment();
+    if (made.failure == FileFailure::WorkFileNotCreated) {
+        WorkFileLost();
         return;
     }
     startedUp_ = true;
-    ResetWorkHeader(s.WorkHeader);
-    ResetChannels(s.Channels, s.WorkHeader);
-    SetModelDefaults(s.Model);
-    (void)WriteFileHeader(s.WorkHeader, s.Channels, warningSink());
-    s.WorkHeader.Unsaved = false;
-    ClearDisplayList(s.DisplayList);
     CursorMemo->setPlainText("\n");
 }
 
+void MainWindow::WorkFileLost() {
+    startedUp_ = false;
+    Warn("Cannot open work file!");
+    if (LoopTimer)
+        LoopTimer->stop();
+    QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void MainWindow::Check(const FileResult& result) {
+    // Other failures have been shown by the warning sink; the program carries on.
+    if (result.failure == FileFailure::WorkFileNotCreated)
+        WorkFileLost();
+}
+
 void MainWindow::FormClose() {
-    if (state_.WorkHeader.FileHandle != nullptr)
-        (void)WriteFileHeader(state_.WorkHeader, state_.Channels, warningSink());
-    CloseWorkFile(state_.WorkHeader);
-    state_.SampleBuffer.clear();
-    state_.SampleBuffer.shrink_to_fit();
-    if (Timer1)
-        Timer1->stop();
+    (void)experiment_.Close(); // a failed header write has been shown; the program ends anyway
+    if (LoopTimer)
+        LoopTimer->stop();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -288,12 +280,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::New1Click() {
-    if (!state_.WorkHeader.Unsaved || RunModal([&] {
+    if (!experiment_.WorkHeader().Unsaved || RunModal([&] {
             return prompts_.askYesNo(this, "Un-saved records will be lost! Proceed?",
                                      Prompts::Kind::Warning);
         })) {
         NewExperiment();
-        state_.LoopState = lsShowRecord;
+        experiment_.setLoopState(LoopState::lsShowRecord);
     }
 }
 
@@ -313,8 +305,7 @@ void MainWindow::FormResize() {
     const int displayHeight = PlaybackGroup->y() - displayTop - lbTMax->height() / 2;
     pbDisplay->setGeometry(displayLeft, displayTop, std::max(displayWidth, 1),
                            std::max(displayHeight, 1));
-    state_.DisplayList.Redraw = true;
-    state_.LoopState = lsShowRecord;
+    experiment_.RequestRedraw();
 }
 
 int MainWindow::RunModal(const std::function<int()>& show) {
@@ -336,6 +327,10 @@ WarningSink MainWindow::warningSink() {
 
 void MainWindow::setCaption(const QString& text) {
     setWindowTitle(text);
+}
+
+void MainWindow::StimulusChanged() {
+    experiment_.setStimulus(stimulusSettings());
 }
 
 StimulusSettings MainWindow::stimulusSettings() const {

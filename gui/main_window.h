@@ -1,16 +1,18 @@
 #pragma once
 
-// The main window: the simulated rig's controls, the menu, and the 20 ms main loop that runs a
-// sweep in slices, commits it as a record, shows the selected record and the cursor readout.
-// Handlers keep their established names (bRecordClick, Timer1Timer, pbDisplayMouseMove, ...).
+// The main window, a view of the experiment: the simulated rig's controls, the menu, the display,
+// and the 20 ms tick that asks the experiment for the step of its loop state and draws what the
+// step leaves. Handlers keep their established names (bRecordClick, Timer1Timer,
+// pbDisplayMouseMove, ...) and turn events into operations on the experiment.
 // The implementation is split by concern: main_window.cpp (start-up, layout, menu, new
 // experiment, close), sweep_cycle.cpp (the tick), record_playback.cpp (drawing records and the
 // playback controls), measurement_cursor.cpp (cursor lines and the mouse), drug_commands.cpp
 // (drugs and the status memo), and one file per further menu command group.
 
+#include "experiment/experiment.h"
 #include "model/stimulus.h"
-#include "program_state.h"
 #include "prompts.h"
+#include "view_state.h"
 
 #include <QMainWindow>
 
@@ -53,7 +55,8 @@ public:
     // False when start-up could not make its work file; the window then must not be shown.
     [[nodiscard]] bool startedUp() const { return startedUp_; }
 
-    ProgramState& state() { return state_; }
+    Experiment& experiment() { return experiment_; }
+    ViewState& view() { return view_; }
     Prompts& prompts() { return prompts_; }
     [[nodiscard]] StimulusSettings stimulusSettings() const;
 
@@ -67,7 +70,7 @@ public:
     void Timer1Timer();
     void SetDisplayFrame();
     void EraseDisplay();
-    void DrawTimeCursor(int32_t index, int32_t previous, const QString& label);
+    void DrawTimeCursor(int32_t index, int32_t previous, TimeCursor label);
     void DrawZeroLevel(int channel, int32_t level);
     void DrawChannelNames(); // " " and each channel's name at the left of its strip
 
@@ -102,7 +105,6 @@ public:
     void About1Click();
 
     // Drugs
-    enum class Drug { Tub, TTX, CTX, NEO, DAP, SUX };
     void ApplyDrug(Drug drug);
     void mnWashClick();
     void UpdateStatusMemo();
@@ -114,15 +116,15 @@ public:
     QRadioButton* rbNoStim = nullptr;
     QRadioButton* rbNerveStim = nullptr;
     QRadioButton* rbMuscleStim = nullptr;
-    QLabel* Label3 = nullptr;
+    QLabel* lbAmplitude = nullptr;
     QLineEdit* edAmplitude = nullptr;
-    QLabel* Label2 = nullptr;
+    QLabel* lbDuration = nullptr;
     QLineEdit* edDuration = nullptr;
-    QGroupBox* GroupBox2 = nullptr;
+    QGroupBox* CursorGroup = nullptr;
     QPlainTextEdit* CursorMemo = nullptr;
     QGroupBox* DrugsGrp = nullptr;
     QPlainTextEdit* meStatus = nullptr;
-    QLabel* Label1 = nullptr;
+    QLabel* lbComments = nullptr;
     QLineEdit* edIdentLine = nullptr;
     QLineEdit* EdRecord = nullptr;
     DisplayCanvas* pbDisplay = nullptr;
@@ -133,7 +135,7 @@ public:
     QScrollBar* ScrollRecord = nullptr;
     QLineEdit* edRecordNum = nullptr;
     QCheckBox* ckAutoErase = nullptr;
-    QTimer* Timer1 = nullptr;
+    QTimer* LoopTimer = nullptr; // every 20 ms: Timer1Timer
     QAction* ZoomOut1 = nullptr;
 
     // The dialogs, each made once (at its first use, except the drug dialog) and owned by the
@@ -156,10 +158,16 @@ private:
 
     void StartSweep();
     void SweepSlice();
+    void PlotSample(const SweepSample& sample);
     void CommitRecord();
     void ShowSelectedRecord();
     void ShowCursorReadout();
     void IdleWork();
+    void DrawCursorLines();
+    void StimulusChanged();
+    // Handles a failed file operation: a work file that cannot be made ends the program.
+    void Check(const FileResult& result);
+    void WorkFileLost();
 
     // Runs a modal dialog or message box; the display is repainted when it closes.
     int RunModal(const std::function<int()>& show);
@@ -169,8 +177,9 @@ private:
 
     Canvas& canvas();
 
-    ProgramState state_;
     Prompts prompts_;
+    ViewState view_;
+    Experiment experiment_;
     bool startedUp_ = false;
     DrugDialog* drugDialog_ = nullptr;
     ZoomDialog* zoomDialog_ = nullptr;

@@ -4,80 +4,72 @@
 #include "display_math.h"
 #include "main_window.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 namespace tav {
 
 void MainWindow::pbDisplayMouseDown() {
-    state_.MouseIsDown = true;
+    view_.MouseIsDown = true;
 }
 
 void MainWindow::pbDisplayMouseUp() {
-    state_.MouseIsDown = false;
+    view_.MouseIsDown = false;
 }
 
 void MainWindow::pbDisplayMouseMove(int x, int y) {
-    ProgramState& s = state_;
-    TChannel& ch0 = s.Channels[0];
-    const PlotMapping m0 = MappingOf(ch0);
-    const int32_t xc = CursorColumn(m0, ch0.CursorIndex);
-    const int32_t xz = CursorColumn(m0, ch0.ZeroIndex);
-    const int32_t n = std::clamp(s.WorkHeader.NumChannels, 1, 2);
+    Experiment& e = experiment_;
+    const TChannel& ch0 = e.Channels()[0];
     auto near = [](int64_t a, int64_t b) { return std::llabs(a - b) < 4; };
-    if (!s.MouseIsDown) {
-        s.CursorMode = cmNone;
+    if (!view_.MouseIsDown) {
+        const PlotMapping m0 = MappingOf(ch0);
+        e.setCursorMode(CursorMode::cmNone);
         pbDisplay->setCursor(Qt::ArrowCursor);
-        if (near(x, xc)) {
-            s.CursorMode = cmReadout;
+        if (near(x, CursorColumn(m0, ch0.CursorIndex))) {
+            e.setCursorMode(CursorMode::cmReadout);
             pbDisplay->setCursor(Qt::SizeHorCursor);
-        } else if (near(x, xz)) {
-            s.CursorMode = cmZeroTime;
+        } else if (near(x, CursorColumn(m0, ch0.ZeroIndex))) {
+            e.setCursorMode(CursorMode::cmZeroTime);
             pbDisplay->setCursor(Qt::SizeHorCursor);
         } else {
-            for (int32_t i = 0; i < n; ++i) {
-                const TChannel& ch = s.Channels[static_cast<size_t>(i)];
+            for (int32_t i = 0; i < e.NumChannels(); ++i) {
+                const TChannel& ch = e.Channels()[static_cast<size_t>(i)];
                 if (near(y, ZeroLevelRow(MappingOf(ch), ch.ADCZero))) {
-                    s.DragChannel = i;
-                    s.CursorMode = cmZeroLevel;
+                    e.setDragChannel(i);
+                    e.setCursorMode(CursorMode::cmZeroLevel);
                     pbDisplay->setCursor(Qt::SizeVerCursor);
                 }
             }
         }
         return;
     }
-    switch (s.CursorMode) {
-    case cmReadout: {
-        const int32_t previous = ch0.CursorIndex;
-        ch0.CursorIndex = IndexAtColumn(ch0, x);
-        DrawTimeCursor(ch0.CursorIndex, previous, "1");
+    switch (e.cursorMode()) {
+    case CursorMode::cmReadout: {
+        const int32_t previous = e.MoveTimeCursor(TimeCursor::Readout, x);
+        DrawTimeCursor(ch0.CursorIndex, previous, TimeCursor::Readout);
         break;
     }
-    case cmZeroTime: {
-        const int32_t previous = ch0.ZeroIndex;
-        ch0.ZeroIndex = IndexAtColumn(ch0, x);
-        DrawTimeCursor(ch0.ZeroIndex, previous, "0");
+    case CursorMode::cmZeroTime: {
+        const int32_t previous = e.MoveTimeCursor(TimeCursor::ZeroTime, x);
+        DrawTimeCursor(ch0.ZeroIndex, previous, TimeCursor::ZeroTime);
         break;
     }
-    case cmZeroLevel: {
-        const int channel = std::clamp(s.DragChannel, 0, 1);
-        TChannel& ch = s.Channels[static_cast<size_t>(channel)];
-        DrawZeroLevel(channel, ch.ADCZero);
-        ch.ADCZero = LevelAtRow(ch, y);
-        DrawZeroLevel(channel, ch.ADCZero);
+    case CursorMode::cmZeroLevel: {
+        const int channel = e.dragChannel();
+        DrawZeroLevel(channel, e.MoveZeroLevel(y)); // removes the old line
+        DrawZeroLevel(channel, e.Channels()[static_cast<size_t>(channel)].ADCZero);
         break;
     }
     default:
         break;
     }
-    s.LoopState = lsShowCursor;
+    e.setLoopState(LoopState::lsShowCursor);
     pbDisplay->flush();
 }
 
 void MainWindow::pbDisplayDblClick() {
     ZoomInOut1Click();
-    state_.MouseIsDown = false;
-    state_.DoubleClicked = true;
+    view_.MouseIsDown = false;
+    view_.DoubleClicked = true;
 }
 
 } // namespace tav

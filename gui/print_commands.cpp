@@ -28,8 +28,8 @@ QPrinter& ChosenPrinter(std::unique_ptr<QPrinter>& printer) {
 // Prints the display list's records on one page of `chosen`, or into a new PDF file when that
 // printer cannot print (always when `pdfFolder` is given). Returns what the user should be told:
 // where a PDF file went, or that printing failed; empty after printing on paper.
-QString PrintDisplayedRecords(ProgramState& s, QPrinter& chosen, const PageSettings& settings,
-                              const QString& pdfFolder) {
+QString PrintDisplayedRecords(Experiment& experiment, QPrinter& chosen,
+                              const PageSettings& settings, const QString& pdfFolder) {
     const QDateTime now = QDateTime::currentDateTime();
     std::unique_ptr<QPrinter> pdf;
     QPrinter* target = &chosen;
@@ -47,10 +47,9 @@ QString PrintDisplayedRecords(ProgramState& s, QPrinter& chosen, const PageSetti
     try {
         Canvas canvas(target);
         if (canvas.painter().isActive()) {
-            (void)DrawPrintPage(
-                canvas, PageMetricsOf(*target), settings,
-                {s.WorkHeader, s.Channels, s.DisplayList, s.SampleBuffer, s.AnalysisBlock},
-                QLocale::system().toString(now, QLocale::ShortFormat));
+            (void)DrawPrintPage(canvas, PageMetricsOf(*target), settings,
+                                {experiment, experiment.DisplayList()},
+                                QLocale::system().toString(now, QLocale::ShortFormat));
             printed = canvas.painter().end();
         }
     } catch (const std::exception&) {
@@ -74,8 +73,8 @@ PrintDialog* MainWindow::printDialog() {
     if (printDialog_ == nullptr) {
         printDialog_ = new PrintDialog(this);
         printDialog_->onPrint = [this] {
-            return PrintDisplayedRecords(state_, ChosenPrinter(printer_), printDialog_->settings(),
-                                         printDialog_->pdfFolder);
+            return PrintDisplayedRecords(experiment_, ChosenPrinter(printer_),
+                                         printDialog_->settings(), printDialog_->pdfFolder);
         };
     }
     return printDialog_;

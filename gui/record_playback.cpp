@@ -9,48 +9,18 @@
 #include <QLineEdit>
 #include <QScrollBar>
 
-#include <algorithm>
-
 namespace tav {
 
 void MainWindow::ShowRecords() {
-    ProgramState& s = state_;
-    TDisplayList& list = s.DisplayList;
-    TChannels& chs = s.Channels;
-    const int32_t n = std::clamp(s.WorkHeader.NumChannels, 1, 2);
-    auto drawLines = [&] {
-        DrawTimeCursor(chs[0].CursorIndex, -1, "1");
-        DrawTimeCursor(chs[0].ZeroIndex, -1, "0");
-        for (int32_t i = 0; i < n; ++i)
-            DrawZeroLevel(i, chs[static_cast<size_t>(i)].ADCZero);
-    };
-    if (list.Redraw) {
+    if (experiment_.DisplayList().Redraw)
         EraseDisplay();
-        MarkDrawnForRedraw(list);
-    } else {
-        drawLines(); // XOR: removes the lines drawn before
-    }
-    for (int i = 0; i < DisplayListSize && list.RecordNum[static_cast<size_t>(i)] > 0; ++i) {
-        uint8_t& status = list.Status[static_cast<size_t>(i)];
-        if (status == dsDrawn)
-            continue;
-        (void)ReadRecord(s.WorkHeader, s.AnalysisBlock, list.RecordNum[static_cast<size_t>(i)],
-                         s.SampleBuffer, chs);
-        if (status == dsCurrent) {
-            list.Current = list.RecordNum[static_cast<size_t>(i)];
-        } else {
-            chs[0].Color = ColorAqua;
-            DrawRecord();
-            status = dsDrawn;
-        }
-    }
-    chs[0].Color = ColorBlue;
-    (void)ReadRecord(s.WorkHeader, s.AnalysisBlock, list.Current, s.SampleBuffer, chs);
-    DrawRecord();
+    else
+        DrawCursorLines(); // XOR: removes the lines drawn before
+    experiment_.ReadListedRecords([this](RecordRole) { DrawRecord(); });
 
     DrawChannelNames();
     Canvas& c = canvas();
-    TChannel& ch0 = chs[0];
+    const TChannel& ch0 = experiment_.Channels()[0];
     if (ch0.yMin <= 0 && 0 <= ch0.yMax) {
         const int y = AddPixels(ch0.Bottom, -Trunc(-static_cast<double>(ch0.yScale) * ch0.yMin));
         const Qt::PenStyle style = c.penStyle();
@@ -59,22 +29,27 @@ void MainWindow::ShowRecords() {
         c.lineTo(ch0.Right, y);
         c.setPenStyle(style);
     }
-    if (ch0.CursorIndex < ch0.xMin || ch0.CursorIndex > ch0.xMax)
-        ch0.CursorIndex = Trunc((static_cast<double>(ch0.xMin) + ch0.xMax) * 0.5);
-    drawLines();
-    list.Redraw = false;
+    DrawCursorLines();
+}
+
+// The readout and zero-time cursors and every channel's zero level, in XOR.
+void MainWindow::DrawCursorLines() {
+    const TChannels& chs = experiment_.Channels();
+    DrawTimeCursor(chs[0].CursorIndex, -1, TimeCursor::Readout);
+    DrawTimeCursor(chs[0].ZeroIndex, -1, TimeCursor::ZeroTime);
+    for (int32_t i = 0; i < experiment_.NumChannels(); ++i)
+        DrawZeroLevel(i, chs[static_cast<size_t>(i)].ADCZero);
 }
 
 void MainWindow::DrawRecord() {
-    ProgramState& s = state_;
-    const TFileHeader& h = s.WorkHeader;
-    const int32_t n = std::clamp(h.NumChannels, 1, 2);
+    const int32_t n = experiment_.NumChannels();
+    const TChannels& chs = experiment_.Channels();
     Canvas& c = canvas();
-    c.setPenColor(QColor::fromRgb(s.Channels[0].Color));
+    c.setPenColor(QColor::fromRgb(chs[0].Color));
     for (int32_t i = 0; i < n; ++i) {
-        const PlotMapping m = MappingOf(s.Channels[static_cast<size_t>(i)]);
-        TraceRecord(m, s.SampleBuffer, h.NumSamples, n, n - 1 - i,
-                    [&c](PenMove move, int32_t x, int32_t y) {
+        const PlotMapping m = MappingOf(chs[static_cast<size_t>(i)]);
+        TraceRecord(m, experiment_.SampleBuffer(), experiment_.WorkHeader().NumSamples, n,
+                    n - 1 - i, [&c](PenMove move, int32_t x, int32_t y) {
                         if (move == PenMove::MoveTo)
                             c.moveTo(x, y);
                         else
@@ -84,38 +59,36 @@ void MainWindow::DrawRecord() {
 }
 
 void MainWindow::ScrollRecordChange() {
-    state_.LoopState = lsShowRecord;
+    experiment_.setLoopState(LoopState::lsShowRecord);
 }
 
 void MainWindow::edRecordNumKeyPress() {
     const int32_t typed = ExtractInt(edRecordNum->text().toLatin1().toStdString());
-    ScrollRecord->setValue(ClampInt(typed, 1, state_.WorkHeader.NumRecords));
-    state_.LoopState = lsShowRecord;
+    ScrollRecord->setValue(ClampInt(typed, 1, experiment_.NumRecords()));
+    experiment_.setLoopState(LoopState::lsShowRecord);
 }
 
 void MainWindow::EdRecordKeyPress() {
-    ProgramState& s = state_;
-    // With no record selected there is no block to rewrite: the work file stays as it is.
-    if (s.WorkHeader.CurrentRecord < 1 || s.WorkHeader.CurrentRecord > s.WorkHeader.NumRecords)
-        return;
-    s.AnalysisBlock.Ident = EdRecord->text().toLatin1().toStdString().substr(0, 16);
-    (void)WriteAnalysisBlock(s.WorkHeader, s.AnalysisBlock, s.WorkHeader.CurrentRecord);
+    // With no record selected there is nothing to rewrite, and nothing to tell.
+    const FileResult written =
+        experiment_.SetRecordIdent(EdRecord->text().toLatin1().toStdString());
+    if (written.failure != FileFailure::NoRecordSelected)
+        Check(written);
 }
 
 void MainWindow::edIdentLineChange() {
-    state_.WorkHeader.IdentLine = edIdentLine->text().toLatin1().toStdString();
-    state_.WorkHeader.SaveHeader = true;
+    experiment_.SetIdentLine(edIdentLine->text().toLatin1().toStdString());
 }
 
 void MainWindow::ckAutoEraseClick() {
-    state_.DisplayList.Redraw = true;
+    experiment_.MarkForRedraw(); // nothing is drawn before the next lsShowRecord
 }
 
+// Besides asking for a full redraw, ends a drag and a running sweep and rebuilds the status memo.
 void MainWindow::pbDisplayPaint() {
-    state_.LoopState = lsShowRecord;
-    state_.DisplayList.Redraw = true;
-    state_.CursorMode = cmNone;
-    state_.MouseIsDown = false;
+    experiment_.RequestRedraw();
+    experiment_.setCursorMode(CursorMode::cmNone);
+    view_.MouseIsDown = false;
     UpdateStatusMemo();
 }
 

@@ -1,10 +1,9 @@
-// The main loop: one step of LoopState per 20 ms tick.
+// The main loop: one step of the experiment's loop state per 20 ms tick, and the display
+// routines that lay out and clear the display and draw its cursor lines.
 
 #include "display_canvas.h"
 #include "display_math.h"
-#include "files/new_experiment.h"
 #include "main_window.h"
-#include "model/sweep.h"
 #include "text_numbers.h"
 
 #include <QCheckBox>
@@ -29,34 +28,33 @@ QColor ColorOf(uint32_t rgb) {
 } // namespace
 
 void MainWindow::bRecordClick() {
-    state_.LoopState = lsStartSweep;
+    experiment_.setLoopState(LoopState::lsStartSweep);
     bRecord->setEnabled(false);
 }
 
 void MainWindow::Timer1Timer() {
-    ProgramState& s = state_;
-    if (s.TimerBusy)
+    if (view_.TimerBusy)
         return;
-    if (s.DoubleClicked && s.MouseIsDown) {
-        s.MouseIsDown = false;
-        s.LoopState = lsShowRecord;
+    if (view_.DoubleClicked && view_.MouseIsDown) {
+        view_.MouseIsDown = false;
+        experiment_.setLoopState(LoopState::lsShowRecord);
     }
-    s.DoubleClicked = false;
-    s.TimerBusy = true;
-    switch (s.LoopState) {
-    case lsStartSweep:
+    view_.DoubleClicked = false;
+    view_.TimerBusy = true;
+    switch (experiment_.loopState()) {
+    case LoopState::lsStartSweep:
         StartSweep();
         break;
-    case lsSweep:
+    case LoopState::lsSweep:
         SweepSlice();
         break;
-    case lsCommitRecord:
+    case LoopState::lsCommitRecord:
         CommitRecord();
         break;
-    case lsShowRecord:
+    case LoopState::lsShowRecord:
         ShowSelectedRecord();
         break;
-    case lsShowCursor:
+    case LoopState::lsShowCursor:
         ShowCursorReadout();
         break;
     default:
@@ -64,146 +62,102 @@ void MainWindow::Timer1Timer() {
         break;
     }
     pbDisplay->flush();
-    s.TimerBusy = false;
+    view_.TimerBusy = false;
 }
 
 void MainWindow::StartSweep() {
-    ProgramState& s = state_;
     SetDisplayFrame();
-    std::fill(s.SampleBuffer.begin(), s.SampleBuffer.end(), EmptySample);
-    SetSweepCalibration(s.WorkHeader, s.Channels);
-    s.SweepX = 0.0f;
-    s.SweepXStep = 1.0f;
-    s.SweepPos = 1;
-    s.SweepChannel = s.WorkHeader.NumChannels - 1;
-    s.Model.SampleIndex = 0;
-    s.LoopState = lsSweep;
+    experiment_.StartSweep();
 }
 
 void MainWindow::SweepSlice() {
-    ProgramState& s = state_;
-    TFileHeader& h = s.WorkHeader;
-    SimulateSweep(s.Model, s.Rng, stimulusSettings(), h, s.Channels[0].ADCScale, s.SampleBuffer);
-    Canvas& c = canvas();
-    const int32_t end = static_cast<int32_t>(s.SampleBuffer.size());
-    while (s.LoopState == lsSweep && s.SweepPos < end &&
-           s.SampleBuffer[static_cast<size_t>(s.SweepPos)] != EmptySample) {
-        if (s.SweepPos == 1) {
-            EraseDisplay();
-            SetDisplayFrame();
-            for (int ch = 0; ch < h.NumChannels; ++ch)
-                DrawZeroLevel(ch, s.Channels[static_cast<size_t>(ch)].ADCZero);
-        }
-        const int channel = std::clamp(s.SweepChannel, 0, 1);
-        const TChannel& ch = s.Channels[static_cast<size_t>(channel)];
-        double v = s.SampleBuffer[static_cast<size_t>(s.SweepPos - 1)];
-        v = std::min<double>(std::max<double>(v, ch.yMin), ch.yMax);
-        const PlotMapping m = MappingOf(ch);
-        const PixelPoint point{SampleColumn(m, s.SweepX), SampleRow(m, v)};
-        PixelPoint& last = s.LastPoint[static_cast<size_t>(channel)];
-        if (s.SweepX == 0)
-            last = point;
-        c.setPenColor(ColorOf(ch.Color));
-        c.polyline(QPoint(last.x, last.y), QPoint(point.x, point.y));
-        last = point;
-        ++s.SweepPos;
-        if (--s.SweepChannel < 0) {
-            s.SweepChannel = h.NumChannels - 1;
-            s.SweepX += s.SweepXStep;
-        }
-        if (s.SweepPos >= h.NumRecordSamples)
-            s.LoopState = lsCommitRecord;
+    experiment_.RunSlice([this](const SweepSample& sample) { PlotSample(sample); });
+}
+
+// Draws one sample of the running sweep as a segment from the channel's last point; the first
+// sample of a sweep erases the display.
+void MainWindow::PlotSample(const SweepSample& sample) {
+    const TChannels& channels = experiment_.Channels();
+    if (sample.first) {
+        EraseDisplay();
+        SetDisplayFrame();
+        for (int ch = 0; ch < experiment_.NumChannels(); ++ch)
+            DrawZeroLevel(ch, channels[static_cast<size_t>(ch)].ADCZero);
     }
+    const TChannel& ch = channels[static_cast<size_t>(sample.channel)];
+    const double v = std::min<double>(std::max<double>(sample.value, ch.yMin), ch.yMax);
+    const PlotMapping m = MappingOf(ch);
+    const PixelPoint point{SampleColumn(m, sample.x), SampleRow(m, v)};
+    PixelPoint& last = view_.LastPoint[static_cast<size_t>(sample.channel)];
+    if (sample.x == 0)
+        last = point;
+    Canvas& c = canvas();
+    c.setPenColor(ColorOf(ch.Color));
+    c.polyline(QPoint(last.x, last.y), QPoint(point.x, point.y));
+    last = point;
 }
 
 void MainWindow::CommitRecord() {
-    ProgramState& s = state_;
-    TFileHeader& h = s.WorkHeader;
     bRecord->setEnabled(true);
-    h.NumRecords += 1;
-    FillCommittedBlock(s.AnalysisBlock, h, s.Channels, h.NumRecords, s.Model.Dt,
-                       EdRecord->text().toLatin1().toStdString());
-    (void)WriteRecord(h, s.AnalysisBlock, h.NumRecords, s.SampleBuffer, warningSink());
-    (void)WriteFileHeader(h, s.Channels, warningSink());
-    ScrollRecord->setMaximum(h.NumRecords);
+    Check(experiment_.CommitRecord(EdRecord->text().toLatin1().toStdString()));
+    const int32_t records = experiment_.NumRecords();
+    ScrollRecord->setMaximum(records);
     ScrollRecord->setMinimum(1);
     ScrollRecord->setValue(ScrollRecord->maximum());
-    edRecordNum->setText(QString::fromStdString(FormatText(" Rec. %d ", {1.0L * h.NumRecords})));
-    h.CurrentRecord = h.NumRecords;
-    h.Unsaved = true;
-    s.LoopState = lsShowRecord;
+    edRecordNum->setText(QString::fromStdString(FormatText(" Rec. %d ", {1.0L * records})));
 }
 
 void MainWindow::ShowSelectedRecord() {
-    ProgramState& s = state_;
-    TFileHeader& h = s.WorkHeader;
-    if (h.NumRecords < 1) {
+    const int32_t records = experiment_.NumRecords();
+    if (records < 1) {
         EraseDisplay();
         SetDisplayFrame();
         edRecordNum->setText("No Records ");
         ScrollRecord->setEnabled(false);
-        s.LoopState = lsIdle;
+        experiment_.setLoopState(LoopState::lsIdle);
     } else {
         ScrollRecord->setEnabled(true);
-        h.CurrentRecord = ScrollRecord->value();
+        experiment_.SelectRecord(ScrollRecord->value(), ckAutoErase->isChecked());
         SetDisplayFrame();
-        SelectForDisplay(s.DisplayList, h.CurrentRecord, ckAutoErase->isChecked());
         ShowRecords();
-        EdRecord->setText(QString::fromLatin1(s.AnalysisBlock.Ident));
-        edRecordNum->setText(QString::fromStdString(
-            FormatText(" Rec. %d/%d ", {1.0L * h.CurrentRecord, 1.0L * h.NumRecords})));
-        s.LoopState = lsShowCursor;
-        s.MouseIsDown = false;
+        EdRecord->setText(QString::fromLatin1(experiment_.AnalysisBlock().Ident));
+        edRecordNum->setText(QString::fromStdString(FormatText(
+            " Rec. %d/%d ", {1.0L * experiment_.WorkHeader().CurrentRecord, 1.0L * records})));
+        experiment_.setLoopState(LoopState::lsShowCursor);
+        view_.MouseIsDown = false;
     }
     bRecord->setEnabled(true);
 }
 
 void MainWindow::ShowCursorReadout() {
-    ProgramState& s = state_;
-    const int32_t n = std::clamp(s.WorkHeader.NumChannels, 1, 2);
-    TChannel& ch0 = s.Channels[0];
-    ch0.CursorTime = static_cast<float>(static_cast<double>(ch0.CursorIndex - ch0.ZeroIndex) *
-                                        s.AnalysisBlock.dt);
+    const CursorReadout readout = experiment_.ReadCursor();
     QStringList lines;
-    lines << QString::fromStdString(FormatText("T= %5.2f ms", {ch0.CursorTime * 1000.0L}));
-    for (int32_t i = 0; i < n; ++i) {
-        TChannel& ch = s.Channels[static_cast<size_t>(i)];
-        ch.CursorTime = ch0.CursorTime;
-        const int64_t position = static_cast<int64_t>(ch0.CursorIndex) * n + n - 1 - i;
-        const int16_t sample =
-            position >= 0 && position < static_cast<int64_t>(s.SampleBuffer.size())
-                ? s.SampleBuffer[static_cast<size_t>(position)]
-                : int16_t{0};
-        ch.CursorValue =
-            static_cast<float>((static_cast<double>(sample) - ch.ADCZero) * ch.ADCScale);
-        lines << QString::fromStdString(FormatText("Vm= %5.2f mV", {1.0L * ch.CursorValue}));
-    }
+    lines << QString::fromStdString(FormatText("T= %5.2f ms", {readout.time * 1000.0L}));
+    for (int32_t i = 0; i < readout.channels; ++i)
+        lines << QString::fromStdString(
+            FormatText("Vm= %5.2f mV", {1.0L * readout.values[static_cast<size_t>(i)]}));
     CursorMemo->setPlainText(lines.join('\n'));
-    s.LoopState = lsIdle;
+    experiment_.setLoopState(LoopState::lsIdle);
 }
 
 void MainWindow::IdleWork() {
-    ProgramState& s = state_;
-    if (ScrollRecord->isEnabled() && s.WorkHeader.NumRecords < 1)
+    const int32_t records = experiment_.NumRecords();
+    if (ScrollRecord->isEnabled() && records < 1)
         ScrollRecord->setEnabled(false);
-    else if (!ScrollRecord->isEnabled() && s.WorkHeader.NumRecords > 0)
+    else if (!ScrollRecord->isEnabled() && records > 0)
         ScrollRecord->setEnabled(true);
-    if (s.WorkHeader.SaveHeader) {
-        (void)WriteFileHeader(s.WorkHeader, s.Channels, warningSink());
-        s.WorkHeader.SaveHeader = false;
-    }
+    Check(experiment_.WriteChangedHeader());
 }
 
 void MainWindow::SetDisplayFrame() {
-    ProgramState& s = state_;
-    const int32_t n = std::clamp(s.WorkHeader.NumChannels, 1, 2);
-    LayoutStrips(s.Channels, pbDisplay->width(), pbDisplay->height(), n);
+    TChannels& channels = experiment_.Channels();
+    LayoutStrips(channels, pbDisplay->width(), pbDisplay->height(), experiment_.NumChannels());
     const int labelTop = pbDisplay->y() + pbDisplay->height() + 2;
-    const double msPerSample = static_cast<double>(s.AnalysisBlock.dt) * 1000.0;
+    const double msPerSample = static_cast<double>(experiment_.AnalysisBlock().dt) * 1000.0;
     lbTMin->setText(QString::fromStdString(
-        FormatText("%5.4g ms", {static_cast<long double>(s.Channels[0].xMin * msPerSample)})));
+        FormatText("%5.4g ms", {static_cast<long double>(channels[0].xMin * msPerSample)})));
     lbTMax->setText(QString::fromStdString(
-        FormatText("%5.4g ms", {static_cast<long double>(s.Channels[0].xMax * msPerSample)})));
+        FormatText("%5.4g ms", {static_cast<long double>(channels[0].xMax * msPerSample)})));
     lbTMin->adjustSize();
     lbTMax->adjustSize();
     lbTMin->move(pbDisplay->x(), labelTop);
@@ -212,11 +166,10 @@ void MainWindow::SetDisplayFrame() {
 }
 
 void MainWindow::DrawChannelNames() {
-    const int32_t n = std::clamp(state_.WorkHeader.NumChannels, 1, 2);
     Canvas& c = canvas();
     c.setFont("Arial", 8);
-    for (int32_t i = 0; i < n; ++i) {
-        const TChannel& ch = state_.Channels[static_cast<size_t>(i)];
+    for (int32_t i = 0; i < experiment_.NumChannels(); ++i) {
+        const TChannel& ch = experiment_.Channels()[static_cast<size_t>(i)];
         c.textOut(ch.Left, (ch.Top + ch.Bottom) / 2, " " + QString::fromLatin1(ch.Name));
     }
 }
@@ -225,12 +178,12 @@ void MainWindow::EraseDisplay() {
     canvas().fillRect(QRect(0, 0, pbDisplay->width(), pbDisplay->height()), Qt::white);
 }
 
-void MainWindow::DrawTimeCursor(int32_t index, int32_t previous, const QString& label) {
+void MainWindow::DrawTimeCursor(int32_t index, int32_t previous, TimeCursor label) {
     Canvas& c = canvas();
     SavedPen saved(c);
     c.setPenMode(PenMode::Xor);
     c.setPenColor(CursorGrey);
-    const PlotMapping m = MappingOf(state_.Channels[0]);
+    const PlotMapping m = MappingOf(experiment_.Channels()[0]);
     const int bottom = pbDisplay->y() + pbDisplay->height();
     if (previous >= 0) {
         const int x = SampleColumn(m, previous);
@@ -238,7 +191,7 @@ void MainWindow::DrawTimeCursor(int32_t index, int32_t previous, const QString& 
     }
     const int x = SampleColumn(m, index);
     c.polyline(QPoint(x, bottom), QPoint(x, 0));
-    if (label == "0") {
+    if (label == TimeCursor::ZeroTime) {
         if (x < m.Left || x > m.Right) {
             lbZeroCursor->hide();
         } else {
@@ -254,7 +207,7 @@ void MainWindow::DrawZeroLevel(int channel, int32_t level) {
     SavedPen saved(c);
     c.setPenMode(PenMode::Xor);
     c.setPenColor(CursorGrey);
-    const TChannel& ch = state_.Channels[static_cast<size_t>(std::clamp(channel, 0, 1))];
+    const TChannel& ch = experiment_.Channels()[static_cast<size_t>(std::clamp(channel, 0, 1))];
     const int y = ZeroLevelRow(MappingOf(ch), level);
     c.polyline(QPoint(ch.Left, y), QPoint(ch.Right, y));
 }

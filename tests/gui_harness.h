@@ -66,12 +66,13 @@ public:
         RunUntilIdle();
     }
 
-    ProgramState& state() { return window->state(); }
+    Experiment& experiment() { return window->experiment(); }
+    ViewState& view() { return window->view(); }
 
     // Ticks until the main loop idles (at most `limit` ticks).
     int RunUntilIdle(int limit = 200) {
         int ticks = 0;
-        for (; ticks < limit && state().LoopState != lsIdle; ++ticks)
+        for (; ticks < limit && experiment().loopState() != LoopState::lsIdle; ++ticks)
             window->Timer1Timer();
         return ticks;
     }

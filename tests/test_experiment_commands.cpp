@@ -31,8 +31,8 @@ TEST(ExperimentCommands, SaveThenLoadStartsAFreshExperimentWithTheRecords) {
     w.rbNerveStim->setChecked(true);
     h.Sweep();
     h.Sweep();
-    ASSERT_EQ(h.state().WorkHeader.NumRecords, 2);
-    ASSERT_TRUE(h.state().WorkHeader.Unsaved);
+    ASSERT_EQ(h.experiment().WorkHeader().NumRecords, 2);
+    ASSERT_TRUE(h.experiment().WorkHeader().Unsaved);
 
     h.script->files.push_back(path);
     w.mnSaveExperimentClick();
@@ -40,18 +40,18 @@ TEST(ExperimentCommands, SaveThenLoadStartsAFreshExperimentWithTheRecords) {
     EXPECT_TRUE(h.script->questions.empty()) << "saving asks nothing";
     EXPECT_TRUE(h.script->warnings.empty());
     EXPECT_EQ(w.windowTitle(), Caption + path);
-    EXPECT_FALSE(h.state().WorkHeader.Unsaved);
-    EXPECT_EQ(h.state().LoopState, lsShowRecord);
+    EXPECT_FALSE(h.experiment().WorkHeader().Unsaved);
+    EXPECT_EQ(h.experiment().loopState(), LoopState::lsShowRecord);
     EXPECT_EQ(std::filesystem::file_size(path.toStdString()), 512u + 2u * 2560u);
     h.RunUntilIdle();
-    const std::vector<int16_t> second(h.state().SampleBuffer.begin(),
-                                      h.state().SampleBuffer.begin() + 1024);
+    const std::vector<int16_t> second(h.experiment().SampleBuffer().begin(),
+                                      h.experiment().SampleBuffer().begin() + 1024);
 
     // A drug, a magnified display and a new record, all of which the load discards.
-    h.state().Model.Tub.Conc = 1e-6f;
-    h.state().Channels[0].xMax = 100;
+    h.experiment().Model().Tub.Conc = 1e-6f;
+    h.experiment().Channels()[0].xMax = 100;
     h.Sweep();
-    const std::string oldWorkFile = h.state().WorkHeader.FileName;
+    const std::string oldWorkFile = h.experiment().WorkHeader().FileName;
 
     h.script->answers.push_back(true);
     h.script->files.push_back(path);
@@ -60,18 +60,18 @@ TEST(ExperimentCommands, SaveThenLoadStartsAFreshExperimentWithTheRecords) {
     EXPECT_EQ(h.script->fileTitles.back(), "Load Experiment");
     EXPECT_TRUE(h.script->warnings.empty());
     EXPECT_EQ(w.windowTitle(), Caption + path);
-    EXPECT_FALSE(h.state().WorkHeader.Unsaved);
-    EXPECT_NE(h.state().WorkHeader.FileName, oldWorkFile) << "a new work file";
-    EXPECT_EQ(h.state().WorkHeader.NumRecords, 2);
-    EXPECT_EQ(h.state().Model.Tub.Conc, 0.0f);
-    EXPECT_EQ(h.state().Channels[0].xMax, 1023.0f);
+    EXPECT_FALSE(h.experiment().WorkHeader().Unsaved);
+    EXPECT_NE(h.experiment().WorkHeader().FileName, oldWorkFile) << "a new work file";
+    EXPECT_EQ(h.experiment().WorkHeader().NumRecords, 2);
+    EXPECT_EQ(h.experiment().Model().Tub.Conc, 0.0f);
+    EXPECT_EQ(h.experiment().Channels()[0].xMax, 1023.0f);
     EXPECT_EQ(w.ScrollRecord->maximum(), 2);
     EXPECT_EQ(w.ScrollRecord->value(), 1);
 
     // The records are those saved: record 2 shows the samples it had.
     w.ScrollRecord->setValue(2);
     h.RunUntilIdle();
-    EXPECT_TRUE(std::equal(second.begin(), second.end(), h.state().SampleBuffer.begin()));
+    EXPECT_TRUE(std::equal(second.begin(), second.end(), h.experiment().SampleBuffer().begin()));
 
     // Nothing is unsaved now, so New Experiment asks nothing.
     w.New1Click();
@@ -101,8 +101,8 @@ TEST(ExperimentCommands, LoadAsksOnlyAboutUnsavedRecords) {
     w.mnLoadExperimentClick();
     EXPECT_EQ(h.script->questions, std::vector<QString>{Unsaved});
     EXPECT_EQ(h.script->fileTitles.size(), dialogs);
-    EXPECT_EQ(h.state().WorkHeader.NumRecords, 1);
-    EXPECT_TRUE(h.state().WorkHeader.Unsaved);
+    EXPECT_EQ(h.experiment().WorkHeader().NumRecords, 1);
+    EXPECT_TRUE(h.experiment().WorkHeader().Unsaved);
 }
 
 TEST(ExperimentCommands, CancelledOrFailedCommandsKeepTheExperiment) {
@@ -110,13 +110,13 @@ TEST(ExperimentCommands, CancelledOrFailedCommandsKeepTheExperiment) {
     GuiHarness h;
     auto& w = *h.window;
     h.Sweep();
-    h.state().Model.Tub.Conc = 1e-6f;
+    h.experiment().Model().Tub.Conc = 1e-6f;
 
     // Cancelling the save dialog still shows the selected record again.
     w.mnSaveExperimentClick();
-    EXPECT_EQ(h.state().LoopState, lsShowRecord);
+    EXPECT_EQ(h.experiment().loopState(), LoopState::lsShowRecord);
     EXPECT_EQ(w.windowTitle(), Caption);
-    EXPECT_TRUE(h.state().WorkHeader.Unsaved);
+    EXPECT_TRUE(h.experiment().WorkHeader().Unsaved);
     h.RunUntilIdle();
 
     // A save that cannot be written is no success.
@@ -125,8 +125,8 @@ TEST(ExperimentCommands, CancelledOrFailedCommandsKeepTheExperiment) {
     ASSERT_EQ(h.script->warnings.size(), 1u);
     EXPECT_TRUE(h.script->warnings[0].startsWith(" Experiment not saved to "));
     EXPECT_EQ(w.windowTitle(), Caption);
-    EXPECT_TRUE(h.state().WorkHeader.Unsaved);
-    EXPECT_EQ(h.state().LoopState, lsShowRecord);
+    EXPECT_TRUE(h.experiment().WorkHeader().Unsaved);
+    EXPECT_EQ(h.experiment().loopState(), LoopState::lsShowRecord);
     h.RunUntilIdle();
 
     // A file that is no experiment is refused before anything is discarded; so is a cancelled
@@ -140,7 +140,7 @@ TEST(ExperimentCommands, CancelledOrFailedCommandsKeepTheExperiment) {
     EXPECT_TRUE(h.script->warnings[1].contains("junk.tav cannot be loaded"));
     EXPECT_EQ(h.script->warnings[2], " File does not exist ");
     EXPECT_EQ(w.windowTitle(), Caption);
-    EXPECT_EQ(h.state().WorkHeader.NumRecords, 1);
-    EXPECT_TRUE(h.state().WorkHeader.Unsaved);
-    EXPECT_EQ(h.state().Model.Tub.Conc, 1e-6f);
+    EXPECT_EQ(h.experiment().WorkHeader().NumRecords, 1);
+    EXPECT_TRUE(h.experiment().WorkHeader().Unsaved);
+    EXPECT_EQ(h.experiment().Model().Tub.Conc, 1e-6f);
 }

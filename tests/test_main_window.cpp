@@ -63,12 +63,12 @@ TEST(SweepCycle, CommitsNumberedRecordsToTheWorkFile) {
     auto& w = *h.window;
     EXPECT_EQ(w.edRecordNum->text(), "No Records ");
     EXPECT_FALSE(w.ScrollRecord->isEnabled());
-    EXPECT_FALSE(h.state().WorkHeader.Unsaved);
+    EXPECT_FALSE(h.experiment().WorkHeader().Unsaved);
 
     for (int n = 1; n <= 3; ++n) {
         w.bRecordClick();
         EXPECT_FALSE(w.bRecord->isEnabled());
-        while (h.state().LoopState != lsCommitRecord)
+        while (h.experiment().loopState() != LoopState::lsCommitRecord)
             w.Timer1Timer();
         w.Timer1Timer(); // commit
         EXPECT_EQ(w.edRecordNum->text(), QString(" Rec. %1 ").arg(n));
@@ -76,7 +76,7 @@ TEST(SweepCycle, CommitsNumberedRecordsToTheWorkFile) {
         h.RunUntilIdle();
         EXPECT_EQ(w.edRecordNum->text(), QString(" Rec. %1/%1 ").arg(n));
     }
-    const TFileHeader& header = h.state().WorkHeader;
+    const TFileHeader& header = h.experiment().WorkHeader();
     EXPECT_TRUE(header.Unsaved);
     EXPECT_EQ(header.NumRecords, 3);
     EXPECT_EQ(std::filesystem::file_size(header.FileName), 512u + 3u * 2560u);
@@ -93,18 +93,19 @@ TEST(SweepCycle, RecordsAreTheModelsSweeps) {
     ASSERT_EQ(reference.size(), 3u);
     for (int n = 1; n <= 3; ++n)
         h.Sweep();
-    ProgramState& s = h.state();
+    Experiment& s = h.experiment();
     for (int n = 1; n <= 3; ++n) {
         SCOPED_TRACE(n);
-        ASSERT_TRUE(ReadRecord(s.WorkHeader, s.AnalysisBlock, n, s.SampleBuffer, s.Channels));
-        EXPECT_EQ(s.AnalysisBlock.RecordStatus, "ACCEPTED");
-        EXPECT_EQ(s.AnalysisBlock.RecordType, "TEST");
-        EXPECT_EQ(s.AnalysisBlock.RecordNumber, n);
-        EXPECT_EQ(s.AnalysisBlock.Ident, std::string(16, ' '));
-        EXPECT_NEAR(s.AnalysisBlock.dt, 1e-5, 1e-12);
+        ASSERT_TRUE(s.ReadRecordAt(n));
+        const TAnalysisBlock& block = s.AnalysisBlock();
+        EXPECT_EQ(block.RecordStatus, "ACCEPTED");
+        EXPECT_EQ(block.RecordType, "TEST");
+        EXPECT_EQ(block.RecordNumber, n);
+        EXPECT_EQ(block.Ident, std::string(16, ' '));
+        EXPECT_NEAR(block.dt, 1e-5, 1e-12);
         int worst = 0;
         for (size_t i = 0; i < 1024; ++i)
-            worst = std::max(worst, std::abs(s.SampleBuffer[i] - reference[size_t(n - 1)][i]));
+            worst = std::max(worst, std::abs(s.SampleBuffer()[i] - reference[size_t(n - 1)][i]));
         EXPECT_LE(worst, 1);
     }
 }
@@ -114,10 +115,10 @@ TEST(SweepCycle, RepaintDuringASweepEndsItUnrecorded) {
     h.window->bRecordClick();
     for (int i = 0; i < 5; ++i)
         h.window->Timer1Timer();
-    ASSERT_EQ(h.state().LoopState, lsSweep);
+    ASSERT_EQ(h.experiment().loopState(), LoopState::lsSweep);
     h.window->pbDisplayPaint();
     h.RunUntilIdle();
-    EXPECT_EQ(h.state().WorkHeader.NumRecords, 0);
+    EXPECT_EQ(h.experiment().WorkHeader().NumRecords, 0);
     EXPECT_TRUE(h.window->bRecord->isEnabled());
     EXPECT_EQ(h.window->edRecordNum->text(), "No Records ");
 }
@@ -139,7 +140,7 @@ TEST(Playback, OverlaysAreAquaUnderTheBlueSelectedRecord) {
     w.ScrollRecord->setValue(2);
     h.RunUntilIdle();
     EXPECT_GT(CountPixels(h.canvas(), Aqua), 50) << "record 1 stays as an overlay";
-    const auto& listed = h.state().DisplayList.RecordNum;
+    const auto& listed = h.experiment().DisplayList().RecordNum;
     EXPECT_EQ((std::vector<int>{listed[0], listed[1], listed[2], listed[3]}),
               (std::vector<int>{3, 1, 2, 0}));
     EXPECT_EQ(w.edRecordNum->text(), " Rec. 2/3 ");
@@ -148,7 +149,7 @@ TEST(Playback, OverlaysAreAquaUnderTheBlueSelectedRecord) {
     w.ScrollRecord->setValue(3);
     h.RunUntilIdle();
     EXPECT_EQ(CountPixels(h.canvas(), Aqua), 0) << "auto erase leaves the selected record only";
-    EXPECT_EQ(h.state().DisplayList.RecordNum[1], 0);
+    EXPECT_EQ(h.experiment().DisplayList().RecordNum[1], 0);
 }
 
 TEST(Playback, RecordBoxClampsTheTypedNumber) {
@@ -171,13 +172,13 @@ TEST(Playback, RecordBoxClampsTheTypedNumber) {
         h.window->edRecordNum->setText(row.text);
         h.window->edRecordNumKeyPress();
         h.RunUntilIdle();
-        EXPECT_EQ(h.state().WorkHeader.CurrentRecord, row.record);
+        EXPECT_EQ(h.experiment().WorkHeader().CurrentRecord, row.record);
     }
 }
 
 TEST(Playback, RecordIdentEnterRewritesOnlyThatBlock) {
     GuiHarness h;
-    const std::string& path = h.state().WorkHeader.FileName;
+    const std::string& path = h.experiment().WorkHeader().FileName;
     auto fileBytes = [&] {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -211,17 +212,17 @@ TEST(Cursors, ReadoutAndDraggedZeroLevel) {
     ASSERT_EQ(w.CursorMemo->toPlainText().split('\n').value(0), "T=  1.28 ms");
     const QString before = w.CursorMemo->toPlainText().split('\n').value(1);
 
-    TChannel& ch = h.state().Channels[0];
+    TChannel& ch = h.experiment().Channels()[0];
     const int y0 = ZeroLevelRow(MappingOf(ch), ch.ADCZero);
     w.pbDisplayMouseMove(5, y0 + 1); // hover on the zero level line, away from the cursors
-    ASSERT_EQ(h.state().CursorMode, cmZeroLevel);
+    ASSERT_EQ(h.experiment().cursorMode(), CursorMode::cmZeroLevel);
     w.pbDisplayMouseDown();
     w.pbDisplayMouseMove(5, y0 - 20);
     w.pbDisplayMouseUp();
     h.RunUntilIdle();
     const int32_t zero = ch.ADCZero;
     EXPECT_GT(zero, 200);
-    const double sample = h.state().SampleBuffer[size_t(ch.CursorIndex)];
+    const double sample = h.experiment().SampleBuffer()[size_t(ch.CursorIndex)];
     EXPECT_EQ(w.CursorMemo->toPlainText().split('\n').value(1),
               QString::fromStdString(
                   FormatText("Vm= %5.2f mV", {(sample - zero) * (long double)ch.ADCScale})));
@@ -232,16 +233,16 @@ TEST(Cursors, XorLinesVanishWhenDrawnTwice) {
     GuiHarness h;
     h.Sweep();
     const QImage before = h.canvas().copy();
-    h.window->DrawTimeCursor(300, -1, "1");
+    h.window->DrawTimeCursor(300, -1, TimeCursor::Readout);
     h.window->DrawZeroLevel(0, 500);
     const QImage once = h.canvas().copy();
     EXPECT_NE(once, before);
     bool greyFound = false;
-    const int x = SampleColumn(MappingOf(h.state().Channels[0]), 300);
+    const int x = SampleColumn(MappingOf(h.experiment().Channels()[0]), 300);
     for (int y = 0; y < once.height() && !greyFound; ++y)
         greyFound = (once.pixel(x, y) & 0xFFFFFF) == 0x7F7F7F;
     EXPECT_TRUE(greyFound) << "grey XOR over white";
-    h.window->DrawTimeCursor(300, -1, "1");
+    h.window->DrawTimeCursor(300, -1, TimeCursor::Readout);
     h.window->DrawZeroLevel(0, 500);
     EXPECT_EQ(h.canvas(), before);
 }
@@ -250,10 +251,11 @@ TEST(Cursors, DragStaysWithinTheDisplayedRange) {
     GuiHarness h;
     h.Sweep();
     auto& w = *h.window;
-    TChannel& ch = h.state().Channels[0];
+    TChannel& ch = h.experiment().Channels()[0];
     const int xc = CursorColumn(MappingOf(ch), ch.CursorIndex);
     w.pbDisplayMouseMove(xc + 2, 5);
-    ASSERT_EQ(h.state().CursorMode, cmReadout) << "the readout cursor wins within 3 pixels";
+    ASSERT_EQ(h.experiment().cursorMode(), CursorMode::cmReadout)
+        << "the readout cursor wins within 3 pixels";
     w.pbDisplayMouseDown();
     w.pbDisplayMouseMove(100000, 5);
     EXPECT_EQ(ch.CursorIndex, 1023);
@@ -266,7 +268,7 @@ TEST(Cursors, DragStaysWithinTheDisplayedRange) {
 
 TEST(Experiment, NewExperimentAsksOnlyWithUnsavedRecords) {
     GuiHarness h;
-    const std::string firstFile = h.state().WorkHeader.FileName;
+    const std::string firstFile = h.experiment().WorkHeader().FileName;
     h.window->New1Click();
     EXPECT_TRUE(h.script->questions.empty());
     EXPECT_FALSE(std::filesystem::exists(firstFile)) << "the old work file is deleted";
@@ -276,15 +278,15 @@ TEST(Experiment, NewExperimentAsksOnlyWithUnsavedRecords) {
     h.window->New1Click();
     ASSERT_EQ(h.script->questions.size(), 1u);
     EXPECT_EQ(h.script->questions[0], "Un-saved records will be lost! Proceed?");
-    EXPECT_EQ(h.state().WorkHeader.NumRecords, 1);
+    EXPECT_EQ(h.experiment().WorkHeader().NumRecords, 1);
 
     h.script->answers = {true};
     h.window->New1Click();
     h.RunUntilIdle();
-    EXPECT_EQ(h.state().WorkHeader.NumRecords, 0);
-    EXPECT_FALSE(h.state().WorkHeader.Unsaved);
+    EXPECT_EQ(h.experiment().WorkHeader().NumRecords, 0);
+    EXPECT_FALSE(h.experiment().WorkHeader().Unsaved);
     EXPECT_EQ(h.window->edRecordNum->text(), "No Records ");
-    EXPECT_EQ(std::filesystem::file_size(h.state().WorkHeader.FileName), 512u);
+    EXPECT_EQ(std::filesystem::file_size(h.experiment().WorkHeader().FileName), 512u);
 }
 
 TEST(Experiment, ExitAsksFirst) {
@@ -293,7 +295,7 @@ TEST(Experiment, ExitAsksFirst) {
     h.window->Exit1Click();
     EXPECT_EQ(h.script->questions.back(), "Exit Program?");
     EXPECT_TRUE(h.window->isVisible());
-    const std::string file = h.state().WorkHeader.FileName;
+    const std::string file = h.experiment().WorkHeader().FileName;
     h.script->answers = {true};
     h.window->Exit1Click();
     EXPECT_FALSE(h.window->isVisible());
@@ -310,27 +312,27 @@ TEST(Drugs, DialogMemoAndWash) {
         w.drugDialog()->edConc->setText("5e-7 M");
         return int(QDialog::Accepted);
     };
-    w.ApplyDrug(MainWindow::Drug::Tub);
+    w.ApplyDrug(Drug::Tub);
     EXPECT_EQ(shown, " 0 M");
     EXPECT_EQ(w.drugDialog()->lbDrug->text(), "Tubocurarine");
-    EXPECT_FLOAT_EQ(h.state().Model.Tub.Conc, 5e-7f);
+    EXPECT_FLOAT_EQ(h.experiment().Model().Tub.Conc, 5e-7f);
 
     h.script->onDialog = [&](QDialog&) {
         shown = w.drugDialog()->edConc->text();
         w.drugDialog()->edConc->setText("1 M");
         return int(QDialog::Rejected);
     };
-    w.ApplyDrug(MainWindow::Drug::Tub);
+    w.ApplyDrug(Drug::Tub);
     EXPECT_EQ(shown, " 5E-7 M");
-    EXPECT_FLOAT_EQ(h.state().Model.Tub.Conc, 5e-7f) << "Cancel keeps the concentration";
-    h.state().Model.Na.Cout = 100;
+    EXPECT_FLOAT_EQ(h.experiment().Model().Tub.Conc, 5e-7f) << "Cancel keeps the concentration";
+    h.experiment().Model().Na.Cout = 100;
     w.pbDisplayPaint();
     EXPECT_EQ(w.meStatus->toPlainText(), "Tub= 5E-7M\n[Na]= 100.0M");
 
-    h.state().Model.SuxChannel.h = 0.2f;
+    h.experiment().Model().SuxChannel.h = 0.2f;
     w.mnWashClick();
     EXPECT_EQ(w.meStatus->toPlainText(), "[Na]= 100.0M");
-    EXPECT_EQ(h.state().Model.SuxChannel.h, 1.0f);
+    EXPECT_EQ(h.experiment().Model().SuxChannel.h, 1.0f);
 }
 
 TEST(StartUp, WithoutAWorkFileTheWindowEndsCleanly) {
@@ -342,7 +344,7 @@ TEST(StartUp, WithoutAWorkFileTheWindowEndsCleanly) {
         EXPECT_FALSE(h.window->startedUp());
         ASSERT_EQ(h.script->warnings.size(), 1u);
         EXPECT_EQ(h.script->warnings[0], "Cannot open work file!");
-        EXPECT_EQ(h.state().WorkHeader.FileHandle, nullptr);
+        EXPECT_EQ(h.experiment().WorkHeader().FileHandle, nullptr);
     } // closing touches no file
     if (old)
         setenv("TMPDIR", saved.c_str(), 1);
@@ -362,9 +364,14 @@ TEST(StartUp, FreshWindow) {
     EXPECT_TRUE(w.ckAutoErase->isChecked());
     EXPECT_EQ(w.lbTMin->text(), "    0 ms");
     EXPECT_EQ(w.lbTMax->text(), "    0 ms");
-    EXPECT_EQ(std::memcmp(&h.state().Model, &h.state().NormalModel, sizeof(TModelParameters)), 0);
-    EXPECT_EQ(std::filesystem::file_size(h.state().WorkHeader.FileName), 512u);
-    EXPECT_EQ(std::filesystem::path(h.state().WorkHeader.FileName).filename().string().substr(0, 3),
+    EXPECT_EQ(std::memcmp(&h.experiment().Model(), &h.experiment().NormalModel(),
+                          sizeof(TModelParameters)),
+              0);
+    EXPECT_EQ(std::filesystem::file_size(h.experiment().WorkHeader().FileName), 512u);
+    EXPECT_EQ(std::filesystem::path(h.experiment().WorkHeader().FileName)
+                  .filename()
+                  .string()
+                  .substr(0, 3),
               "TAV");
     // White but for the channel name at the left edge.
     const QImage& image = h.canvas();

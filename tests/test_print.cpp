@@ -40,23 +40,20 @@ constexpr PageMetrics A4At72{595, 842, 210, 297, 72};
 constexpr float SweepInterval = 1e-5f;
 
 // Appends a record of `samples` (one channel) to the window's work file.
-void AddRecord(ProgramState& s, std::vector<int16_t> samples) {
-    SetSweepCalibration(s.WorkHeader, s.Channels);
-    samples.resize(static_cast<size_t>(s.WorkHeader.NumSamples), samples.back());
-    const int32_t n = ++s.WorkHeader.NumRecords;
-    FillCommittedBlock(s.AnalysisBlock, s.WorkHeader, s.Channels, n, SweepInterval, "test");
-    ASSERT_TRUE(WriteRecord(s.WorkHeader, s.AnalysisBlock, n, samples, {}));
+void AddRecord(Experiment& s, std::vector<int16_t> samples) {
+    samples.resize(static_cast<size_t>(s.WorkHeader().NumSamples), samples.back());
+    ASSERT_TRUE(s.AppendRecord(samples, SweepInterval, "test").ok());
 }
 
 std::vector<int16_t> Flat(int16_t v) {
     return std::vector<int16_t>(1024, v);
 }
 
-void List(ProgramState& s, std::initializer_list<int32_t> records) {
-    ClearDisplayList(s.DisplayList);
-    size_t i = 0;
-    for (int32_t r : records)
-        s.DisplayList.RecordNum[i++] = r;
+TDisplayList List(std::vector<int32_t> records) {
+    TDisplayList list;
+    ClearDisplayList(list);
+    std::copy(records.begin(), records.end(), list.RecordNum.begin());
+    return list;
 }
 
 struct Page {
@@ -64,17 +61,14 @@ struct Page {
     PrintedPage printed;
 };
 
-Page DrawPage(ProgramState& s, const PageSettings& settings) {
+Page DrawPage(Experiment& s, const TDisplayList& list, const PageSettings& settings) {
     Page page;
     page.image = QImage(A4At72.widthPx, A4At72.heightPx, QImage::Format_RGB32);
     page.image.setDotsPerMeterX(2835); // 72 dpi
     page.image.setDotsPerMeterY(2835);
     page.image.fill(Qt::white);
     Canvas canvas(&page.image);
-    page.printed =
-        DrawPrintPage(canvas, A4At72, settings,
-                      {s.WorkHeader, s.Channels, s.DisplayList, s.SampleBuffer, s.AnalysisBlock},
-                      "05/03/2024 14:05");
+    page.printed = DrawPrintPage(canvas, A4At72, settings, {s, list}, "05/03/2024 14:05");
     return page;
 }
 
@@ -120,10 +114,9 @@ PageSettings Settings(double thicknessPts) {
 
 TEST(PrintPage, LaysOutHeaderStripsBarsAndFooter) {
     GuiHarness h;
-    ProgramState& s = h.state();
+    Experiment& s = h.experiment();
     AddRecord(s, Flat(1000));
-    List(s, {1});
-    const Page page = DrawPage(s, Settings(1));
+    const Page page = DrawPage(s, List({1}), Settings(1));
     const PrintedPage& p = page.printed;
     const QImage& img = page.image;
 
@@ -143,8 +136,8 @@ TEST(PrintPage, LaysOutHeaderStripsBarsAndFooter) {
 
     const std::vector<QString> texts = Texts(p);
     ASSERT_EQ(texts.size(), 6u);
-    EXPECT_EQ(texts[0], QString::fromStdString(s.WorkHeader.FileName));
-    EXPECT_EQ(texts[1], QString::fromLatin1(s.WorkHeader.IdentLine));
+    EXPECT_EQ(texts[0], QString::fromStdString(s.WorkHeader().FileName));
+    EXPECT_EQ(texts[1], QString::fromLatin1(s.WorkHeader().IdentLine));
     EXPECT_EQ(texts[2], "Vm");
     EXPECT_EQ(texts[3], "1.0 ms");
     EXPECT_EQ(texts[4], "   10  mV");
@@ -158,7 +151,7 @@ TEST(PrintPage, LaysOutHeaderStripsBarsAndFooter) {
     EXPECT_TRUE(DarkInRow(img, p.texts[0].y + lineHeight / 2, 70, 200) > 0); // header ink
 
     // The trace: record 1 flat at +1000 counts, one pixel wide along its row.
-    const PlotMapping m = StripMapping(s.Channels[0], strip);
+    const PlotMapping m = StripMapping(s.Channels()[0], strip);
     const int traceRow = ZeroLevelRow(m, 1000);
     EXPECT_GE(DarkInRow(img, traceRow, 70, 524), 450);
     EXPECT_EQ(DarkInRow(img, traceRow - 3, 70, 525), 0);
@@ -185,7 +178,7 @@ TEST(PrintPage, LaysOutHeaderStripsBarsAndFooter) {
     // The 10 mV bar rises from the strip's foot, left of it by the label's width.
     ASSERT_EQ(p.amplitudeBars.size(), 1u);
     const PageBar bar = p.amplitudeBars[0];
-    const int length = Trunc(10 * m.yScale / s.Channels[0].ADCScale);
+    const int length = Trunc(10 * m.yScale / s.Channels()[0].ADCScale);
     EXPECT_GT(length, 15);
     EXPECT_EQ(bar.origin.y, 701);
     EXPECT_EQ(bar.end, (PagePoint{bar.origin.x, 701 - length}));
@@ -196,18 +189,18 @@ TEST(PrintPage, LaysOutHeaderStripsBarsAndFooter) {
 
 TEST(PrintPage, ZoomedTraceIsClippedToItsStrip) {
     GuiHarness h;
-    ProgramState& s = h.state();
+    Experiment& s = h.experiment();
     std::vector<int16_t> samples = Flat(-500);
     std::fill(samples.begin() + 300, samples.begin() + 400, int16_t{1800}); // above the window
     AddRecord(s, samples);
-    List(s, {1});
-    s.WorkHeader.IdentLine.clear(); // keeps the header's ink away from the strip's top edge
-    TChannel& ch = s.Channels[0];
+    const TDisplayList list = List({1});
+    s.SetIdentLine(""); // keeps the header's ink away from the strip's top edge
+    TChannel& ch = s.Channels()[0];
     ch.xMin = 200;
     ch.xMax = 711;
     ch.yMin = -1000;
     ch.yMax = 1000;
-    const Page page = DrawPage(s, Settings(1));
+    const Page page = DrawPage(s, list, Settings(1));
     const QImage& img = page.image;
     const PageBox strip = page.printed.layout.strips[0];
     const PlotMapping m = StripMapping(ch, strip);
@@ -246,17 +239,16 @@ TEST(PrintPage, EmptyListAndFreshProgram) {
     {
         SCOPED_TRACE("records exist but none is listed");
         GuiHarness h;
-        ProgramState& s = h.state();
+        Experiment& s = h.experiment();
         AddRecord(s, Flat(1000));
-        List(s, {});
-        const Page page = DrawPage(s, Settings(1));
+        const Page page = DrawPage(s, List({}), Settings(1));
         EXPECT_EQ(page.printed.recordsDrawn, 0);
-        const PlotMapping m = StripMapping(s.Channels[0], page.printed.layout.strips[0]);
+        const PlotMapping m = StripMapping(s.Channels()[0], page.printed.layout.strips[0]);
         EXPECT_EQ(DarkInRow(page.image, ZeroLevelRow(m, 1000), 70, 525), 0);
         EXPECT_EQ(Texts(page.printed),
-                  (std::vector<QString>{QString::fromStdString(s.WorkHeader.FileName),
-                                        QString::fromLatin1(s.WorkHeader.IdentLine), "Vm", "1.0 ms",
-                                        "   10  mV", "Virtual TAV : 05/03/2024 14:05"}));
+                  (std::vector<QString>{QString::fromStdString(s.WorkHeader().FileName),
+                                        QString::fromLatin1(s.WorkHeader().IdentLine), "Vm",
+                                        "1.0 ms", "   10  mV", "Virtual TAV : 05/03/2024 14:05"}));
         EXPECT_TRUE(page.printed.timeBar.has_value());
         EXPECT_EQ(page.printed.amplitudeBars.size(), 1u);
         EXPECT_GT(DarkInRow(page.image, ZeroLevelRow(m, 0), 70, 525), 100);
@@ -266,19 +258,19 @@ TEST(PrintPage, EmptyListAndFreshProgram) {
         // channel scale would make the 10 mV bar far taller than the page, so it is left out.
         SCOPED_TRACE("before the first record");
         GuiHarness h;
-        ProgramState& s = h.state();
-        ASSERT_EQ(s.AnalysisBlock.dt, 0.0f);
-        const Page page = DrawPage(s, Settings(2));
+        Experiment& s = h.experiment();
+        ASSERT_EQ(s.AnalysisBlock().dt, 0.0f);
+        const Page page = DrawPage(s, s.DisplayList(), Settings(2));
         EXPECT_EQ(page.printed.recordsDrawn, 0);
         EXPECT_FALSE(page.printed.timeBar.has_value());
         EXPECT_TRUE(page.printed.amplitudeBars.empty());
         EXPECT_EQ(Texts(page.printed),
-                  (std::vector<QString>{QString::fromStdString(s.WorkHeader.FileName),
-                                        QString::fromLatin1(s.WorkHeader.IdentLine), "Vm",
+                  (std::vector<QString>{QString::fromStdString(s.WorkHeader().FileName),
+                                        QString::fromLatin1(s.WorkHeader().IdentLine), "Vm",
                                         "Virtual TAV : 05/03/2024 14:05"}));
         // Nothing drawn between the header and the footer but the name and the zero level.
         const PageBox strip = page.printed.layout.strips[0];
-        const int zeroRow = ZeroLevelRow(StripMapping(s.Channels[0], strip), 0);
+        const int zeroRow = ZeroLevelRow(StripMapping(s.Channels()[0], strip), 0);
         for (int y = strip.Top + 1; y < 842 - 2 * page.printed.layout.lineHeight; ++y) {
             if (y != zeroRow) {
                 EXPECT_EQ(DarkInRow(page.image, y, 70, 594), 0) << "row " << y;
@@ -289,7 +281,7 @@ TEST(PrintPage, EmptyListAndFreshProgram) {
 
 TEST(PrintPage, ListedRecordsUpToTwoHundredAndTheFirstZero) {
     GuiHarness h;
-    ProgramState& s = h.state();
+    Experiment& s = h.experiment();
     AddRecord(s, Flat(-1000));
     AddRecord(s, Flat(1000));
     struct Row {
@@ -307,11 +299,9 @@ TEST(PrintPage, ListedRecordsUpToTwoHundredAndTheFirstZero) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ClearDisplayList(s.DisplayList);
-        std::copy(row.list.begin(), row.list.end(), s.DisplayList.RecordNum.begin());
-        const Page page = DrawPage(s, Settings(1));
+        const Page page = DrawPage(s, List(row.list), Settings(1));
         EXPECT_EQ(page.printed.recordsDrawn, row.drawn);
-        const PlotMapping m = StripMapping(s.Channels[0], page.printed.layout.strips[0]);
+        const PlotMapping m = StripMapping(s.Channels()[0], page.printed.layout.strips[0]);
         EXPECT_GT(DarkInRow(page.image, ZeroLevelRow(m, -1000), 70, 525), 400);
         EXPECT_EQ(DarkInRow(page.image, ZeroLevelRow(m, 1000), 70, 525) > 400, row.second);
     }
@@ -418,7 +408,7 @@ TEST(PrintCommand, PrintsToANewPdfFileWhenThereIsNoPrinter) {
     w.rbMuscleStim->setChecked(true);
     w.edAmplitude->setText("20 nA");
     h.Sweep();
-    ASSERT_EQ(h.state().DisplayList.RecordNum[0], 1);
+    ASSERT_EQ(h.experiment().DisplayList().RecordNum[0], 1);
     w.printDialog()->pdfFolder = folder.path();
     h.script->onDialog = [](QDialog& dialog) {
         auto* print = qobject_cast<PrintDialog*>(&dialog);
@@ -453,14 +443,14 @@ TEST(PrintCommand, PrintsToANewPdfFileWhenThereIsNoPrinter) {
     font.setPointSize(12);
     const int lineHeight = QFontMetrics(QFont(font, reference.get())).height();
     const PageLayout layout = LayoutPage(metrics, Settings(2), lineHeight, 1);
-    const PlotMapping m = StripMapping(h.state().Channels[0], layout.strips[0]);
+    const PlotMapping m = StripMapping(h.experiment().Channels()[0], layout.strips[0]);
     const double toPng = 72.0 / metrics.dpiX;
     EXPECT_NEAR(img.width(), reference->pageLayout().fullRectPixels(72).width(), 1);
 
     std::vector<int16_t> samples(SampleBufferSize);
-    TFileHeader header = h.state().WorkHeader;
+    TFileHeader header = h.experiment().WorkHeader();
     TAnalysisBlock block;
-    ASSERT_TRUE(ReadRecord(header, block, 1, samples, h.state().Channels));
+    ASSERT_TRUE(ReadRecord(header, block, 1, samples, h.experiment().Channels()));
     int found = 0, checked = 0;
     for (int j = 0; j < 1024; j += 16) {
         const double x = (paint.left() + CursorColumn(m, j)) * toPng;

@@ -69,7 +69,7 @@ void PressEnter(QLineEdit* box) {
 TEST(ZoomDialog, ShowsTheWholeRecordWithTheDisplayedWindowMarked) {
     GuiHarness h;
     h.Sweep();
-    const Window before = WindowOf(h.state().Channels[0]);
+    const Window before = WindowOf(h.experiment().Channels()[0]);
     h.script->onDialog = [&](QDialog& d) {
         auto& z = dynamic_cast<ZoomDialog&>(d);
         z.show();
@@ -95,11 +95,11 @@ TEST(ZoomDialog, ShowsTheWholeRecordWithTheDisplayedWindowMarked) {
     };
     h.window->ZoomInOut1Click();
     EXPECT_EQ(h.script->dialogs, 1);
-    ExpectWindow(h.state().Channels[0], before);
+    ExpectWindow(h.experiment().Channels()[0], before);
     // Closing without a new selection still redraws.
-    EXPECT_EQ(h.state().LoopState, lsShowRecord);
-    EXPECT_TRUE(h.state().DisplayList.Redraw);
-    EXPECT_EQ(h.state().CursorMode, cmNone);
+    EXPECT_EQ(h.experiment().loopState(), LoopState::lsShowRecord);
+    EXPECT_TRUE(h.experiment().DisplayList().Redraw);
+    EXPECT_EQ(h.experiment().cursorMode(), CursorMode::cmNone);
 }
 
 TEST(ZoomDialog, OkTurnsTheDraggedRectangleIntoTheWindows) {
@@ -129,7 +129,7 @@ TEST(ZoomDialog, OkTurnsTheDraggedRectangleIntoTheWindows) {
     w.ZoomInOut1Click();
 
     // 1024 samples over 271 pixels from pixel 5; 4095 counts over 163 pixels up from pixel 166.
-    const TChannel& c0 = h.state().Channels[0];
+    const TChannel& c0 = h.experiment().Channels()[0];
     EXPECT_NEAR(c0.xMin, 68 * 1024.0 / 271, 1e-3);
     EXPECT_NEAR(c0.xMax, 1024, 1e-3);
     EXPECT_NEAR(c0.yMin, 81 * 4095.0 / 163 - 2048, 1e-2);
@@ -140,15 +140,15 @@ TEST(ZoomDialog, OkTurnsTheDraggedRectangleIntoTheWindows) {
     EXPECT_EQ(w.lbTMin->text(), "2.569 ms");
 
     w.ZoomOut1Click();
-    ExpectWindow(h.state().Channels[0], {0, 1023, -2048, 2047});
-    EXPECT_EQ(h.state().LoopState, lsShowRecord);
+    ExpectWindow(h.experiment().Channels()[0], {0, 1023, -2048, 2047});
+    EXPECT_EQ(h.experiment().loopState(), LoopState::lsShowRecord);
     h.RunUntilIdle();
     EXPECT_EQ(w.lbTMin->text(), "    0 ms");
 }
 
 TEST(ZoomDialog, CancelAfterADragChangesNothing) {
     GuiHarness h; // no record yet: the sampling interval is 0
-    const Window before = WindowOf(h.state().Channels[0]);
+    const Window before = WindowOf(h.experiment().Channels()[0]);
     h.script->onDialog = [&](QDialog& d) {
         auto& z = dynamic_cast<ZoomDialog&>(d);
         z.show();
@@ -160,12 +160,12 @@ TEST(ZoomDialog, CancelAfterADragChangesNothing) {
     };
     h.window->ZoomInOut1Click();
     EXPECT_EQ(h.script->dialogs, 1);
-    ExpectWindow(h.state().Channels[0], before);
+    ExpectWindow(h.experiment().Channels()[0], before);
 }
 
 TEST(ZoomDialog, DoubleClickOnTheDisplayOpensIt) {
     GuiHarness h;
-    h.state().MouseIsDown = true;
+    h.view().MouseIsDown = true;
     bool opened = false;
     h.script->onDialog = [&](QDialog& d) {
         opened = dynamic_cast<ZoomDialog*>(&d) != nullptr;
@@ -173,9 +173,9 @@ TEST(ZoomDialog, DoubleClickOnTheDisplayOpensIt) {
     };
     h.window->pbDisplayDblClick();
     EXPECT_TRUE(opened);
-    EXPECT_FALSE(h.state().MouseIsDown);
-    EXPECT_TRUE(h.state().DoubleClicked);
-    EXPECT_EQ(h.state().LoopState, lsShowRecord);
+    EXPECT_FALSE(h.view().MouseIsDown);
+    EXPECT_TRUE(h.view().DoubleClicked);
+    EXPECT_EQ(h.experiment().loopState(), LoopState::lsShowRecord);
 }
 
 TEST(IonDialog, ShowsConcentrationsAndNernstPotentials) {
@@ -245,8 +245,8 @@ TEST(IonDialog, EnterRecomputesWithoutClosingOrStoring) {
         return ions.result();
     };
     h.window->Ions1Click();
-    EXPECT_EQ(h.state().Model.K.Cout, 5.0f);
-    EXPECT_EQ(h.state().Model.Cl.Cout, 110.0f);
+    EXPECT_EQ(h.experiment().Model().K.Cout, 5.0f);
+    EXPECT_EQ(h.experiment().Model().Cl.Cout, 110.0f);
 }
 
 TEST(IonDialog, OkStoresTheExternalTextsAndResetOutlastsCancel) {
@@ -262,7 +262,7 @@ TEST(IonDialog, OkStoresTheExternalTextsAndResetOutlastsCancel) {
         return ions.result();
     };
     h.window->Ions1Click();
-    const TModelParameters& m = h.state().Model;
+    const TModelParameters& m = h.experiment().Model();
     EXPECT_EQ(m.K.Cout, 20.0f);
     EXPECT_EQ(m.Ca.Cout, 4.0f);
     EXPECT_EQ(m.Mg.Cout, 1.0f);
@@ -280,7 +280,7 @@ TEST(IonDialog, OkStoresTheExternalTextsAndResetOutlastsCancel) {
         return ions.result();
     };
     h.window->Ions1Click();
-    const TModelParameters& normal = h.state().NormalModel;
+    const TModelParameters& normal = h.experiment().NormalModel();
     for (auto ion : {&TModelParameters::Na, &TModelParameters::K, &TModelParameters::Cl,
                      &TModelParameters::Ca, &TModelParameters::Mg}) {
         EXPECT_EQ((m.*ion).Cout, (normal.*ion).Cout);
@@ -304,7 +304,7 @@ TEST(IonDialog, TheNextSweepFollowsTheNewPotassium) {
     normal.Sweep();
     raised.Sweep();
     auto mean = [](GuiHarness& h) {
-        const auto& s = h.state().SampleBuffer;
+        const auto& s = h.experiment().SampleBuffer();
         return std::accumulate(s.begin(), s.begin() + 1024, 0.0) / 1024;
     };
     // About -84 mV against about -49 mV at rest: some 35 mV, 470 counts of 0.15/2.048 mV.

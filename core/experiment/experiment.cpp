@@ -95,6 +95,14 @@ void Experiment::RunSlice(const SampleCallback& plot) {
     }
 }
 
+FileResult Experiment::AppendRecord(std::span<const int16_t> samples, float dt,
+                                    const std::string& ident) {
+    StartSweep();
+    std::copy_n(samples.begin(), std::min(samples.size(), buffer_.size()), buffer_.begin());
+    model_.Dt = dt;
+    return CommitRecord(ident);
+}
+
 FileResult Experiment::CommitRecord(const std::string& identText) {
     header_.NumRecords += 1;
     FillCommittedBlock(block_, header_, channels_, header_.NumRecords, model_.Dt, identText);

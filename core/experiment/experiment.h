@@ -83,6 +83,8 @@ public:
     void setLoopState(LoopState state) { loopState_ = state; }
     // Erase and draw every listed record again at the next tick.
     void RequestRedraw();
+    // Erase and draw every listed record again when the display next shows records.
+    void MarkForRedraw() { displayList_.Redraw = true; }
     [[nodiscard]] CursorMode cursorMode() const { return cursorMode_; }
     void setCursorMode(CursorMode mode) { cursorMode_ = mode; }
     [[nodiscard]] int32_t dragChannel() const { return dragChannel_; }
@@ -100,6 +102,10 @@ public:
     // Stores the finished sweep as the next record, with `identText` (cut to 16 characters) as
     // its ident, and writes the header; it becomes the current record and is unsaved.
     FileResult CommitRecord(const std::string& identText);
+
+    // Stores `samples` (one channel's record) as the next record, as a commit of a sweep with
+    // interval `dt` and this ident would: for records made elsewhere than in a sweep.
+    FileResult AppendRecord(std::span<const int16_t> samples, float dt, const std::string& ident);
 
     // --- Records ---
     // Selects record `n` for display: with auto erase only it is listed, otherwise the former

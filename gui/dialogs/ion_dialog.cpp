@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QShowEvent>
 
+#include <array>
 #include <cmath>
+#include <string>
 
 namespace tav {
 
@@ -26,24 +28,24 @@ float Typed(const QLineEdit* box, float present) {
 
 } // namespace
 
-IonDialog::IonDialog(TModelParameters& model, const TModelParameters& normalModel, QWidget* parent)
-    : QDialog(parent), model_(model), normal_(normalModel) {
+IonDialog::IonDialog(Experiment& experiment, QWidget* parent)
+    : QDialog(parent), experiment_(experiment), model_(experiment.Model()) {
     setWindowTitle("Set Ion Concentrations");
     setFixedSize(360, 236);
 
-    GroupBox1 = new QGroupBox(this);
-    GroupBox1->setGeometry(8, 4, 344, 184);
-    GroupBox1->setAccessibleName("Ion concentrations");
+    IonGroup = new QGroupBox(this);
+    IonGroup->setGeometry(8, 4, 344, 184);
+    IonGroup->setAccessibleName("Ion concentrations");
     constexpr int columns[] = {44, 144, 244};
     constexpr int boxWidth = 92;
     const char* headings[] = {"External", "Internal", "V.Rev"};
     for (int c = 0; c < 3; ++c) {
-        auto* heading = new QLabel(headings[c], GroupBox1);
+        auto* heading = new QLabel(headings[c], IonGroup);
         heading->setGeometry(columns[c] + 4, 12, boxWidth, 18);
     }
 
     auto box = [&](int row, int column, const QString& name, bool editable) {
-        auto* edit = new QLineEdit(GroupBox1);
+        auto* edit = new QLineEdit(IonGroup);
         edit->setGeometry(columns[column], 34 + 28 * row, boxWidth, 22);
         edit->setAccessibleName(name);
         edit->setReadOnly(!editable);
@@ -57,7 +59,7 @@ IonDialog::IonDialog(TModelParameters& model, const TModelParameters& normalMode
     QLineEdit** reversal[] = {&EdNaVRev, &EdKVRev, &EdClVRev};
     for (int row = 0; row < 5; ++row) {
         const QString ion = ions[row];
-        auto* label = new QLabel(ion, GroupBox1);
+        auto* label = new QLabel(ion, IonGroup);
         label->setGeometry(10, 36 + 28 * row, 30, 18);
         *external[row] = box(row, 0, "External " + ion, true);
         label->setBuddy(*external[row]);
@@ -153,20 +155,19 @@ void IonDialog::edNaCoutKeyPress(char key) {
 }
 
 void IonDialog::bOKClick() {
-    model_.Na.Cout = Typed(edNaCout, model_.Na.Cout);
-    model_.K.Cout = Typed(edKCout, model_.K.Cout);
-    model_.Cl.Cout = Typed(EdClCOut, model_.Cl.Cout);
-    model_.Ca.Cout = Typed(edCaCout, model_.Ca.Cout);
-    model_.Mg.Cout = Typed(EdMgCout, model_.Mg.Cout);
+    std::array<std::string, 5> typed;
+    for (const IonRow& row : IonTable)
+        typed[IndexOf(row.code)] = ExternalBox(row.code)->text().toLatin1().toStdString();
+    experiment_.SetIons(typed);
+}
+
+QLineEdit* IonDialog::ExternalBox(Ion ion) const {
+    const std::array<QLineEdit*, 5> boxes{edNaCout, edKCout, EdClCOut, edCaCout, EdMgCout};
+    return boxes[IndexOf(ion)];
 }
 
 void IonDialog::bDefaultClick() {
-    for (TIonChannel TModelParameters::*ion :
-         {&TModelParameters::K, &TModelParameters::Na, &TModelParameters::Cl, &TModelParameters::Mg,
-          &TModelParameters::Ca}) {
-        (model_.*ion).Cin = (normal_.*ion).Cin;
-        (model_.*ion).Cout = (normal_.*ion).Cout;
-    }
+    experiment_.ResetIonsToNormal();
     FillConcentrations();
     ShowReversalPotentials();
 }

@@ -5,7 +5,7 @@
 // the texts typed. OK stores the external texts; "Reset to Normal " restores the normal
 // composition at once (Cancel does not undo it); Enter in an external box only recomputes.
 
-#include "model/model_parameters.h"
+#include "experiment/experiment.h"
 
 #include <QDialog>
 
@@ -19,9 +19,8 @@ namespace tav {
 class IonDialog : public QDialog {
     Q_OBJECT
 public:
-    // `model` is read and written, `normalModel` read; both must outlive the dialog.
-    IonDialog(TModelParameters& model, const TModelParameters& normalModel,
-              QWidget* parent = nullptr);
+    // Reads and sets the ion concentrations of `experiment`, which must outlive the dialog.
+    explicit IonDialog(Experiment& experiment, QWidget* parent = nullptr);
 
     // Fills the boxes from the model and shows the reversal potentials.
     void FormShow();
@@ -36,7 +35,7 @@ public:
 
     static constexpr const char* NoPotential = " --- mV ";
 
-    QGroupBox* GroupBox1 = nullptr;
+    QGroupBox* IonGroup = nullptr;
     QLineEdit* edNaCout = nullptr;
     QLineEdit* edNaCin = nullptr;
     QLineEdit* EdNaVRev = nullptr;
@@ -58,9 +57,10 @@ protected:
 
 private:
     void FillConcentrations();
+    [[nodiscard]] QLineEdit* ExternalBox(Ion ion) const;
 
-    TModelParameters& model_;
-    const TModelParameters& normal_;
+    Experiment& experiment_;
+    TModelParameters& model_; // the experiment's, read for the boxes and the potentials
 };
 
 } // namespace tav

@@ -55,13 +55,13 @@ PrintDialog::PrintDialog(QWidget* parent) : QDialog(parent) {
     setFixedSize(185, 189);
     setFont(PixelFont("Arial", 12));
 
-    GroupBox1 = new QGroupBox(" Page Margins ", this);
-    GroupBox1->setGeometry(8, 2, 169, 108);
+    MarginsGroup = new QGroupBox(" Page Margins ", this);
+    MarginsGroup->setGeometry(8, 2, 169, 108);
     auto marginRow = [this](QLabel*& label, QLineEdit*& box, const QString& caption,
                             const QString& name, int top) {
-        label = new QLabel(caption, GroupBox1);
+        label = new QLabel(caption, MarginsGroup);
         label->setGeometry(12, top + 1, 48, 18);
-        box = new QLineEdit(GroupBox1);
+        box = new QLineEdit(MarginsGroup);
         box->setGeometry(64, top, 72, 20);
         box->setAccessibleName(name);
         label->setBuddy(box);

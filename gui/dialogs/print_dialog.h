@@ -48,7 +48,7 @@ public:
     // Enter in the thickness box: the whole number held within 1..10 and written as "%d pts".
     void EdLineThicknessKeyPress();
 
-    QGroupBox* GroupBox1 = nullptr;
+    QGroupBox* MarginsGroup = nullptr;
     QLabel* lbLeft = nullptr;
     QLineEdit* edLeftMargin = nullptr;
     QLabel* lbTop = nullptr;

@@ -50,6 +50,9 @@ PageMetrics PageMetricsOf(const QPaintDevice& device) {
 PrintedPage DrawPrintPage(Canvas& c, const PageMetrics& page, const PageSettings& settings,
                           const PageSources& src, const QString& dateTime) {
     PrintedPage out;
+    Experiment& e = src.experiment;
+    const TFileHeader& header = e.WorkHeader();
+    const TDisplayList& list = src.list;
     auto write = [&](int32_t x, int32_t y, const QString& text) {
         c.textOut(x, y, text);
         out.texts.push_back({x, y, text});
@@ -59,17 +62,17 @@ PrintedPage DrawPrintPage(Canvas& c, const PageMetrics& page, const PageSettings
     c.setFont("Arial", 12);
     const int32_t h = c.textExtent("X").height();
     const int32_t half = h / 2;
-    out.layout = LayoutPage(page, settings, h, src.header.NumChannels);
+    out.layout = LayoutPage(page, settings, h, header.NumChannels);
     const PageLayout& l = out.layout;
     const int32_t n = l.numChannels;
     c.setPenWidth(l.penWidth);
 
-    write(l.left, l.top, QString::fromStdString(src.header.FileName));
-    write(l.left, AddPixels(l.top, h), Latin1(src.header.IdentLine));
+    write(l.left, l.top, QString::fromStdString(header.FileName));
+    write(l.left, AddPixels(l.top, h), Latin1(header.IdentLine));
 
     // The page's own copies of the channels, with the strips' boxes and scales; reading records
     // below refreshes the shared channels' scales, the bars use the copies'.
-    const TChannels copies = src.channels;
+    const TChannels copies = e.Channels();
     std::array<PlotMapping, 2> maps{};
     for (int32_t k = 0; k < n; ++k)
         maps[static_cast<size_t>(k)] =
@@ -87,14 +90,12 @@ PrintedPage DrawPrintPage(Canvas& c, const PageMetrics& page, const PageSettings
         else
             c.lineTo(x, y);
     };
-    for (int i = 0; i < PrintedRecordsLimit && src.list.RecordNum[static_cast<size_t>(i)] > 0;
-         ++i) {
+    for (int i = 0; i < PrintedRecordsLimit && list.RecordNum[static_cast<size_t>(i)] > 0; ++i) {
         // A record that cannot be read is left out rather than drawn from an earlier one.
-        if (!ReadRecord(src.header, src.block, src.list.RecordNum[static_cast<size_t>(i)],
-                        src.buffer, src.channels))
+        if (!e.ReadRecordAt(list.RecordNum[static_cast<size_t>(i)]))
             continue;
         for (int32_t k = 0; k < n; ++k)
-            TraceRecord(maps[static_cast<size_t>(k)], src.buffer, src.header.NumSamples, n,
+            TraceRecord(maps[static_cast<size_t>(k)], e.SampleBuffer(), header.NumSamples, n,
                         copies[static_cast<size_t>(k)].ChannelOffset, pen,
                         EdgeRounding::AddEdgeThenTruncate);
         ++out.recordsDrawn;
@@ -105,7 +106,7 @@ PrintedPage DrawPrintPage(Canvas& c, const PageMetrics& page, const PageSettings
                        l.penWidth);
 
     // Before any record has been recorded or read there is no sampling interval: no time bar.
-    if (const auto length = TimeBarLength(maps[0].xScale, src.block.dt)) {
+    if (const auto length = TimeBarLength(maps[0].xScale, e.AnalysisBlock().dt)) {
         const PageBar bar = TimeBar(l, page, *length);
         const PagePoint o = bar.origin, e = bar.end;
         c.polyline({o.x, o.y}, {e.x, e.y});

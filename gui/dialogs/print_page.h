@@ -6,8 +6,7 @@
 // "Virtual TAV : " with the date and time. Drawn onto a Canvas over any page-sized device.
 
 #include "canvas.h"
-#include "display_list.h"
-#include "files/data_file.h"
+#include "experiment/experiment.h"
 #include "page_layout.h"
 
 #include <QString>
@@ -23,15 +22,13 @@ namespace tav {
 // Size, physical size and resolution of a device as the page uses them.
 [[nodiscard]] PageMetrics PageMetricsOf(const QPaintDevice& device);
 
-// What the page reads. Each listed record is read into `buffer` and `block` (and refreshes the
-// channels' ADCScale); afterwards they hold the last record printed. The channels' display
-// windows are used, never changed.
+// What the page reads: the experiment's header and channels, and the records of `list` (the
+// display list). Each listed record is read into the experiment's buffer and block (and
+// refreshes the channels' ADCScale); afterwards they hold the last record printed. The channels'
+// display windows are used, never changed.
 struct PageSources {
-    TFileHeader& header;
-    TChannels& channels;
+    Experiment& experiment;
     const TDisplayList& list;
-    std::vector<int16_t>& buffer;
-    TAnalysisBlock& block;
 };
 
 struct PageText {

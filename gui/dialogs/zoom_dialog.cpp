@@ -40,7 +40,8 @@ Qt::CursorShape PointerOf(DragMode mode) {
 
 } // namespace
 
-ZoomDialog::ZoomDialog(ProgramState& state, QWidget* parent) : QDialog(parent), state_(state) {
+ZoomDialog::ZoomDialog(Experiment& experiment, QWidget* parent)
+    : QDialog(parent), experiment_(experiment) {
     setWindowTitle("Display Magnification");
     setFixedSize(296, 233);
     QFont bold = font();
@@ -87,8 +88,8 @@ void ZoomDialog::showEvent(QShowEvent* event) {
 }
 
 void ZoomDialog::FormActivate() {
-    Frame = ZoomFrame(state_.Channels[ChannelShown], pbDisplay->width(), pbDisplay->height(),
-                      state_.WorkHeader.NumSamples);
+    Frame = ZoomFrame(experiment_.Channels()[ChannelShown], pbDisplay->width(), pbDisplay->height(),
+                      experiment_.WorkHeader().NumSamples);
     FormPaint();
     ButtonDown = false;
 }
@@ -97,12 +98,12 @@ void ZoomDialog::FormPaint() {
     Canvas& canvas = pbDisplay->canvas();
     canvas.fillRect(QRect(0, 0, pbDisplay->width(), pbDisplay->height()), Qt::white);
     SetFrameScales(Frame);
-    Selection = SelectionOfWindow(Frame, state_.Channels[ChannelShown]);
+    Selection = SelectionOfWindow(Frame, experiment_.Channels()[ChannelShown]);
 
-    const TFileHeader& header = state_.WorkHeader;
+    const TFileHeader& header = experiment_.WorkHeader();
     lbTMin->setText(MsText(0));
-    lbTMax->setText(
-        MsText(static_cast<long double>(header.NumSamples) * state_.AnalysisBlock.dt * 1000.0L));
+    lbTMax->setText(MsText(static_cast<long double>(header.NumSamples) *
+                           experiment_.AnalysisBlock().dt * 1000.0L));
     lbTMin->adjustSize();
     lbTMax->adjustSize();
     const QRect box = pbDisplay->geometry();
@@ -115,7 +116,7 @@ void ZoomDialog::FormPaint() {
         canvas.setPenMode(PenMode::Copy);
         canvas.setPenStyle(Qt::SolidLine);
         canvas.setPenColor(QColor::fromRgb(Frame.Color));
-        const auto& samples = state_.SampleBuffer;
+        const auto& samples = experiment_.SampleBuffer();
         const size_t step = static_cast<size_t>(std::max(header.NumChannels, 1));
         for (int32_t i = 0; i < header.NumSamples; ++i) {
             const size_t index = static_cast<size_t>(i) * step + ChannelShown;
@@ -169,7 +170,7 @@ void ZoomDialog::pbDisplayMouseMove(int x, int y) {
 }
 
 void ZoomDialog::bOKClick() {
-    ApplySelection(Selection, Frame, state_.Channels, state_.WorkHeader.NumChannels);
+    ApplySelection(Selection, Frame, experiment_.Channels(), experiment_.WorkHeader().NumChannels);
 }
 
 } // namespace tav

@@ -8,7 +8,7 @@
 // picture nor a selection not yet confirmed; it is drawn afresh from channel 0's window each
 // time the dialog is shown and when the picture itself is lost.
 
-#include "program_state.h"
+#include "experiment/experiment.h"
 #include "zoom_selection.h"
 
 #include <QDialog>
@@ -23,8 +23,8 @@ class DisplayCanvas;
 class ZoomDialog : public QDialog {
     Q_OBJECT
 public:
-    // Reads and, on OK, writes the channels of `state`, which must outlive the dialog.
-    explicit ZoomDialog(ProgramState& state, QWidget* parent = nullptr);
+    // Reads and, on OK, writes the channels of `experiment`, which must outlive the dialog.
+    explicit ZoomDialog(Experiment& experiment, QWidget* parent = nullptr);
 
     // Each time the dialog is shown: the frame is taken afresh from channel 0 and the picture
     // drawn again.
@@ -57,7 +57,7 @@ protected:
 private:
     static constexpr int ChannelShown = 0;
 
-    ProgramState& state_;
+    Experiment& experiment_;
     TChannel Frame;          // the whole record, in the picture less a border
     SelectionRect Selection; // picture pixels
     DragMode MoveMode = DragMode::TopLeft;
