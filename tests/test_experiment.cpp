@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -116,6 +117,34 @@ TEST_F(ExperimentTest, SweepIsCommittedWithoutAnyWindow) {
     EXPECT_EQ(block.Ident, std::string(16, ' ')) << "the ident box's text, blank-filled";
     EXPECT_EQ(experiment.DisplayList().Current, 1);
     EXPECT_FALSE(experiment.DisplayList().Redraw);
+}
+
+TEST_F(ExperimentTest, RecordsAreTheModelsSweeps) {
+    // Nerve stimulus, three sweeps from a fresh experiment; the counts of an independent
+    // implementation agree within one count (tests/data/README.md).
+    experiment.setStimulus({StimMode::Nerve, " 5 nA", " 2 ms"});
+    for (int n = 1; n <= 3; ++n)
+        Sweep();
+    std::ifstream in(std::string(TAV_TEST_DATA) + "/nerve-3-sweeps.txt");
+    std::string word;
+    int n = 0;
+    while (in >> word) {
+        if (word != "sweep")
+            continue;
+        std::getline(in, word); // "k quanta Q minis M"
+        ++n;
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(experiment.ReadRecordAt(n));
+        EXPECT_EQ(experiment.AnalysisBlock().RecordNumber, static_cast<float>(n));
+        int worst = 0;
+        for (size_t i = 0; i < 1024; ++i) {
+            int count = 0;
+            in >> count;
+            worst = std::max(worst, std::abs(count - experiment.SampleBuffer()[i]));
+        }
+        EXPECT_LE(worst, 1);
+    }
+    EXPECT_EQ(n, 3);
 }
 
 TEST_F(ExperimentTest, ReadoutOfAFreshExperimentsCursors) {

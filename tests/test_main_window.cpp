@@ -27,24 +27,6 @@ using namespace tav::testing;
 
 namespace {
 
-std::vector<std::vector<int>> ReferenceCounts(const std::string& name) {
-    std::ifstream in(std::string(TAV_TEST_DATA) + "/" + name);
-    std::vector<std::vector<int>> sweeps;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("sweep", 0) == 0)
-            continue;
-        std::istringstream words(line);
-        std::vector<int> counts;
-        int c = 0;
-        while (words >> c)
-            counts.push_back(c);
-        if (counts.size() == 1024)
-            sweeps.push_back(counts);
-    }
-    return sweeps;
-}
-
 int CountPixels(const QImage& image, QRgb color) {
     int count = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -86,28 +68,19 @@ TEST(SweepCycle, CommitsNumberedRecordsToTheWorkFile) {
     EXPECT_NE(block.find("NR=3\r\n"), std::string::npos);
 }
 
-TEST(SweepCycle, RecordsAreTheModelsSweeps) {
+TEST(SweepCycle, StimulusControlsReachTheExperiment) {
     GuiHarness h;
+    EXPECT_EQ(h.experiment().stimulus().mode, StimMode::None);
+    EXPECT_EQ(h.experiment().stimulus().amplitudeText, " 5 nA");
     h.window->rbNerveStim->setChecked(true);
-    const auto reference = ReferenceCounts("nerve-3-sweeps.txt");
-    ASSERT_EQ(reference.size(), 3u);
-    for (int n = 1; n <= 3; ++n)
-        h.Sweep();
-    Experiment& s = h.experiment();
-    for (int n = 1; n <= 3; ++n) {
-        SCOPED_TRACE(n);
-        ASSERT_TRUE(s.ReadRecordAt(n));
-        const TAnalysisBlock& block = s.AnalysisBlock();
-        EXPECT_EQ(block.RecordStatus, "ACCEPTED");
-        EXPECT_EQ(block.RecordType, "TEST");
-        EXPECT_EQ(block.RecordNumber, n);
-        EXPECT_EQ(block.Ident, std::string(16, ' '));
-        EXPECT_NEAR(block.dt, 1e-5, 1e-12);
-        int worst = 0;
-        for (size_t i = 0; i < 1024; ++i)
-            worst = std::max(worst, std::abs(s.SampleBuffer()[i] - reference[size_t(n - 1)][i]));
-        EXPECT_LE(worst, 1);
-    }
+    EXPECT_EQ(h.experiment().stimulus().mode, StimMode::Nerve);
+    h.window->rbMuscleStim->setChecked(true);
+    h.window->edAmplitude->setText("20 nA");
+    h.window->edDuration->setText("1.5 ms");
+    const StimulusSettings& stim = h.experiment().stimulus();
+    EXPECT_EQ(stim.mode, StimMode::Muscle);
+    EXPECT_EQ(stim.amplitudeText, "20 nA");
+    EXPECT_EQ(stim.durationText, "1.5 ms");
 }
 
 TEST(SweepCycle, RepaintDuringASweepEndsItUnrecorded) {

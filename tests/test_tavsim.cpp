@@ -2,12 +2,8 @@
 // writes compared byte for byte with what the program's own save writes after the same actions,
 // the reference sweeps, the dump and CSV forms, and no partial file when writing fails.
 
+#include "experiment/experiment.h"
 #include "files/data_file.h"
-#include "files/experiment_file.h"
-#include "files/new_experiment.h"
-#include "files/work_file.h"
-#include "model/concentrations.h"
-#include "model/sweep.h"
 
 #include <gtest/gtest.h>
 
@@ -121,41 +117,32 @@ std::vector<std::string> Fields(const std::string& line, char separator) {
     return fields;
 }
 
-// The program after start-up, driven through the core as the window drives it: each sweep is
-// committed into a work file and read back for display, and saving copies the work file.
+// The program after start-up, driven through the experiment's operations as the window's ticks
+// drive them: each sweep is started, run slice by slice, committed into the work file and read
+// back for display, and saving copies the work file.
 struct ProgramByHand {
-    TFileHeader workHeader;
-    TChannels channels{};
-    TAnalysisBlock block;
-    TModelParameters model;
-    RandomGenerator rng;
-    std::vector<int16_t> buffer = std::vector<int16_t>(SampleBufferSize, 0);
+    Experiment experiment;
     std::string identBox = " ";
 
-    explicit ProgramByHand(const fs::path& folder) {
-        ResetWorkHeader(workHeader);
-        ResetChannels(channels, workHeader);
-        SetModelDefaults(model);
-        if (!CreateWorkFile(workHeader, folder))
+    explicit ProgramByHand(const fs::path& folder) : experiment({}, folder) {
+        if (!experiment.NewExperiment().ok())
             throw std::runtime_error("no work file");
-        if (!WriteFileHeader(workHeader, channels, {}))
-            throw std::runtime_error("no work file header");
+        experiment.TakeNormalModel();
     }
-    ~ProgramByHand() { CloseWorkFile(workHeader); }
 
     void DoSweep(const StimulusSettings& stim) {
-        SetSweepCalibration(workHeader, channels);
-        SimulateWholeSweep(model, rng, stim, workHeader, buffer);
-        ++workHeader.NumRecords;
-        FillCommittedBlock(block, workHeader, channels, workHeader.NumRecords, model.Dt, identBox);
-        ASSERT_TRUE(WriteRecord(workHeader, block, workHeader.NumRecords, buffer, {}));
-        ASSERT_TRUE(WriteFileHeader(workHeader, channels, {}));
-        ASSERT_TRUE(ReadRecord(workHeader, block, workHeader.NumRecords, buffer, channels));
-        identBox = block.Ident;
+        experiment.setStimulus(stim);
+        experiment.StartSweep();
+        while (experiment.loopState() == LoopState::lsSweep)
+            experiment.RunSlice({});
+        ASSERT_TRUE(experiment.CommitRecord(identBox).ok());
+        experiment.SelectRecord(experiment.NumRecords(), true);
+        experiment.ReadListedRecords({});
+        identBox = experiment.AnalysisBlock().Ident;
     }
 
     std::string Save(const fs::path& path) {
-        EXPECT_TRUE(SaveExperiment(workHeader, channels, block, buffer, path, {}));
+        EXPECT_TRUE(experiment.Save(path).ok());
         return ReadAll(path);
     }
 };
@@ -331,7 +318,7 @@ TEST(TavsimOut, SameBytesAsSavingAfterTheSameActions) {
         EXPECT_EQ(r.out, "");
 
         ProgramByHand program(dir.path());
-        row.act(program.model);
+        row.act(program.experiment.Model());
         for (int i = 0; i < row.sweeps; ++i)
             program.DoSweep(row.stim);
         const std::string saved = program.Save(dir / "saved.tav");

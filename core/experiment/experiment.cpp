@@ -68,7 +68,14 @@ void Experiment::RequestRedraw() {
 
 void Experiment::StartSweep() {
     std::fill(buffer_.begin(), buffer_.end(), EmptySample);
-    SetSweepCalibration(header_, channels_);
+    // Every sweep is recorded at a 0.15 V range, 0.001 V per mV and gain 1.
+    header_.ADCVoltageRange = 0.15f;
+    for (int32_t i = 0; i < NumChannels(); ++i) {
+        TChannel& ch = channels_[static_cast<size_t>(i)];
+        ch.CalibrationFactor = 0.001f;
+        ch.Gain = 1.0f;
+        ch.ADCScale = header_.ADCVoltageRange / (ch.CalibrationFactor * 2048);
+    }
     sweepX_ = 0.0f;
     sweepPos_ = 1;
     sweepChannel_ = header_.NumChannels - 1;

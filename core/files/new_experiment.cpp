@@ -65,15 +65,4 @@ void FillCommittedBlock(TAnalysisBlock& block, const TFileHeader& header, const 
             header.ADCVoltageRange / channels[static_cast<size_t>(i)].Gain;
 }
 
-void SetSweepCalibration(TFileHeader& header, TChannels& channels) {
-    header.ADCVoltageRange = 0.15f;
-    const int count = std::clamp(header.NumChannels, 0, 2);
-    for (int i = 0; i < count; ++i) {
-        TChannel& ch = channels[static_cast<size_t>(i)];
-        ch.CalibrationFactor = 0.001f;
-        ch.Gain = 1.0f;
-        ch.ADCScale = header.ADCVoltageRange / (ch.CalibrationFactor * 2048);
-    }
-}
-
 } // namespace tav

@@ -26,8 +26,4 @@ void ZoomOutChannels(TChannels& channels, const TFileHeader& header);
 void FillCommittedBlock(TAnalysisBlock& block, const TFileHeader& header, const TChannels& channels,
                         int32_t recordNumber, float dt, const std::string& identText);
 
-// The calibration every sweep start sets: 0.15 V range, 0.001 V per mV, gain 1, and the scale
-// these give, for channels 0..NumChannels-1.
-void SetSweepCalibration(TFileHeader& header, TChannels& channels);
-
 } // namespace tav
