@@ -257,6 +257,11 @@ void Experiment::ResetIonsToNormal() {
     }
 }
 
+void Experiment::SetTemperature(float celsius) {
+    model_.Temperature = celsius;
+    model_.RTOverF = ThermalVoltage(model_.Temperature);
+}
+
 std::vector<std::string> Experiment::StatusLines() const {
     return tav::StatusLines(model_, normalModel_);
 }

@@ -142,6 +142,8 @@ public:
     // Internal and external concentrations of every ion back to the normal model's.
     void ResetIonsToNormal();
     [[nodiscard]] std::vector<std::string> StatusLines() const;
+    // The bath temperature (degrees Celsius) and the RT/F it gives.
+    void SetTemperature(float celsius);
 
     // --- Experiment files ---
     // Copies the records into an experiment file; on success nothing is unsaved any more. The

@@ -53,12 +53,11 @@ IonDialog::IonDialog(Experiment& experiment, QWidget* parent)
             edit->installEventFilter(this);
         return edit;
     };
-    const char* ions[] = {"Na", "K", "Cl", "Ca", "Mg"};
     QLineEdit** external[] = {&edNaCout, &edKCout, &EdClCOut, &edCaCout, &EdMgCout};
     QLineEdit** internal[] = {&edNaCin, &EdKCin, &EdClCin};
     QLineEdit** reversal[] = {&EdNaVRev, &EdKVRev, &EdClVRev};
     for (int row = 0; row < 5; ++row) {
-        const QString ion = ions[row];
+        const QString ion = QString::fromLatin1(IonTable[static_cast<size_t>(row)].name);
         auto* label = new QLabel(ion, IonGroup);
         label->setGeometry(10, 36 + 28 * row, 30, 18);
         *external[row] = box(row, 0, "External " + ion, true);
@@ -123,8 +122,7 @@ void IonDialog::FormShow() {
 }
 
 void IonDialog::ShowReversalPotentials() {
-    model_.Temperature = 20;
-    model_.RTOverF = ThermalVoltage(model_.Temperature);
+    experiment_.SetTemperature(20);
     const struct {
         const TIonChannel& ion;
         QLineEdit* out;
@@ -157,7 +155,7 @@ void IonDialog::edNaCoutKeyPress(char key) {
 void IonDialog::bOKClick() {
     std::array<std::string, 5> typed;
     for (const IonRow& row : IonTable)
-        typed[IndexOf(row.code)] = ExternalBox(row.code)->text().toLatin1().toStdString();
+        typed[IndexOf(row.code)] = ExternalBox(row.code)->text().toStdString();
     experiment_.SetIons(typed);
 }
 

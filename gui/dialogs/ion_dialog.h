@@ -60,7 +60,7 @@ private:
     [[nodiscard]] QLineEdit* ExternalBox(Ion ion) const;
 
     Experiment& experiment_;
-    TModelParameters& model_; // the experiment's, read for the boxes and the potentials
+    const TModelParameters& model_; // the experiment's, read for the boxes and the potentials
 };
 
 } // namespace tav
