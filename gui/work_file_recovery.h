@@ -1,7 +1,7 @@
 #pragma once
 
 // At start-up: offering the records of work files that a copy of the program left behind when it
-// ended without closing (a crash, a kill, a power cut).
+// ended without closing (a crash or a kill).
 
 #include <filesystem>
 

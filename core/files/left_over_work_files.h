@@ -1,7 +1,7 @@
 #pragma once
 
-// Work files left behind by a copy of the program that ended without closing (a crash, a kill,
-// a power cut), found so that their records can be recovered.
+// Work files left behind by a copy of the program that ended without closing (a crash or a
+// kill), found so that their records can be recovered.
 //
 // A running copy holds an exclusive lock on its work file for as long as it runs (work_file.h),
 // so a work file whose lock can be taken belongs to no running copy. Only the user's own private
