@@ -44,11 +44,15 @@ void MainWindow::mnLoadExperimentClick() {
         Check(loaded);
         return;
     }
+    ShowLoadedExperiment(QString::fromStdString(view_.CaptionBase) + chosen);
+}
+
+void MainWindow::ShowLoadedExperiment(const QString& caption) {
     CursorMemo->setPlainText("\n");
     ScrollRecord->setMaximum(MaxInt(std::array{experiment_.NumRecords(), 1}, 1));
     ScrollRecord->setMinimum(1);
     ScrollRecord->setValue(1);
-    setCaption(QString::fromStdString(view_.CaptionBase) + chosen);
+    setCaption(caption);
 }
 
 void MainWindow::mnSaveExperimentClick() {

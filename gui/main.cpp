@@ -1,13 +1,19 @@
-// Program entry: checks for a display, then runs the main window until it closes.
+// Program entry: checks for a display, then runs the main window until it closes, offering at
+// start the records of work files that copies ended without closing left behind.
 
 #include "main_window.h"
+#include "termination_signals.h"
+#include "work_file_recovery.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -23,6 +29,14 @@ bool DisplayAvailable() {
     return false;
 }
 
+// Left-over work files are looked for where the window makes its own.
+void OfferRecovery(tav::MainWindow& window) {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (!error)
+        tav::OfferLeftOverWorkFiles(window, folder);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -36,6 +50,13 @@ int main(int argc, char* argv[]) {
     tav::MainWindow window;
     if (!window.startedUp())
         return 1;
+    // A request to end (SIGTERM, SIGINT, SIGHUP) closes the window as Exit does once answered
+    // Yes, with no question: the header is written and the work file deleted.
+    const tav::TerminationSignals endRequests([&window](int) {
+        window.close();
+        QCoreApplication::exit(0);
+    });
     window.show();
+    QTimer::singleShot(0, &window, [&window] { OfferRecovery(window); });
     return QApplication::exec();
 }

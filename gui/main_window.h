@@ -104,6 +104,13 @@ public:
     void HowtoUseHelp1Click();
     void About1Click();
 
+    // After the experiment has loaded a file: the scroll bar at record 1 of the records, the
+    // readout emptied and the caption `caption`.
+    void ShowLoadedExperiment(const QString& caption);
+    // Handles a failed file operation, already told through the warning sink: a work file that
+    // cannot be made ends the program; otherwise it carries on.
+    void Check(const FileResult& result);
+
     // Drugs
     void ApplyDrug(Drug drug);
     void mnWashClick();
@@ -165,8 +172,6 @@ private:
     void IdleWork();
     void DrawCursorLines();
     void StimulusChanged();
-    // Handles a failed file operation: a work file that cannot be made ends the program.
-    void Check(const FileResult& result);
     void WorkFileLost();
 
     // Runs a modal dialog or message box; the display is repainted when it closes.

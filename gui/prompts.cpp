@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace tav {
 
@@ -29,6 +30,20 @@ Prompts Prompts::Interactive() {
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return QString();
         return dialog.selectedFiles().constFirst();
+    };
+    p.askRecovery = [](QWidget* parent, const QString& question) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Recover Records"), question,
+                        QMessageBox::NoButton, parent);
+        QPushButton* open = box.addButton(QStringLiteral("&Open"), QMessageBox::AcceptRole);
+        QPushButton* remove =
+            box.addButton(QStringLiteral("&Delete"), QMessageBox::DestructiveRole);
+        QPushButton* later = box.addButton(QStringLiteral("&Later"), QMessageBox::RejectRole);
+        box.setDefaultButton(open);
+        box.setEscapeButton(later);
+        box.exec();
+        if (box.clickedButton() == open)
+            return Recovery::Open;
+        return box.clickedButton() == remove ? Recovery::Delete : Recovery::Later;
     };
     return p;
 }

@@ -27,6 +27,11 @@ struct Prompts {
                           const QString& suffix, bool save)>
         chooseFile;
 
+    // What to do with a work file left by a copy of the program that ended without closing.
+    enum class Recovery { Open, Delete, Later };
+    // A question with the buttons "Open", "Delete" and "Later"; Later when closed otherwise.
+    std::function<Recovery(QWidget* parent, const QString& question)> askRecovery;
+
     static Prompts Interactive();
 };
 

@@ -24,8 +24,10 @@ struct ScriptedPrompts {
     std::deque<bool> answers;              // answers to the questions; Yes when empty
     std::function<int(QDialog&)> onDialog; // answers modal dialogs; Rejected when unset
     int dialogs = 0;
-    std::deque<QString> files;       // names the file dialogs choose; cancelled when empty
-    std::vector<QString> fileTitles; // title of every file dialog shown, in order
+    std::deque<QString> files;                // names the file dialogs choose; cancelled when empty
+    std::vector<QString> fileTitles;          // title of every file dialog shown, in order
+    std::vector<QString> recoveryQuestions;   // every left-over work file offered, in order
+    std::deque<Prompts::Recovery> recoveries; // answers to them; Later when empty
 };
 
 inline Prompts MakePrompts(const std::shared_ptr<ScriptedPrompts>& script) {
@@ -50,6 +52,14 @@ inline Prompts MakePrompts(const std::shared_ptr<ScriptedPrompts>& script) {
         const QString name = script->files.front();
         script->files.pop_front();
         return name;
+    };
+    p.askRecovery = [script](QWidget*, const QString& question) {
+        script->recoveryQuestions.push_back(question);
+        if (script->recoveries.empty())
+            return Prompts::Recovery::Later;
+        const Prompts::Recovery answer = script->recoveries.front();
+        script->recoveries.pop_front();
+        return answer;
     };
     return p;
 }

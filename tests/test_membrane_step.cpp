@@ -2,11 +2,14 @@
 // same samples and the same model state, bit for bit, slice after slice, also when drugs and
 // the stimulus change between slices of a running sweep.
 
+#include "model/membrane_step.h"
 #include "model/sweep.h"
 #include "plain_membrane_step.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -37,9 +40,23 @@ struct Row {
     std::function<void(TModelParameters&)> prepare;
     BetweenSlices between;
     int sweeps = 2;
+    // Checked after each sweep, on the model and the sweep's samples.
+    std::function<void(const TModelParameters&, const std::vector<int16_t>&)> check = nullptr;
 };
 
 void Nothing(TModelParameters&) {}
+
+// Strong hyperpolarisation: the potential stays finite, the gates stay fractions, and nothing
+// rises anywhere near an action potential's threshold.
+void NoSpuriousActionPotential(const TModelParameters& m, const std::vector<int16_t>& samples) {
+    EXPECT_TRUE(std::isfinite(m.Vm));
+    for (const float gate : {m.Na.m, m.Na.h, m.K.n}) {
+        EXPECT_GE(gate, 0.0f);
+        EXPECT_LE(gate, 1.0f);
+    }
+    const double volts = *std::max_element(samples.begin(), samples.begin() + 1024) * 0.15 / 2048;
+    EXPECT_LT(volts, -0.075);
+}
 void NoChange(int, int, TModelParameters&, StimulusSettings&) {}
 
 void RunRow(const Row& row) {
@@ -68,6 +85,8 @@ void RunRow(const Row& row) {
                 << "sweep " << sweep << " slice " << slice;
             ASSERT_EQ(fast.rng.State(), plain.rng.State());
         }
+        if (row.check)
+            row.check(fast.model, fast.samples);
     }
 }
 
@@ -144,7 +163,48 @@ TEST(MembraneStep, MatchesPlainTranscriptionBitForBit) {
          [](TModelParameters& m) { m.Vm = -0.05f; },
          NoChange,
          1},
+        // Hyperpolarising pulses down to -132 and -148 mV, and potassium at 0.7 mM, which rests
+        // near -134 mV: the gates are held within 0 to 1 there.
+        {"muscle -15 nA",
+         {StimMode::Muscle, "-15 nA", " 2 ms"},
+         Nothing,
+         NoChange,
+         2,
+         NoSpuriousActionPotential},
+        {"muscle -20 nA",
+         {StimMode::Muscle, "-20 nA", " 2 ms"},
+         Nothing,
+         NoChange,
+         2,
+         NoSpuriousActionPotential},
+        {"potassium 0.7 mM",
+         {StimMode::None, " 5 nA", " 2 ms"},
+         [](TModelParameters& m) { m.K.Cout = 0.7f; },
+         NoChange,
+         2,
+         NoSpuriousActionPotential},
     };
     for (const Row& row : rows)
         RunRow(row);
+}
+
+// Above about -118 mV every gate's step is a weighted mean of the gate and its steady state, so
+// holding the gates within 0 to 1 changes nothing in the normal range.
+TEST(MembraneStep, GateClampNeverActsAboveMinus118Millivolts) {
+    Rig rig; // the step's length is set at a sweep's start
+    SetModelDefaults(rig.model);
+    rig.header.NumSamples = 1024;
+    rig.header.NumChannels = 1;
+    SweepSetup(rig.model, rig.rng, {StimMode::None, " 5 nA", " 2 ms"}, rig.header);
+    const TModelParameters& model = rig.model;
+    ASSERT_EQ(model.Dt, 1e-5f);
+    for (double mv = -117.9; mv <= 100; mv += 0.5) {
+        SCOPED_TRACE(mv);
+        const GateRates r = ComputeRates(mv * 1e-3);
+        EXPECT_LE((r.alphaM + r.betaM) * model.Dt, 1.0);
+        EXPECT_LE((r.alphaH + r.betaH) * model.Dt, 1.0);
+        EXPECT_LE((r.alphaN + r.betaN) * model.Dt, 1.0);
+    }
+    const GateRates below = ComputeRates(-0.131);
+    EXPECT_GT((below.alphaM + below.betaM) * model.Dt, 2.0) << "unstable below -130 mV";
 }

@@ -275,7 +275,7 @@ FileResult Experiment::Save(const fs::path& path) {
     return {};
 }
 
-FileResult Experiment::Load(const fs::path& path) {
+FileResult Experiment::LoadInto(const fs::path& path, int32_t& records) {
     bool workFileMade = true;
     const LoadResult loaded =
         LoadExperiment(path, header_, channels_, block_, buffer_, sink_, [this, &workFileMade] {
@@ -285,9 +285,28 @@ FileResult Experiment::Load(const fs::path& path) {
     if (!loaded.loaded)
         return {workFileMade ? FileFailure::NotLoaded : FileFailure::WorkFileNotCreated,
                 path.string()};
+    records = loaded.records;
     loopState_ = LoopState::lsShowRecord;
     ZoomOut();
-    header_.Unsaved = false;
+    return {};
+}
+
+FileResult Experiment::Load(const fs::path& path) {
+    int32_t records = 0;
+    FileResult loaded = LoadInto(path, records);
+    if (loaded.ok())
+        header_.Unsaved = false;
+    return loaded;
+}
+
+FileResult Experiment::Recover(const fs::path& path, int32_t records) {
+    int32_t taken = 0;
+    FileResult loaded = LoadInto(path, taken);
+    if (!loaded.ok())
+        return loaded;
+    header_.Unsaved = taken > 0;
+    if (!WriteFileHeader(header_, channels_, sink_) || taken < records)
+        return {FileFailure::HeaderNotWritten, header_.FileName};
     return {};
 }
 

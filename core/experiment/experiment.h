@@ -153,6 +153,12 @@ public:
     // the whole record. A refused file leaves the experiment as it was (NotLoaded); a failure to
     // make the new work file gives WorkFileNotCreated.
     FileResult Load(const std::filesystem::path& path);
+    // A work file that a copy of the program left behind, taken in as Load does, except that its
+    // records count as unsaved (they are in no experiment file) and the header is written at
+    // once, so that the new work file counts them on disk. NotLoaded and WorkFileNotCreated as
+    // for Load; HeaderNotWritten when it was taken in but the new work file holds fewer than
+    // `records` records or no header counting them (the left-over file is still needed then).
+    FileResult Recover(const std::filesystem::path& path, int32_t records);
 
     // --- The records themselves, for drawing, printing and tools ---
     [[nodiscard]] const TFileHeader& WorkHeader() const { return header_; }
@@ -170,6 +176,9 @@ public:
     [[nodiscard]] bool ReadRecordAt(int32_t n);
 
 private:
+    // Load's copy into a fresh experiment: the records taken in, or a failure with nothing loaded.
+    FileResult LoadInto(const std::filesystem::path& path, int32_t& records);
+
     WarningSink sink_;
     std::filesystem::path workFolder_;
     WorkFileName workFileName_;

@@ -59,7 +59,13 @@ template <bool First> inline float UpdateGate(float g, double alpha, double beta
     if constexpr (First)
         g = static_cast<float>(alpha / (alpha + beta));
     const double next = g + ((1.0 - g) * alpha - g * beta) * dt;
-    // Rates this large only arise far outside physiology; the gate stays a fraction.
+    // The gate is held within 0 to 1. The forward step is a weighted mean of the gate and its
+    // steady state only while (alpha + beta) * dt <= 1; at dt = 10 us that holds for every gate
+    // above about -118 mV, so the clamp never acts there. Below, sodium activation's beta takes
+    // over: the step overshoots and rings, and below about -130 mV ((alpha + beta) * dt > 2) each
+    // overshoot is larger than the last. Unbounded, m would swing outside 0 to 1 and could fire
+    // a spurious action potential (a -20 nA pulse, or potassium at 0.7 mM, which rests near
+    // -134 mV). In those cases the clamp first acts at about -130 mV and keeps the trace smooth.
     return static_cast<float>(std::clamp(next, 0.0, 1.0));
 }
 

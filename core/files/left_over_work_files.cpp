@@ -1,0 +1,136 @@
+#include "left_over_work_files.h"
+
+#include "data_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fcntl.h>
+#include <optional>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <utility>
+
+namespace tav {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// "TAV" and the six letters or digits mkstemp puts in place of "XXXXXX".
+bool IsWorkFileName(const std::string& name) {
+    if (name.size() != 9 || name.compare(0, 3, "TAV") != 0)
+        return false;
+    return std::all_of(name.begin() + 3, name.end(),
+                       [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
+bool IsPrivateWorkFile(const struct stat& st) {
+    return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid() &&
+           (st.st_mode & 07777) == 0600;
+}
+
+// Whole records in a file of `length` bytes whose header reads as `header`.
+int32_t RecordsHeld(const TFileHeader& header, int64_t length) {
+    if (header.RecordBytes <= 0 || length < header.DataStart)
+        return 0;
+    const int64_t held = (length - header.DataStart) / header.RecordBytes;
+    return static_cast<int32_t>(std::clamp<int64_t>(held, 0, header.NumRecords));
+}
+
+// The records of the work file open on `fd`, or nothing when its header does not read.
+std::optional<int32_t> ReadableRecords(int fd, const fs::path& path, int64_t length) {
+    const int copy = ::dup(fd); // closing the copy keeps the lock, which belongs to `fd` too
+    if (copy < 0)
+        return std::nullopt;
+    std::FILE* file = ::fdopen(copy, "rb");
+    if (file == nullptr) {
+        ::close(copy);
+        return std::nullopt;
+    }
+    TFileHeader header;
+    header.FileName = path.string();
+    header.FileHandle = file;
+    TChannels channels{};
+    const bool read = ReadFileHeader(header, channels, WarningSink{});
+    std::fclose(file);
+    if (!read)
+        return std::nullopt;
+    return RecordsHeld(header, length);
+}
+
+// Opens and locks `path` if it is a left-over work file of this user.
+std::optional<LeftOverWorkFile> Examine(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !IsPrivateWorkFile(st) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd); // in use by a running copy, or not ours to touch
+        return std::nullopt;
+    }
+    const std::optional<int32_t> records = ReadableRecords(fd, path, st.st_size);
+    if (!records) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return LeftOverWorkFile(path, fd, *records, st.st_mtime);
+}
+
+} // namespace
+
+LeftOverWorkFile::LeftOverWorkFile(fs::path path, int lockedFd, int32_t records,
+                                   std::time_t lastChanged)
+    : path_(std::move(path)), fd_(lockedFd), records_(records), lastChanged_(lastChanged) {}
+
+LeftOverWorkFile::LeftOverWorkFile(LeftOverWorkFile&& other) noexcept
+    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), records_(other.records_),
+      lastChanged_(other.lastChanged_) {}
+
+LeftOverWorkFile& LeftOverWorkFile::operator=(LeftOverWorkFile&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        path_ = std::move(other.path_);
+        fd_ = std::exchange(other.fd_, -1);
+        records_ = other.records_;
+        lastChanged_ = other.lastChanged_;
+    }
+    return *this;
+}
+
+LeftOverWorkFile::~LeftOverWorkFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool LeftOverWorkFile::remove() {
+    struct stat held {};
+    struct stat named {};
+    if (fd_ < 0 || ::fstat(fd_, &held) != 0 || ::lstat(path_.c_str(), &named) != 0)
+        return false;
+    if (held.st_dev != named.st_dev || held.st_ino != named.st_ino)
+        return false; // the name now leads elsewhere: not ours to delete
+    return ::unlink(path_.c_str()) == 0;
+}
+
+std::vector<LeftOverWorkFile> FindLeftOverWorkFiles(const fs::path& directory) {
+    std::vector<LeftOverWorkFile> found;
+    std::error_code error;
+    fs::directory_iterator entries(directory, error);
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        const fs::path& path = entries->path();
+        if (!IsWorkFileName(path.filename().string()))
+            continue;
+        if (std::optional<LeftOverWorkFile> file = Examine(path))
+            found.push_back(std::move(*file));
+    }
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.lastChanged() < b.lastChanged(); });
+    return found;
+}
+
+} // namespace tav

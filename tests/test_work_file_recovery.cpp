@@ -1,0 +1,165 @@
+// Ending in order on SIGTERM, SIGINT and SIGHUP, and offering at start-up the records of work
+// files that a copy ended without closing left behind.
+
+#include "files/data_file.h"
+#include "files/left_over_work_files.h"
+#include "files/new_experiment.h"
+#include "files/work_file.h"
+#include "gui_harness.h"
+#include "termination_signals.h"
+#include "work_file_recovery.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace tav;
+using namespace tav::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(TerminationSignals, CloseTheWindowAndDeleteTheWorkFileWithoutAQuestion) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        GuiHarness h;
+        h.Sweep();
+        const fs::path work = h.experiment().WorkHeader().FileName;
+        ASSERT_TRUE(fs::exists(work));
+        int received = 0;
+        TerminationSignals endRequests([&](int number) {
+            received = number;
+            h.window->close();
+        });
+        ASSERT_TRUE(endRequests.installed());
+        std::raise(signal);
+        QElapsedTimer waited;
+        waited.start();
+        while (received == 0 && waited.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_EQ(received, signal);
+        EXPECT_FALSE(fs::exists(work));
+        EXPECT_FALSE(h.window->isVisible());
+        EXPECT_TRUE(h.script->questions.empty());
+    }
+}
+
+// A work file of `records` sweeps in `folder`, left as a copy that ended without closing leaves it.
+fs::path LeaveWorkFile(const fs::path& folder, int records, int16_t value = 100) {
+    TFileHeader header;
+    TChannels channels{};
+    EXPECT_TRUE(CreateWorkFile(header, folder));
+    ResetWorkHeader(header);
+    ResetChannels(channels, header);
+    std::vector<int16_t> samples(SampleBufferSize, value);
+    TAnalysisBlock block;
+    for (int i = 0; i < records; ++i) {
+        ++header.NumRecords;
+        FillCommittedBlock(block, header, channels, header.NumRecords, 1e-5f, "left");
+        EXPECT_TRUE(WriteRecord(header, block, header.NumRecords, samples, {}));
+        std::fill(samples.begin(), samples.end(), value);
+    }
+    EXPECT_TRUE(WriteFileHeader(header, channels, {}));
+    const fs::path path = header.FileName;
+    CloseWorkFile(header, false);
+    return path;
+}
+
+class WorkFileRecovery : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "tavrecoverXXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+    fs::path dir;
+};
+
+TEST_F(WorkFileRecovery, OpenLoadsTheRecordsAsUnsavedAndRemovesTheOldFile) {
+    const fs::path left = LeaveWorkFile(dir, 2, 321);
+    GuiHarness h;
+    h.script->recoveries = {Prompts::Recovery::Open};
+    OfferLeftOverWorkFiles(*h.window, dir);
+
+    ASSERT_EQ(h.script->recoveryQuestions.size(), 1u);
+    EXPECT_TRUE(h.script->recoveryQuestions[0].contains("2 records"));
+    EXPECT_FALSE(fs::exists(left));
+    Experiment& s = h.experiment();
+    EXPECT_EQ(s.WorkHeader().NumRecords, 2);
+    EXPECT_TRUE(s.WorkHeader().Unsaved) << "the records are in no experiment file";
+    EXPECT_EQ(h.window->windowTitle().toStdString(), h.view().CaptionBase);
+    h.RunUntilIdle();
+    EXPECT_EQ(s.SampleBuffer()[0], 321);
+    EXPECT_EQ(s.AnalysisBlock().Ident.substr(0, 4), "left");
+    // The new work file counts them on disk already, should this copy end without closing too.
+    EXPECT_EQ(fs::file_size(s.WorkHeader().FileName), 512u + 2u * 2560u);
+    h.window->New1Click();
+    EXPECT_EQ(h.script->questions, std::vector<QString>{"Un-saved records will be lost! Proceed?"});
+}
+
+TEST_F(WorkFileRecovery, DeleteAsksOnceMoreAndLaterKeepsTheFile) {
+    struct Row {
+        const char* name;
+        Prompts::Recovery answer;
+        std::deque<bool> confirm;
+        bool kept;
+    };
+    const Row rows[] = {
+        {"delete, confirmed", Prompts::Recovery::Delete, {true}, false},
+        {"delete, then No", Prompts::Recovery::Delete, {false}, true},
+        {"later", Prompts::Recovery::Later, {}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path left = LeaveWorkFile(dir, 3);
+        GuiHarness h;
+        h.script->recoveries = {row.answer};
+        h.script->answers = row.confirm;
+        OfferLeftOverWorkFiles(*h.window, dir);
+        EXPECT_EQ(h.script->questions.size(), row.confirm.size());
+        EXPECT_EQ(fs::exists(left), row.kept);
+        EXPECT_EQ(h.experiment().WorkHeader().NumRecords, 0) << "the fresh experiment stays";
+        EXPECT_EQ(FindLeftOverWorkFiles(dir).size(), row.kept ? 1u : 0u);
+        fs::remove(left);
+    }
+}
+
+TEST_F(WorkFileRecovery, EmptyFilesGoQuietlyAndOneOpenedFileLeavesTheOthers) {
+    const fs::path empty = LeaveWorkFile(dir, 0);
+    const fs::path first = LeaveWorkFile(dir, 1);
+    const fs::path second = LeaveWorkFile(dir, 1);
+    GuiHarness h;
+    h.script->recoveries = {Prompts::Recovery::Open, Prompts::Recovery::Open};
+    OfferLeftOverWorkFiles(*h.window, dir);
+    EXPECT_FALSE(fs::exists(empty));
+    EXPECT_EQ(h.script->recoveryQuestions.size(), 1u);
+    EXPECT_EQ(fs::exists(first) + fs::exists(second), 1) << "one opened, one left for later";
+    EXPECT_EQ(h.experiment().WorkHeader().NumRecords, 1);
+}
+
+TEST_F(WorkFileRecovery, AWorkFileInUseIsNotOffered) {
+    TFileHeader running;
+    TChannels channels{};
+    ASSERT_TRUE(CreateWorkFile(running, dir));
+    ResetWorkHeader(running);
+    ResetChannels(channels, running);
+    ASSERT_TRUE(WriteFileHeader(running, channels, {}));
+    GuiHarness h;
+    OfferLeftOverWorkFiles(*h.window, dir);
+    EXPECT_TRUE(h.script->recoveryQuestions.empty());
+    EXPECT_TRUE(fs::exists(running.FileName));
+    CloseWorkFile(running);
+}
+
+} // namespace
