@@ -441,3 +441,21 @@ TEST_F(ExperimentFile, SavedFileKeepsPermissionsButNotSpecialBits) {
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0750u);
 }
+
+TEST_F(ExperimentFile, PipesAndDevicesAreRefusedWithoutWaiting) {
+    work.Commit(2, 0, "kept");
+    const fs::path pipe = dir / "pipe.tav";
+    const fs::path device = dir / "device.tav";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
+    for (const fs::path& path : {pipe, device}) {
+        SCOPED_TRACE(path.string());
+        warnings.texts.clear();
+        EXPECT_FALSE(Load(path).loaded);
+        EXPECT_EQ(warnings.texts, std::vector<std::string>{" " + path.string() +
+                                                           " cannot be loaded: it is not a "
+                                                           "regular file. "});
+        EXPECT_EQ(work.freshStarts, 1);
+        EXPECT_EQ(work.header.NumRecords, 1);
+    }
+}
