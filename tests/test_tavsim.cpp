@@ -638,4 +638,10 @@ TEST(TavsimCsv, ExactTimesAndNoNegativeZero) {
     } rows[] = {{1, "0.01"}, {7, "0.07"}, {98, "0.98"}, {1022, "10.22"}, {1023, "10.23"}};
     for (const auto& row : rows)
         EXPECT_EQ(Fields(lines[row.sample + 1], ',')[0], row.time);
+
+    // The record line's minimum is that zero too (the other samples are positive here).
+    const auto dumped = Lines(RunTavsim({"--dump", file.string()}).out);
+    ASSERT_FALSE(dumped.empty());
+    const auto fields = Fields(dumped.back(), '\t');
+    EXPECT_EQ(fields[fields.size() - 2], "0");
 }
