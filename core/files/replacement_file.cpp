@@ -74,7 +74,7 @@ Resolved FollowLinks(const fs::path& asked) {
         std::vector<fs::path> rest(toRelative.begin(), toRelative.end());
         rest.insert(rest.end(), todo.begin() + static_cast<std::ptrdiff_t>(i) + 1, todo.end());
         todo = std::move(rest);
-        i = static_cast<size_t>(-1);
+        i = static_cast<size_t>(-1); // the loop goes on with the first part of `rest`
     }
     return {done, {}};
 }
