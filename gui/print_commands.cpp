@@ -25,46 +25,98 @@ QPrinter& ChosenPrinter(std::unique_ptr<QPrinter>& printer) {
     return *printer;
 }
 
-// Prints the display list's records on one page of `chosen`, or into a new PDF file when that
-// printer cannot print (always when `pdfFolder` is given). Returns what the user should be told:
-// where a PDF file went, or that printing failed; empty after printing on paper.
-QString PrintDisplayedRecords(Experiment& experiment, QPrinter& chosen,
-                              const PageSettings& settings, const QString& pdfFolder) {
-    const QDateTime now = QDateTime::currentDateTime();
-    std::unique_ptr<QPrinter> pdf;
-    QPrinter* target = &chosen;
-    QString pdfPath;
-    if (!pdfFolder.isEmpty() || !PrintsDirectly(chosen)) {
-        const QString folder = PdfFolder(pdfFolder);
-        pdfPath = ReservePdfFile(folder, now);
-        if (pdfPath.isEmpty())
-            return "No printer, and the page could not be saved in " +
-                   QDir::toNativeSeparators(folder);
-        pdf = MakePdfPrinter(chosen, pdfPath);
-        target = pdf.get();
-    }
-    bool printed = false;
-    try {
-        Canvas canvas(target);
-        if (canvas.painter().isActive()) {
-            (void)DrawPrintPage(canvas, PageMetricsOf(*target), settings,
-                                {experiment, experiment.DisplayList()},
-                                QLocale::system().toString(now, QLocale::ShortFormat));
-            printed = canvas.painter().end();
+// The experiment file the caption names after a save or a load; empty for a fresh experiment.
+QString CaptionFile(const QString& caption, const std::string& base) {
+    const QString prefix = QString::fromStdString(base);
+    return caption.startsWith(prefix) ? caption.mid(prefix.size()) : QString();
+}
+
+// Where a page for a file goes: a new dated file in the PDF folder when there is no printer
+// (or tests ask for that folder), the file chosen in the printer setup for the first print
+// after it, and a new name beside that file for every further print. Empty: printing on paper.
+struct PageFile {
+    QString path;
+    bool reserved = false; // an empty file made to claim the name, removed if nothing comes
+    QString problem;
+};
+
+PageFile ChoosePageFile(const QPrinter& chosen, PrintDialog& dialog, const QDateTime& now) {
+    PageFile file;
+    if (dialog.pdfFolder.isEmpty() && PrintsDirectly(chosen)) {
+        if (chosen.outputFormat() != QPrinter::PdfFormat)
+            return file;
+        file.path = chosen.outputFileName();
+        if (file.path == dialog.printedChosenFile) {
+            file.path = ReserveNameBeside(file.path);
+            file.reserved = true;
+            if (file.path.isEmpty())
+                file.problem = "The page could not be saved beside " +
+                               QDir::toNativeSeparators(chosen.outputFileName());
         }
+        return file;
+    }
+    const QString folder = PdfFolder(dialog.pdfFolder);
+    file.path = ReservePdfFile(folder, now);
+    file.reserved = true;
+    if (file.path.isEmpty())
+        file.problem =
+            "No printer, and the page could not be saved in " + QDir::toNativeSeparators(folder);
+    return file;
+}
+
+// Draws the page on `target`; false when the painter could not start, failed or threw.
+bool DrawOn(QPrinter& target, Experiment& experiment, const PageSettings& settings,
+            const QString& experimentFile, const QDateTime& now) {
+    try {
+        Canvas canvas(&target);
+        if (!canvas.painter().isActive())
+            return false;
+        (void)DrawPrintPage(canvas, PageMetricsOf(target), settings,
+                            {experiment, experiment.DisplayList(), experimentFile},
+                            QLocale::system().toString(now, QLocale::ShortFormat));
+        return canvas.painter().end();
     } catch (const std::exception&) {
-        printed = false;
+        return false;
     }
-    if (!printed) {
-        if (!pdfPath.isEmpty())
-            QFile::remove(pdfPath);
-        return "The page could not be printed.";
+}
+
+// Prints the display list's records on one page of `chosen`, or into a PDF file (see
+// ChoosePageFile). A file is written under a hidden name and put in place only once complete.
+PrintOutcome PrintDisplayedRecords(Experiment& experiment, QPrinter& chosen, PrintDialog& dialog,
+                                   const QString& experimentFile) {
+    const QDateTime now = QDateTime::currentDateTime();
+    const PageFile file = ChoosePageFile(chosen, dialog, now);
+    if (!file.problem.isEmpty())
+        return {file.problem, true};
+    if (file.path.isEmpty()) {
+        if (!DrawOn(chosen, experiment, dialog.settings(), experimentFile, now))
+            return {"The page could not be printed.", true};
+        return {};
     }
-    if (!pdfPath.isEmpty())
-        return "No printer: the page was saved as " + QDir::toNativeSeparators(pdfPath);
-    if (chosen.outputFormat() == QPrinter::PdfFormat)
-        return "The page was saved as " + QDir::toNativeSeparators(chosen.outputFileName());
-    return {};
+
+    auto failed = [&](const QString& why) {
+        if (file.reserved)
+            QFile::remove(file.path);
+        return PrintOutcome{"The page could not be saved as " +
+                                QDir::toNativeSeparators(file.path) + ": " + why + ".",
+                            true};
+    };
+    const PdfFileWrite write = BeginPdfFile(file.path);
+    if (!write.problem.isEmpty())
+        return failed(write.problem);
+    const std::unique_ptr<QPrinter> pdf = MakePdfPrinter(chosen, write.temp);
+    if (!DrawOn(*pdf, experiment, dialog.settings(), experimentFile, now)) {
+        AbandonPdfFile(write);
+        return failed("it could not be drawn");
+    }
+    if (const QString why = FinishPdfFile(write); !why.isEmpty())
+        return failed(why);
+    if (!file.reserved)
+        dialog.printedChosenFile = file.path;
+    const QString where = QDir::toNativeSeparators(file.path);
+    if (!dialog.pdfFolder.isEmpty() || !PrintsDirectly(chosen))
+        return {"No printer: the page was saved as " + where};
+    return {"The page was saved as " + where};
 }
 
 } // namespace
@@ -73,8 +125,8 @@ PrintDialog* MainWindow::printDialog() {
     if (printDialog_ == nullptr) {
         printDialog_ = new PrintDialog(this);
         printDialog_->onPrint = [this] {
-            return PrintDisplayedRecords(experiment_, ChosenPrinter(printer_),
-                                         printDialog_->settings(), printDialog_->pdfFolder);
+            return PrintDisplayedRecords(experiment_, ChosenPrinter(printer_), *printDialog_,
+                                         CaptionFile(windowTitle(), view_.CaptionBase));
         };
     }
     return printDialog_;
@@ -83,15 +135,24 @@ PrintDialog* MainWindow::printDialog() {
 void MainWindow::Print1Click() {
     PrintDialog* dialog = printDialog();
     RunModal([&] { return prompts_.execDialog(*dialog); });
-    if (const QString notice = dialog->takeNotice(); !notice.isEmpty())
-        Warn(notice.toStdString());
+    const PrintOutcome outcome = dialog->takeOutcome();
+    if (outcome.notice.isEmpty())
+        return;
+    if (outcome.failed || !prompts_.inform)
+        Warn(outcome.notice.toStdString());
+    else
+        RunModal([&] {
+            prompts_.inform(this, outcome.notice);
+            return 0;
+        });
 }
 
 void MainWindow::PrintSetup1Click() {
     QPrintDialog dialog(&ChosenPrinter(printer_), this);
     dialog.setWindowTitle("Print Setup");
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
-    RunModal([&] { return prompts_.execDialog(dialog); });
+    if (RunModal([&] { return prompts_.execDialog(dialog); }) == QDialog::Accepted)
+        printDialog()->printedChosenFile.clear(); // the file chosen now may be written over
 }
 
 } // namespace tav

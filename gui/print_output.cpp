@@ -1,5 +1,7 @@
 #include "print_output.h"
 
+#include "files/replacement_file.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -7,6 +9,12 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tav {
 
@@ -25,11 +33,15 @@ QString PdfFolder(const QString& preferred) {
     return QDir::homePath();
 }
 
-QString ReservePdfFile(const QString& folder, const QDateTime& when) {
-    const QString stem = "TAV-print-" + when.toString("yyyyMMdd-HHmmss");
+namespace {
+
+// Creates the first free one of "<stem>.<suffix>" (when `first` is 1), "<stem>-2.<suffix>", ...
+QString ReserveFreeName(const QString& folder, const QString& stem, const QString& suffix,
+                        int first) {
     const QDir dir(folder);
-    for (int n = 1; n <= 1000; ++n) {
-        const QString name = n == 1 ? stem + ".pdf" : QString("%1-%2.pdf").arg(stem).arg(n);
+    for (int n = first; n <= 1000; ++n) {
+        const QString name =
+            n == 1 ? stem + suffix : QString("%1-%2%3").arg(stem).arg(n).arg(suffix);
         const QString path = dir.filePath(name);
         if (QFileInfo::exists(path))
             continue;
@@ -41,6 +53,74 @@ QString ReservePdfFile(const QString& folder, const QDateTime& when) {
             return {}; // the folder takes no files
     }
     return {};
+}
+
+QString NativeText(const std::string& text) {
+    return QString::fromLocal8Bit(text.c_str());
+}
+
+bool EndsAsPdf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 16 || !file.seek(file.size() - 16))
+        return false;
+    return file.read(16).trimmed().endsWith("%%EOF");
+}
+
+} // namespace
+
+QString ReservePdfFile(const QString& folder, const QDateTime& when) {
+    return ReserveFreeName(folder, "TAV-print-" + when.toString("yyyyMMdd-HHmmss"), ".pdf", 1);
+}
+
+QString ReserveNameBeside(const QString& taken) {
+    const QFileInfo info(taken);
+    const QString suffix = info.suffix().isEmpty() ? QString(".pdf") : "." + info.suffix();
+    return ReserveFreeName(info.path(), info.completeBaseName(), suffix, 2);
+}
+
+PdfFileWrite BeginPdfFile(const QString& target) {
+    PdfFileWrite write;
+    ReplacementPlan plan = PlanReplacement(QFile::encodeName(target).toStdString());
+    write.target = QFile::decodeName(plan.target.c_str());
+    if (!plan.problem.empty()) {
+        write.problem = NativeText(plan.problem);
+        return write;
+    }
+    const int fd = ::mkstemp(plan.pattern.data());
+    if (fd < 0) {
+        write.problem = NativeText(std::string("no file can be made in its folder (") +
+                                   std::strerror(errno) + ")");
+        return write;
+    }
+    ::fchmod(fd, NewFileMode(plan.target));
+    ::close(fd);
+    write.temp = QFile::decodeName(plan.pattern.c_str());
+    return write;
+}
+
+QString FinishPdfFile(const PdfFileWrite& write) {
+    std::string why;
+    if (!EndsAsPdf(write.temp)) {
+        why = "the file was not written completely (is the disk full?)";
+    } else {
+        const int fd = ::open(QFile::encodeName(write.temp).constData(), O_RDONLY | O_CLOEXEC);
+        why = fd < 0 ? std::string(std::strerror(errno)) : SyncFile(fd);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    if (why.empty())
+        why = RenameOver(QFile::encodeName(write.temp).toStdString(),
+                         QFile::encodeName(write.target).toStdString());
+    if (!why.empty()) {
+        AbandonPdfFile(write);
+        return NativeText(why);
+    }
+    return NativeText(SyncFolder(QFile::encodeName(write.target).toStdString()));
+}
+
+void AbandonPdfFile(const PdfFileWrite& write) {
+    if (!write.temp.isEmpty())
+        QFile::remove(write.temp);
 }
 
 std::unique_ptr<QPrinter> MakePdfPrinter(const QPrinter& chosen, const QString& path) {

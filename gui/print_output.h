@@ -23,6 +23,27 @@ namespace tav {
 // name is taken, and returns its path; empty when no file could be created there.
 [[nodiscard]] QString ReservePdfFile(const QString& folder, const QDateTime& when);
 
+// Creates the first free name of "<name>-2.<suffix>", "<name>-3.<suffix>", ... beside `taken`
+// and returns its path; empty when no file could be created there.
+[[nodiscard]] QString ReserveNameBeside(const QString& taken);
+
+// A page's PDF file written under a hidden name beside `target` and put in its place only once
+// it is known to be complete, so a full disk never leaves a broken page under the name.
+struct PdfFileWrite {
+    QString target;  // where the page is to go (a link's destination)
+    QString temp;    // the hidden file to print into; empty when `problem` is set
+    QString problem; // why nothing can be written: the target is a folder, a pipe, ...
+};
+[[nodiscard]] PdfFileWrite BeginPdfFile(const QString& target);
+
+// Checks that the printed file is a complete PDF (it ends in "%%EOF"), flushes it to disk,
+// renames it over the target and flushes the folder. Returns the reason when any of that fails,
+// after removing the hidden file; empty on success.
+[[nodiscard]] QString FinishPdfFile(const PdfFileWrite& write);
+
+// Removes the hidden file of a page that was not printed.
+void AbandonPdfFile(const PdfFileWrite& write);
+
 // A PDF printer writing to `path`, with the page size, orientation and margins of `chosen`.
 [[nodiscard]] std::unique_ptr<QPrinter> MakePdfPrinter(const QPrinter& chosen, const QString& path);
 

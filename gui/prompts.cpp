@@ -20,6 +20,9 @@ Prompts Prompts::Interactive() {
     p.warn = [](QWidget* parent, const QString& text) {
         QMessageBox::warning(parent, QStringLiteral("Warning"), text, QMessageBox::Ok);
     };
+    p.inform = [](QWidget* parent, const QString& text) {
+        QMessageBox::information(parent, QStringLiteral("Information"), text, QMessageBox::Ok);
+    };
     p.execDialog = [](QDialog& dialog) { return dialog.exec(); };
     p.chooseFile = [](QWidget* parent, const QString& title, const QString& filter,
                       const QString& suffix, bool save) {

@@ -18,6 +18,8 @@ struct Prompts {
     std::function<bool(QWidget* parent, const QString& question, Kind kind)> askYesNo;
     // A warning box with OK and the exact text.
     std::function<void(QWidget* parent, const QString& text)> warn;
+    // An information box with OK, for news that something worked (where a page was saved).
+    std::function<void(QWidget* parent, const QString& text)> inform;
     // Shows a dialog modally and returns its result (QDialog::Accepted or Rejected).
     std::function<int(QDialog& dialog)> execDialog;
     // An open (save false) or save file dialog; the chosen file's full name, empty when

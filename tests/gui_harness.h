@@ -21,6 +21,7 @@ namespace tav::testing {
 struct ScriptedPrompts {
     std::vector<QString> questions;        // every Yes/No question asked, in order
     std::vector<QString> warnings;         // every warning shown, in order
+    std::vector<QString> notices;          // every information box shown, in order
     std::deque<bool> answers;              // answers to the questions; Yes when empty
     std::function<int(QDialog&)> onDialog; // answers modal dialogs; Rejected when unset
     int dialogs = 0;
@@ -41,6 +42,7 @@ inline Prompts MakePrompts(const std::shared_ptr<ScriptedPrompts>& script) {
         return a;
     };
     p.warn = [script](QWidget*, const QString& text) { script->warnings.push_back(text); };
+    p.inform = [script](QWidget*, const QString& text) { script->notices.push_back(text); };
     p.execDialog = [script](QDialog& d) {
         ++script->dialogs;
         return script->onDialog ? script->onDialog(d) : int(QDialog::Rejected);

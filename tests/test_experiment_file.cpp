@@ -15,6 +15,8 @@
 #include <pwd.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -377,4 +379,83 @@ TEST_F(ExperimentFile, FailedSaveKeepsTheEarlierFileAndSaysSo) {
     ASSERT_TRUE(Save(path));
     EXPECT_TRUE(warnings.texts.empty());
     EXPECT_EQ(fs::file_size(path), 512u + 4u * 2560u);
+}
+
+TEST_F(ExperimentFile, SaveReplacesOnlyRegularFilesAndTrustedLinks) {
+    work.Commit(3, 1, "safe");
+    const std::string earlier = "kept";
+    const fs::path victim = dir / "victim.tav";
+    const fs::path shared = dir / "shared"; // a folder like /tmp: everyone writes, sticky
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const uid_t stranger = ::geteuid() + 4242;
+    auto link = [](const fs::path& to, const fs::path& at, uid_t owner) {
+        fs::create_symlink(to, at);
+        ASSERT_EQ(::lchown(at.c_str(), owner, static_cast<gid_t>(-1)), 0);
+    };
+    ASSERT_EQ(::mkfifo((dir / "pipe.tav").c_str(), 0600), 0);
+    ASSERT_EQ(::mknod((dir / "device.tav").c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
+    link(victim, shared / "planted.tav", stranger);
+    link(dir, shared / "planted-folder", stranger);
+    link(victim, shared / "mine.tav", ::geteuid());
+
+    const struct {
+        const char* name;
+        fs::path asked;
+        const char* reason; // empty: saved
+    } rows[] = {
+        {"a pipe", dir / "pipe.tav", "it is not a regular file"},
+        {"a device", dir / "device.tav", "it is not a regular file"},
+        {"another user's link in a shared folder", shared / "planted.tav", "not followed"},
+        {"another user's folder link there", shared / "planted-folder" / "victim.tav",
+         "not followed"},
+        {"a link into /proc", dir / "stdout.tav", "it is not a regular file"},
+        {"the user's own link there", shared / "mine.tav", ""},
+    };
+    fs::create_symlink("/proc/self/fd/1", dir / "stdout.tav");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        WriteAll(victim, earlier);
+        warnings.texts.clear();
+        const bool saved = Save(row.asked);
+        EXPECT_EQ(saved, *row.reason == '\0');
+        if (saved) {
+            EXPECT_EQ(fs::file_size(victim), 512u + 2560u);
+            EXPECT_TRUE(fs::is_symlink(row.asked));
+            continue;
+        }
+        ASSERT_EQ(warnings.texts.size(), 1u);
+        EXPECT_NE(warnings.texts[0].find(row.reason), std::string::npos) << warnings.texts[0];
+        EXPECT_EQ(ReadAll(victim), earlier);
+    }
+    EXPECT_EQ(fs::status(dir / "pipe.tav").type(), fs::file_type::fifo);
+    EXPECT_EQ(fs::status(dir / "device.tav").type(), fs::file_type::character);
+}
+
+TEST_F(ExperimentFile, SavedFileKeepsPermissionsButNotSpecialBits) {
+    const fs::path path = dir / "shared-with-group.tav";
+    WriteAll(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 06750 | S_ISVTX), 0);
+    ASSERT_TRUE(Save(path));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
+}
+
+TEST_F(ExperimentFile, PipesAndDevicesAreRefusedWithoutWaiting) {
+    work.Commit(2, 0, "kept");
+    const fs::path pipe = dir / "pipe.tav";
+    const fs::path device = dir / "device.tav";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
+    for (const fs::path& path : {pipe, device}) {
+        SCOPED_TRACE(path.string());
+        warnings.texts.clear();
+        EXPECT_FALSE(Load(path).loaded);
+        EXPECT_EQ(warnings.texts, std::vector<std::string>{" " + path.string() +
+                                                           " cannot be loaded: it is not a "
+                                                           "regular file. "});
+        EXPECT_EQ(work.freshStarts, 1);
+        EXPECT_EQ(work.header.NumRecords, 1);
+    }
 }

@@ -28,7 +28,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <stdexcept>
+#include <sys/resource.h>
 
 using namespace tav;
 using namespace tav::testing;
@@ -61,14 +63,16 @@ struct Page {
     PrintedPage printed;
 };
 
-Page DrawPage(Experiment& s, const TDisplayList& list, const PageSettings& settings) {
+Page DrawPage(Experiment& s, const TDisplayList& list, const PageSettings& settings,
+              const QString& experimentFile = {}) {
     Page page;
     page.image = QImage(A4At72.widthPx, A4At72.heightPx, QImage::Format_RGB32);
     page.image.setDotsPerMeterX(2835); // 72 dpi
     page.image.setDotsPerMeterY(2835);
     page.image.fill(Qt::white);
     Canvas canvas(&page.image);
-    page.printed = DrawPrintPage(canvas, A4At72, settings, {s, list}, "05/03/2024 14:05");
+    page.printed =
+        DrawPrintPage(canvas, A4At72, settings, {s, list, experimentFile}, "05/03/2024 14:05");
     return page;
 }
 
@@ -327,7 +331,7 @@ TEST(PrintDialog, StartsWithItsTextsAndClampsOnEnter) {
     int prints = 0;
     d.onPrint = [&] {
         ++prints;
-        return QString();
+        return PrintOutcome{};
     };
     struct Row {
         const char* name;
@@ -379,7 +383,7 @@ TEST(PrintDialog, BusyWhilePrintingAndRestoredAfterwards) {
                QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         printOff = !d.bPrint->isEnabled();
         cancelOn = d.bCancel->isEnabled();
-        return QString("told");
+        return PrintOutcome{"told", true};
     };
     d.bPrintClick();
     EXPECT_TRUE(busy);
@@ -389,11 +393,13 @@ TEST(PrintDialog, BusyWhilePrintingAndRestoredAfterwards) {
     EXPECT_TRUE(d.bPrint->isEnabled());
     EXPECT_FALSE(d.bCancel->isEnabled()); // and stays so for the next showing
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(d.takeNotice(), "told");
-    EXPECT_EQ(d.takeNotice(), "");
+    const PrintOutcome told = d.takeOutcome();
+    EXPECT_EQ(told.notice, "told");
+    EXPECT_TRUE(told.failed);
+    EXPECT_EQ(d.takeOutcome().notice, "");
 
     // A failing print leaves the dialog in the same state.
-    d.onPrint = []() -> QString { throw std::runtime_error("printer gone"); };
+    d.onPrint = []() -> PrintOutcome { throw std::runtime_error("printer gone"); };
     EXPECT_THROW(d.bPrintClick(), std::runtime_error);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(d.bPrint->isEnabled());
@@ -418,8 +424,9 @@ TEST(PrintCommand, PrintsToANewPdfFileWhenThereIsNoPrinter) {
         return print->result();
     };
     w.Print1Click();
-    ASSERT_EQ(h.script->warnings.size(), 1u);
-    const QString notice = h.script->warnings[0];
+    EXPECT_TRUE(h.script->warnings.empty());
+    ASSERT_EQ(h.script->notices.size(), 1u);
+    const QString notice = h.script->notices[0];
     const QString marker = "saved as ";
     ASSERT_TRUE(notice.contains(marker)) << notice.toStdString();
     const QString path =
@@ -529,7 +536,117 @@ TEST(PrintCommand, PrintSetupChoiceAppliesToTheNextPrint) {
     h.window->Print1Click();
     EXPECT_EQ(h.script->dialogs, 2);
     EXPECT_TRUE(QFileInfo(chosenFile).size() > 0);
-    ASSERT_EQ(h.script->warnings.size(), 1u);
-    EXPECT_EQ(h.script->warnings[0],
+    EXPECT_TRUE(h.script->warnings.empty());
+    ASSERT_EQ(h.script->notices.size(), 1u);
+    EXPECT_EQ(h.script->notices[0],
               "The page was saved as " + QDir::toNativeSeparators(chosenFile));
+}
+
+namespace {
+
+// Answers the printer setup by choosing to print to `file`, and presses Print in the dialog.
+void ChooseFileAndPrint(GuiHarness& h, const QString& file) {
+    h.script->onDialog = [file](QDialog& dialog) {
+        if (auto* setup = qobject_cast<QPrintDialog*>(&dialog)) {
+            setup->printer()->setOutputFormat(QPrinter::PdfFormat);
+            setup->printer()->setOutputFileName(file);
+            return int(QDialog::Accepted);
+        }
+        auto* print = qobject_cast<PrintDialog*>(&dialog);
+        if (print == nullptr)
+            return int(QDialog::Rejected);
+        print->bPrint->click();
+        return print->result();
+    };
+}
+
+QByteArray Bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(PrintCommand, FurtherPrintsToTheChosenFileGetNamesOfTheirOwn) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString chosen = folder.filePath("chosen.pdf");
+    GuiHarness h;
+    ChooseFileAndPrint(h, chosen);
+    h.window->PrintSetup1Click();
+    h.window->Print1Click();
+    const QByteArray first = Bytes(chosen);
+    ASSERT_TRUE(first.startsWith("%PDF-"));
+    h.window->Print1Click();
+    h.window->Print1Click();
+    EXPECT_EQ(Bytes(chosen), first) << "the first page was written over";
+    const QString second = folder.filePath("chosen-2.pdf");
+    const QString third = folder.filePath("chosen-3.pdf");
+    EXPECT_TRUE(Bytes(second).startsWith("%PDF-"));
+    EXPECT_TRUE(Bytes(third).startsWith("%PDF-"));
+    EXPECT_TRUE(h.script->warnings.empty());
+    ASSERT_EQ(h.script->notices.size(), 3u);
+    EXPECT_EQ(h.script->notices[1], "The page was saved as " + QDir::toNativeSeparators(second));
+    EXPECT_EQ(h.script->notices[2], "The page was saved as " + QDir::toNativeSeparators(third));
+
+    // Choosing the file again in the printer setup means writing over it.
+    h.window->PrintSetup1Click();
+    h.window->Print1Click();
+    EXPECT_EQ(h.script->notices.back(),
+              "The page was saved as " + QDir::toNativeSeparators(chosen));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
+
+TEST(PrintCommand, AFailedWriteIsToldAndLeavesNoFile) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    GuiHarness h;
+    h.Sweep();
+    h.window->printDialog()->pdfFolder = folder.path();
+    h.script->onDialog = [](QDialog& dialog) {
+        qobject_cast<PrintDialog*>(&dialog)->bPrint->click();
+        return dialog.result();
+    };
+    // Writes beyond 2000 bytes fail, as on a full disk.
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 2000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    h.window->Print1Click();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_TRUE(h.script->notices.empty());
+    ASSERT_EQ(h.script->warnings.size(), 1u);
+    EXPECT_TRUE(h.script->warnings[0].startsWith("The page could not be saved as "))
+        << h.script->warnings[0].toStdString();
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST(PrintCommand, PageNamesTheSavedExperimentFile) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    GuiHarness h;
+    h.Sweep();
+    const QString saved = folder.filePath("practical-3.tav");
+    h.script->files.push_back(saved);
+    h.window->mnSaveExperimentClick();
+    h.RunUntilIdle();
+    ASSERT_TRUE(QFileInfo::exists(saved));
+    h.window->printDialog()->pdfFolder = folder.path();
+    h.script->onDialog = [](QDialog& dialog) {
+        qobject_cast<PrintDialog*>(&dialog)->bPrint->click();
+        return dialog.result();
+    };
+    h.window->Print1Click();
+    ASSERT_EQ(h.script->notices.size(), 1u);
+    const QString pdf = h.script->notices[0].section("saved as ", 1);
+    QProcess text;
+    text.start("pdftotext", {QDir::fromNativeSeparators(pdf), "-"});
+    ASSERT_TRUE(text.waitForFinished());
+    const QString page = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_EQ(page.trimmed().section('\n', 0, 0), QDir::toNativeSeparators(saved));
+    EXPECT_FALSE(page.contains(QString::fromStdString(h.experiment().WorkHeader().FileName)));
 }

@@ -14,6 +14,8 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -74,6 +76,7 @@ RunResult RunTavsim(const std::vector<std::string>& args, const std::string& she
     const fs::path errFile = io / "stderr";
     const pid_t pid = ::fork();
     if (pid == 0) {
+        ::alarm(60); // a run that waits for ever (on a pipe, say) ends as a failure
         if (!std::freopen(outFile.c_str(), "w", stdout) ||
             !std::freopen(errFile.c_str(), "w", stderr))
             ::_exit(127);
@@ -491,4 +494,141 @@ TEST(TavsimOut, InterruptedRunLeavesNoFile) {
     ::waitpid(pid, &wstatus, 0);
     EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGTERM);
     EXPECT_TRUE(dir.Names().empty());
+}
+
+TEST(TavsimOut, TargetsThatAreNotRegularFilesAreRefused) {
+    TempDir dir;
+    const fs::path pipe = dir / "pipe.tav";
+    const fs::path device = dir / "device.tav";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
+    fs::create_symlink("/proc/self/fd/1", dir / "stdout.tav");
+    for (const fs::path& target : {pipe, device, dir / "stdout.tav"}) {
+        SCOPED_TRACE(target.string());
+        const RunResult r = RunTavsim({"--out", target.string()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("it is not a regular file"), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+    EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
+    EXPECT_EQ(fs::status(device).type(), fs::file_type::character);
+    EXPECT_EQ(dir.Names().size(), 3u);
+}
+
+TEST(TavsimOut, DashWritesTheExperimentFileToStandardOutput) {
+    TempDir dir;
+    const fs::path file = dir / "nerve.tav";
+    ASSERT_EQ(RunTavsim({"--stim", "nerve", "--sweeps", "2", "--out", file.string()}).status, 0);
+    const RunResult r = RunTavsim({"--stim", "nerve", "--sweeps", "2", "--out", "-"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, ReadAll(file));
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"nerve.tav"});
+    EXPECT_EQ(RunTavsim({"--out", "-", "--csv"}).status, 2);
+}
+
+TEST(TavsimDump, PipesAndDevicesAreRefusedAtOnce) {
+    TempDir dir;
+    const fs::path pipe = dir / "pipe.tav";
+    const fs::path device = dir / "device.tav";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
+    for (const fs::path& target : {pipe, device}) {
+        for (const bool csv : {false, true}) {
+            SCOPED_TRACE(target.string() + (csv ? " as CSV" : ""));
+            std::vector<std::string> args = {"--dump", target.string()};
+            if (csv)
+                args.emplace_back("--csv");
+            const RunResult r = RunTavsim(args);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find(target.string() + ": it is not a regular file"), std::string::npos)
+                << r.err;
+        }
+    }
+}
+
+// A small experiment file whose header lines `from` are replaced by `to`.
+std::string EditedHeader(const fs::path& file, const std::string& from, const std::string& to) {
+    std::string bytes = ReadAll(file);
+    std::string header = bytes.substr(0, 512);
+    const size_t at = header.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    header.replace(at, from.size(), to);
+    header.resize(512, '\0');
+    return header + bytes.substr(512);
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+TEST(TavsimDump, ShowsWhatLoadingWouldLoad) {
+    TempDir dir;
+    const fs::path made = dir / "made.tav";
+    ASSERT_EQ(RunTavsim({"--sweeps", "2", "--out", made.string()}).status, 0);
+    const fs::path file = dir / "edited.tav";
+
+    // A header that claims far more records than the file holds: only the two are shown.
+    WriteBytes(file, EditedHeader(made, "NR=2\r\n", "NR=50000000\r\n"));
+    const RunResult csv = RunTavsim({"--dump", file.string(), "--csv"});
+    EXPECT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(Lines(csv.out).size(), 1025u);
+    EXPECT_EQ(Lines(csv.out)[0], "time_ms,vm_mV_1,vm_mV_2");
+    EXPECT_NE(csv.err.find("its header gives 50000000 records (NR=) but the file holds 2"),
+              std::string::npos)
+        << csv.err;
+    const RunResult dump = RunTavsim({"--dump", file.string()});
+    EXPECT_EQ(dump.status, 0);
+    EXPECT_NE(dump.out.find("records              2\n"), std::string::npos) << dump.out;
+
+    // A negative count is refused as loading refuses it.
+    WriteBytes(file, EditedHeader(made, "NR=2\r\n", "NR=-3\r\n"));
+    for (const bool asCsv : {false, true}) {
+        std::vector<std::string> args = {"--dump", file.string()};
+        if (asCsv)
+            args.emplace_back("--csv");
+        const RunResult r = RunTavsim(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("its header gives -3 records (NR=)"), std::string::npos) << r.err;
+    }
+
+    // Without calibration keys the channel starts from a fresh experiment's, as loading does.
+    WriteBytes(file, EditedHeader(made, "YG0=1.00000004749745\r\nYAG0=1\r\n", ""));
+    const RunResult bare = RunTavsim({"--dump", file.string()});
+    EXPECT_EQ(bare.status, 0) << bare.err;
+    EXPECT_EQ(bare.out.find("calibration 0 mV"), std::string::npos) << bare.out;
+    EXPECT_NE(bare.out.find(", gain 1,"), std::string::npos) << bare.out;
+    EXPECT_EQ(bare.out.find("nan"), std::string::npos) << bare.out;
+    const RunResult bareCsv = RunTavsim({"--dump", file.string(), "--csv"});
+    EXPECT_EQ(bareCsv.status, 0);
+    EXPECT_EQ(bareCsv.out.find("nan"), std::string::npos);
+}
+
+TEST(TavsimCsv, ExactTimesAndNoNegativeZero) {
+    TempDir dir;
+    const fs::path made = dir / "made.tav";
+    ASSERT_EQ(RunTavsim({"--sweeps", "1", "--out", made.string()}).status, 0);
+    // A negative calibration, and a first sample at the zero level (stored as 2048).
+    std::string bytes = EditedHeader(made, "YG0=1.", "YG0=-1.");
+    bytes[1024] = 0x00;
+    bytes[1025] = 0x08;
+    const fs::path file = dir / "negative.tav";
+    WriteBytes(file, bytes);
+    const RunResult r = RunTavsim({"--dump", file.string(), "--csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 1025u);
+    EXPECT_EQ(lines[1], "0,0");
+    const struct {
+        size_t sample;
+        const char* time;
+    } rows[] = {{1, "0.01"}, {7, "0.07"}, {98, "0.98"}, {1022, "10.22"}, {1023, "10.23"}};
+    for (const auto& row : rows)
+        EXPECT_EQ(Fields(lines[row.sample + 1], ',')[0], row.time);
+
+    // The record line's minimum is that zero too (the other samples are positive here).
+    const auto dumped = Lines(RunTavsim({"--dump", file.string()}).out);
+    ASSERT_FALSE(dumped.empty());
+    const auto fields = Fields(dumped.back(), '\t');
+    EXPECT_EQ(fields[fields.size() - 2], "0");
 }

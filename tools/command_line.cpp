@@ -133,6 +133,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
             throw UsageError("unexpected argument \"" + std::string(args[i]) + "\"");
         }
     }
+    if (cl.out == StandardOutputName && cl.csv)
+        throw UsageError("--out - and --csv cannot both write to standard output");
     if (dump) {
         if (simulationOption)
             throw UsageError("--dump takes no simulation options, only --csv");
@@ -161,7 +163,9 @@ start-up: a fresh experiment, then N presses of "Do Sweep" (default 1).
                       are typed into one ion dialog and confirmed with its OK
   --sweeps N          number of sweeps to record (0 or more)
   --out FILE          write the records as an experiment file, byte for byte what saving the
-                      experiment writes; FILE appears only once it is complete
+                      experiment writes; FILE appears only once it is complete. FILE must be
+                      a regular file or a new name (a pipe or device is refused); "-" writes
+                      the file to standard output
   --csv               write the records to standard output as CSV: time_ms, then one column
                       of membrane potential in mV per record
   --dump FILE         print a data file's header and one line per record; with --csv, its

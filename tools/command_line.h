@@ -32,10 +32,13 @@ struct CommandLine {
     std::vector<TypedSetting> drugs;
     std::vector<TypedSetting> ions;
     int32_t sweeps = 1;
-    std::string out;      // empty: no experiment file
+    std::string out;      // empty: no experiment file; StandardOutputName: standard output
     std::string dumpFile; // for Action::Dump
     bool csv = false;
 };
+
+// `--out -` writes the experiment file to standard output.
+inline constexpr std::string_view StandardOutputName = "-";
 
 // Throws UsageError naming the first problem: an unknown option, drug or ion, a missing value,
 // a malformed sweep count or stimulus kind, or --dump mixed with simulation options.

@@ -7,10 +7,17 @@
 #include "data_file_input.h"
 #include "text_output.h"
 
+#include <cstdint>
+#include <string>
+
 namespace tavsim {
 
-// The records are read column by column, a block of rows at a time, so memory stays small
-// whatever the number of records.
+// Each record is read once; its samples are turned into rows in memory, or through a scratch
+// file when there are many, so time grows in proportion to the file and memory stays bounded.
 void WriteCsv(DataFileInput& input, TextOutput& out);
+
+// The time of sample `index` in ms: the exact decimal of index times the interval, where the
+// interval is the decimal its float stands for (7 significant digits): 98 x 0.01 gives "0.98".
+[[nodiscard]] std::string SampleTime(int32_t index, double stepMs);
 
 } // namespace tavsim

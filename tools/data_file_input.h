@@ -15,9 +15,11 @@ namespace tavsim {
 
 class DataFileInput {
 public:
-    // Opens `path` and reads its header. Throws FileError naming the file and the reason when
-    // it cannot be opened, has no readable header, or is refused. Other messages of the header
-    // read (" Number of records in file corrected.") go to `sink`.
+    // Opens `path` and reads its header over a fresh experiment's, as loading does. Throws
+    // FileError naming the file and the reason when it cannot be opened, is not a regular file
+    // (never waiting on a pipe or device), has no readable header, is refused, or gives a
+    // negative record count. The record count is cut to the records the file holds, with a
+    // message; that and other messages of the header read go to `sink`.
     DataFileInput(const std::string& path, const tav::WarningSink& sink);
     ~DataFileInput();
     DataFileInput(const DataFileInput&) = delete;
@@ -38,6 +40,8 @@ public:
     [[nodiscard]] float Value(int channel, int16_t count) const;
 
 private:
+    [[noreturn]] void Refuse(std::string why);
+
     std::string path_;
     std::FILE* file_ = nullptr;
     tav::TFileHeader header_;

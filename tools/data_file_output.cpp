@@ -171,18 +171,33 @@ void DataFileOutput::Finish(const tav::TFileHeader& header, const tav::TChannels
 }
 
 void DataFileOutput::Publish() {
-    if (std::fclose(file_) != 0) {
-        file_ = nullptr;
-        Fail(std::strerror(errno));
-    }
+    std::string why = tav::SyncFile(::fileno(file_));
+    if (std::fclose(file_) != 0 && why.empty())
+        why = std::strerror(errno);
     file_ = nullptr;
-    std::error_code ec;
-    fs::rename(path_, target_, ec);
-    if (ec)
-        Fail(ec.message());
+    if (!why.empty())
+        Fail(why);
+    if (why = tav::RenameOver(path_, target_); !why.empty())
+        Fail(why);
     published_ = true;
     ClearPending();
     path_ = target_;
+    if (why = tav::SyncFolder(target_); !why.empty())
+        Fail(why + "; the file is in place but may be lost if the computer stops now");
+}
+
+void DataFileOutput::CopyTo(std::FILE* stream) {
+    if (std::fseek(file_, 0, SEEK_SET) != 0)
+        Fail(std::strerror(errno));
+    std::vector<char> chunk(1 << 16);
+    size_t n = 0;
+    while ((n = std::fread(chunk.data(), 1, chunk.size(), file_)) > 0)
+        if (std::fwrite(chunk.data(), 1, n, stream) != n)
+            throw FileError(std::string("cannot write standard output: ") + std::strerror(errno));
+    if (std::ferror(file_))
+        Fail(std::strerror(errno));
+    if (std::fflush(stream) != 0)
+        throw FileError(std::string("cannot write standard output: ") + std::strerror(errno));
 }
 
 } // namespace tavsim

@@ -36,8 +36,12 @@ public:
     void Finish(const tav::TFileHeader& header, const tav::TChannels& channels,
                 const tav::WarningSink& sink);
 
-    // Gives the finished file its own name. Throws FileError.
+    // Flushes the finished file to disk, gives it its own name and flushes its folder. Throws
+    // FileError.
     void Publish();
+
+    // Copies the finished file's bytes to `stream` (standard output). Throws FileError.
+    void CopyTo(std::FILE* stream);
 
     // Where the file is now (its temporary name until published).
     [[nodiscard]] const std::filesystem::path& Path() const { return path_; }

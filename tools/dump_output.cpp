@@ -84,7 +84,8 @@ void WriteRecordLines(DataFileInput& input, TextOutput& out) {
                 low = std::min(low, v);
                 high = std::max(high, v);
             }
-            out << '\t' << PlainDecimal(low) << '\t' << PlainDecimal(high);
+            // Adding +0 turns a zero of negative scale into 0, never -0.
+            out << '\t' << PlainDecimal(low + 0.0f) << '\t' << PlainDecimal(high + 0.0f);
         }
         out << '\n';
     }

@@ -86,8 +86,8 @@ void Simulate(const CommandLine& cl, TextOutput& out) {
 
     // Records go to the file as they are made: the experiment file asked for, or a scratch
     // file for CSV and the summary, read back when the sweeps are done.
-    DataFileOutput file =
-        cl.out.empty() ? DataFileOutput::Scratch() : DataFileOutput::Beside(cl.out);
+    const bool toFile = !cl.out.empty() && cl.out != StandardOutputName;
+    DataFileOutput file = toFile ? DataFileOutput::Beside(cl.out) : DataFileOutput::Scratch();
     RecordImage image(experiment.WorkHeader());
     std::string identBox = " ";
     for (int32_t i = 0; i < cl.sweeps; ++i) {
@@ -95,8 +95,13 @@ void Simulate(const CommandLine& cl, TextOutput& out) {
         file.Append(SavedRecord(experiment, image));
     }
     file.Finish(experiment.WorkHeader(), experiment.Channels(), PrintWarning);
-    if (!cl.out.empty())
+    if (toFile)
         file.Publish();
+    if (cl.out == StandardOutputName) {
+        out.Flush();
+        file.CopyTo(stdout);
+        return;
+    }
 
     if (cl.csv || cl.out.empty()) {
         DataFileInput input(file.Path().string(), PrintWarning);

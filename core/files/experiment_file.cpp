@@ -1,5 +1,6 @@
 #include "experiment_file.h"
 
+#include "regular_input.h"
 #include "replacement_file.h"
 
 #include "new_experiment.h"
@@ -121,6 +122,26 @@ CopyOutcome CopyRecords(TFileHeader& source, TFileHeader& target, int32_t count,
 
 } // namespace
 
+RecordCount CountRecords(const TFileHeader& header, int64_t length) {
+    RecordCount count;
+    const std::string given =
+        "its header gives " + std::to_string(header.NumRecords) + " records (NR=)";
+    if (header.NumRecords < 0) {
+        count.refusal = given + ".";
+        return count;
+    }
+    const int64_t present =
+        header.RecordBytes > 0
+            ? std::max<int64_t>(0, (length - header.DataStart) / header.RecordBytes)
+            : 0;
+    count.usable = header.NumRecords;
+    if (count.usable > present) {
+        count.usable = static_cast<int32_t>(present);
+        count.shortfall = given + " but the file holds " + std::to_string(present);
+    }
+    return count;
+}
+
 bool SaveExperiment(TFileHeader& workHeader, TChannels& channels, TAnalysisBlock& block,
                     std::span<int16_t> samples, const fs::path& path, const WarningSink& sink) {
     const std::string shown = path.string();
@@ -155,18 +176,22 @@ bool SaveExperiment(TFileHeader& workHeader, TChannels& channels, TAnalysisBlock
     std::string why = copy.failure;
     if (why.empty() && !WriteFileHeader(local, channels, sink))
         why = "its header could not be written.";
-    if (why.empty() && (std::fflush(file.get()) != 0 || ::fsync(::fileno(file.get())) != 0))
+    if (why.empty() && std::fflush(file.get()) != 0)
         why = "the file could not be written (" + ErrnoText(errno) + ").";
+    if (why.empty() && !(why = SyncFile(::fileno(file.get()))).empty())
+        why += ".";
     if (std::fclose(file.release()) != 0 && why.empty())
         why = "the file could not be written (" + ErrnoText(errno) + ").";
-    if (why.empty()) {
-        fs::rename(temp, target, ec);
-        if (ec)
-            why = "it could not take the file's place (" + ec.message() + ").";
-    }
+    if (why.empty() && !(why = RenameOver(temp, target)).empty())
+        why += ".";
     if (!why.empty()) {
         fs::remove(temp, ec);
         return fail(why + " Any earlier file of that name is unchanged.");
+    }
+    if (const std::string folder = SyncFolder(target); !folder.empty()) {
+        Warn(sink, " Experiment saved to " + shown + ", but " + folder +
+                       "; it may be lost if the computer stops now. ");
+        return false;
     }
     return true;
 }
@@ -187,11 +212,10 @@ LoadResult LoadExperiment(const fs::path& path, TFileHeader& workHeader, TChanne
         Warn(sink, " File does not exist ");
         return result;
     }
-    if (fs::is_directory(path, ec))
-        return refuse("it is a folder.");
-    FilePtr file(std::fopen(path.c_str(), "rb"));
+    RegularInput opened = OpenRegularInput(path);
+    FilePtr file(opened.file);
     if (!file)
-        return refuse("it cannot be opened (" + ErrnoText(errno) + ").");
+        return refuse(opened.problem + ".");
 
     // The file's header and channel calibration, read over a fresh experiment's values.
     TFileHeader header{};
@@ -228,20 +252,15 @@ LoadResult LoadExperiment(const fs::path& path, TFileHeader& workHeader, TChanne
                       std::to_string(header.NumSamples) + " samples; only records of " +
                       std::to_string(freshHeader.NumChannels) + " channel of " +
                       std::to_string(freshHeader.NumSamples) + " samples can be loaded.");
-    if (header.NumRecords < 0)
-        return refuse("its header gives " + std::to_string(header.NumRecords) + " records (NR=).");
-
     const auto length = static_cast<int64_t>(fs::file_size(path, ec));
-    const int64_t present =
-        ec ? 0 : std::max<int64_t>(0, (length - header.DataStart) / header.RecordBytes);
-    int32_t count = header.NumRecords;
+    const RecordCount counted = CountRecords(header, ec ? 0 : length);
+    if (!counted.refusal.empty())
+        return refuse(counted.refusal);
+    const int32_t count = counted.usable;
     std::string shortfall;
-    if (count > present) {
-        count = static_cast<int32_t>(present);
-        shortfall = " " + name + ": its header gives " + std::to_string(header.NumRecords) +
-                    " records (NR=) but the file holds " + std::to_string(count) + "; " +
-                    std::to_string(count) + " loaded. ";
-    }
+    if (!counted.shortfall.empty())
+        shortfall =
+            " " + name + ": " + counted.shortfall + "; " + std::to_string(count) + " loaded. ";
 
     for (const std::string& text : headerMessages)
         Warn(sink, text);

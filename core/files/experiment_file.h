@@ -25,10 +25,24 @@ namespace tav {
 // once every read, write and the final flush have succeeded. On any failure the temporary file
 // is removed, a file that already stood at `path` is left as it was, the sink is told (the
 // failing routine's own text where it has one, then a line naming the file and the reason), and
-// false is returned. An existing file that may not be written to is refused the same way.
+// false is returned. An existing file that may not be written to, a target that is not a regular
+// file (a folder, a pipe, a device) and a link that another user left in a shared sticky folder
+// are refused the same way. The new file keeps the replaced file's permission bits (without
+// set-user-ID, set-group-ID and sticky), and it and its folder are flushed to disk; when only the
+// folder's flush fails the file is in place but false is returned all the same.
 [[nodiscard]] bool SaveExperiment(TFileHeader& workHeader, TChannels& channels,
                                   TAnalysisBlock& block, std::span<int16_t> samples,
                                   const std::filesystem::path& path, const WarningSink& sink);
+
+// How many records of a file can be read: the header's count, cut to the whole records the
+// file's `length` holds after the header. A negative count is refused (`refusal` says so,
+// `usable` is 0); a count that was cut is told in `shortfall`. Neither text names the file.
+struct RecordCount {
+    int32_t usable = 0;
+    std::string refusal;   // "its header gives -2 records (NR=)."
+    std::string shortfall; // "its header gives 9 records (NR=) but the file holds 2"
+};
+[[nodiscard]] RecordCount CountRecords(const TFileHeader& header, int64_t length);
 
 struct LoadResult {
     bool loaded = false;  // false: refused, and the current experiment was not touched
@@ -40,7 +54,8 @@ struct LoadResult {
 //
 // The file is opened for reading only and its header is read and checked first. It is refused,
 // with a message naming the file and the reason, before anything of the current experiment is
-// touched when it does not exist (" File does not exist "), cannot be opened, holds no readable
+// touched when it does not exist (" File does not exist "), cannot be opened, is not a regular
+// file (a folder, a pipe or a device: nothing waits for a writer), holds no readable
 // header, gives a layout ReadFileHeader does not admit, or keeps its records in another layout
 // than a fresh work file (one channel of 1024 samples).
 //

@@ -15,12 +15,28 @@ struct ReplacementPlan {
     std::string problem;          // why the target cannot be replaced; empty when it can
 };
 
-// Where to write a file that will replace `asked`. `problem` is set when `asked` is a folder or
-// an existing file that may not be written to.
+// Where to write a file that will replace `asked`. Links on the way are followed, except a link
+// that another user left in a shared sticky folder such as /tmp (one that is neither the
+// process's nor the folder owner's) and links into /proc. `problem` is set for those, and when
+// the target is a folder, anything else that is not a regular file (a pipe, a device), or an
+// existing file that may not be written to.
 [[nodiscard]] ReplacementPlan PlanReplacement(const std::filesystem::path& asked);
 
-// Permission bits for the new file: those of the file it replaces, or what creating a fresh file
-// would give under the process's umask.
+// Permission bits for the new file: the read, write and execute bits of the file it replaces
+// (never set-user-ID, set-group-ID or sticky), or what creating a fresh file would give under
+// the process's umask.
 [[nodiscard]] mode_t NewFileMode(const std::filesystem::path& target);
+
+// Flushes the complete file open as `fd` to disk. Returns the reason when it fails, else empty.
+[[nodiscard]] std::string SyncFile(int fd);
+
+// Renames the finished hidden file `temp` over `target`. Returns the reason when it fails (and
+// `temp` is still there for the caller to remove), else empty.
+[[nodiscard]] std::string RenameOver(const std::filesystem::path& temp,
+                                     const std::filesystem::path& target);
+
+// Flushes the folder of `target` to disk, so a new name in it survives a power cut. Returns the
+// reason when it fails, else empty.
+[[nodiscard]] std::string SyncFolder(const std::filesystem::path& target);
 
 } // namespace tav

@@ -11,6 +11,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <utility>
 
 namespace tav {
 
@@ -110,16 +111,14 @@ PageSettings PrintDialog::settings() const {
     return s;
 }
 
-QString PrintDialog::takeNotice() {
-    QString notice;
-    notice.swap(notice_);
-    return notice;
+PrintOutcome PrintDialog::takeOutcome() {
+    return std::exchange(outcome_, PrintOutcome{});
 }
 
 void PrintDialog::bPrintClick() {
     {
         const PrintingState printing(bPrint, bCancel);
-        notice_ = onPrint ? onPrint() : QString();
+        outcome_ = onPrint ? onPrint() : PrintOutcome{};
     }
     accept();
 }

@@ -18,14 +18,19 @@ class QPushButton;
 
 namespace tav {
 
+// What a print tells the user once the dialog has closed.
+struct PrintOutcome {
+    QString notice; // empty when there is nothing to tell
+    bool failed = false;
+};
+
 class PrintDialog : public QDialog {
     Q_OBJECT
 public:
     explicit PrintDialog(QWidget* parent = nullptr);
 
-    // Prints the page with settings(); returns a text for the user to read once the dialog has
-    // closed (empty when there is nothing to tell).
-    std::function<QString()> onPrint;
+    // Prints the page with settings(); returns what the user is to be told.
+    std::function<PrintOutcome()> onPrint;
 
     // Folder for pages printed to a PDF file; empty: the user's documents folder. When set,
     // every print goes to a file there, whatever printer is chosen (tests use it to keep their
@@ -36,8 +41,12 @@ public:
     // thickness 1 point. Nothing is clamped here.
     [[nodiscard]] PageSettings settings() const;
 
-    // The text returned by the last print, cleared by reading it.
-    QString takeNotice();
+    // What the last print returned, cleared by reading it.
+    PrintOutcome takeOutcome();
+
+    // The file chosen in the printer setup that a print has already written since the setup;
+    // the next print goes to a new name beside it. Cleared by the printer setup.
+    QString printedChosenFile;
 
     // Prints with the busy cursor shown, Print disabled and Cancel enabled; afterwards, also
     // when printing fails, the normal cursor, Print enabled and Cancel disabled (so Cancel stays
@@ -67,7 +76,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QString notice_;
+    PrintOutcome outcome_;
 };
 
 } // namespace tav

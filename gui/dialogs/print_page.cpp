@@ -67,7 +67,10 @@ PrintedPage DrawPrintPage(Canvas& c, const PageMetrics& page, const PageSettings
     const int32_t n = l.numChannels;
     c.setPenWidth(l.penWidth);
 
-    write(l.left, l.top, QString::fromStdString(header.FileName));
+    // A teacher reads which experiment this is; the work file's hidden name tells nothing.
+    write(l.left, l.top,
+          src.experimentFile.isEmpty() ? QString::fromStdString(header.FileName)
+                                       : src.experimentFile);
     write(l.left, AddPixels(l.top, h), Latin1(header.IdentLine));
 
     // The page's own copies of the channels, with the strips' boxes and scales; reading records

@@ -1,6 +1,7 @@
 #pragma once
 
-// The printed page: the work file's name and the ident line at the top, every record of the
+// The printed page: the experiment's file name (the work file's while it has none) and the ident
+// line at the top, every record of the
 // display list drawn over one another in one strip per channel with the channels' names, dotted
 // zero levels, a 1 ms time bar and a 10-unit amplitude bar per channel, and the footer
 // "Virtual TAV : " with the date and time. Drawn onto a Canvas over any page-sized device.
@@ -29,6 +30,7 @@ namespace tav {
 struct PageSources {
     Experiment& experiment;
     const TDisplayList& list;
+    QString experimentFile; // the experiment's own file once saved or loaded; empty before
 };
 
 struct PageText {
