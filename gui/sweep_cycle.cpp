@@ -3,6 +3,7 @@
 #include "display_canvas.h"
 #include "display_math.h"
 #include "files/new_experiment.h"
+#include "files/sweep_not_recorded.h"
 #include "main_window.h"
 #include "model/sweep.h"
 #include "text_numbers.h"
@@ -120,10 +121,16 @@ void MainWindow::CommitRecord() {
     ProgramState& s = state_;
     TFileHeader& h = s.WorkHeader;
     bRecord->setEnabled(true);
-    h.NumRecords += 1;
-    FillCommittedBlock(s.AnalysisBlock, h, s.Channels, h.NumRecords, s.Model.Dt,
+    FillCommittedBlock(s.AnalysisBlock, h, s.Channels, h.NumRecords + 1, s.Model.Dt,
                        EdRecord->text().toLatin1().toStdString());
-    (void)WriteRecord(h, s.AnalysisBlock, h.NumRecords, s.SampleBuffer, warningSink());
+    // A sweep the file cannot take is not counted: the display returns to the selected record
+    // and the next sweep gets the same number.
+    const WriteOutcome stored = AppendRecord(h, s.AnalysisBlock, s.SampleBuffer);
+    if (!stored.ok()) {
+        s.LoopState = lsShowRecord;
+        Warn(SweepNotRecordedMessage(stored.error));
+        return;
+    }
     (void)WriteFileHeader(h, s.Channels, warningSink());
     ScrollRecord->setMaximum(h.NumRecords);
     ScrollRecord->setMinimum(1);

@@ -1,5 +1,6 @@
 // The main window driven tick by tick: sweep cycle, playback and overlays, cursors, drugs.
 
+#include "file_size_limit.h"
 #include "gui_harness.h"
 
 #include "dialogs/drug_dialog.h"
@@ -379,3 +380,60 @@ TEST(StartUp, FreshWindow) {
     h.Sweep();
     EXPECT_EQ(w.lbTMax->text(), "10.23 ms");
 }
+
+namespace {
+
+const QString DiskFull = "The disk is full: the sweep was not recorded.";
+
+} // namespace
+
+TEST(FullDisk, ASweepTheFileCannotTakeIsNotCounted) {
+    GuiHarness h;
+    auto& w = *h.window;
+    h.Sweep();
+    h.Sweep();
+    const std::string work = h.state().WorkHeader.FileName;
+    {
+        const FileSizeLimit limit(512 + 2 * 2560 + 1000);
+        h.Sweep();
+        EXPECT_EQ(h.script->warnings, std::vector<QString>{DiskFull}) << "one box, the cause";
+        h.Sweep();
+        EXPECT_EQ(h.script->warnings.size(), 2u) << "one box per failed sweep";
+    }
+    EXPECT_EQ(h.state().WorkHeader.NumRecords, 2);
+    EXPECT_EQ(w.edRecordNum->text(), " Rec. 2/2 ");
+    EXPECT_TRUE(w.bRecord->isEnabled());
+    EXPECT_EQ(std::filesystem::file_size(work), 512u + 2u * 2560u);
+
+    h.script->warnings.clear();
+    h.Sweep(); // room again: the next sweep takes the freed number
+    EXPECT_TRUE(h.script->warnings.empty());
+    EXPECT_EQ(h.state().WorkHeader.NumRecords, 3);
+    EXPECT_EQ(h.state().AnalysisBlock.RecordNumber, 3.0f);
+
+    const auto saved = std::filesystem::temp_directory_path() / "tav-full-disk-test.tav";
+    h.script->files = {QString::fromStdString(saved.string())};
+    w.mnSaveExperimentClick();
+    EXPECT_TRUE(h.script->warnings.empty());
+    EXPECT_EQ(std::filesystem::file_size(saved), 512u + 3u * 2560u);
+    std::filesystem::remove(saved);
+}
+
+TEST(FullDisk, AFolderFullAtStartUpRecordsOnceThereIsRoom) {
+    std::unique_ptr<GuiHarness> h;
+    {
+        const FileSizeLimit limit(0);
+        h = std::make_unique<GuiHarness>();
+        h->script->warnings.clear(); // the header could not be written either
+        h->Sweep();
+        EXPECT_EQ(h->script->warnings, std::vector<QString>{DiskFull});
+        EXPECT_EQ(h->window->edRecordNum->text(), "No Records ");
+    }
+    h->script->warnings.clear();
+    h->Sweep();
+    EXPECT_TRUE(h->script->warnings.empty());
+    EXPECT_EQ(h->state().WorkHeader.NumRecords, 1);
+    EXPECT_EQ(h->window->edRecordNum->text(), " Rec. 1/1 ");
+    EXPECT_EQ(std::filesystem::file_size(h->state().WorkHeader.FileName), 512u + 2560u);
+}
+
