@@ -312,6 +312,7 @@ TEST(Drugs, DialogMemoAndWash) {
         return int(QDialog::Accepted);
     };
     w.ApplyDrug(MainWindow::Drug::Tub);
+    EXPECT_EQ(w.meStatus->toPlainText(), "Tub= 5E-7M") << "listed as soon as OK is pressed";
     EXPECT_EQ(shown, " 0 M");
     EXPECT_EQ(w.drugDialog()->lbDrug->text(), "Tubocurarine");
     EXPECT_FLOAT_EQ(h.state().Model.Tub.Conc, 5e-7f);
