@@ -23,6 +23,10 @@ namespace {
 
 const QColor CursorGrey(128, 128, 128);
 
+bool SweepRunning(uint8_t loopState) {
+    return loopState == lsStartSweep || loopState == lsSweep || loopState == lsCommitRecord;
+}
+
 QColor ColorOf(uint32_t rgb) {
     return QColor::fromRgb(rgb);
 }
@@ -65,6 +69,9 @@ void MainWindow::Timer1Timer() {
         break;
     }
     pbDisplay->flush();
+    // A sweep ended by anything but its commit (a drag, a dialog, a repaint) gives the button
+    // back.
+    bRecord->setEnabled(!SweepRunning(s.LoopState));
     s.TimerBusy = false;
 }
 
@@ -156,12 +163,13 @@ void MainWindow::ShowSelectedRecord() {
         SetDisplayFrame();
         SelectForDisplay(s.DisplayList, h.CurrentRecord, ckAutoErase->isChecked());
         ShowRecords();
-        EdRecord->setText(QString::fromLatin1(s.AnalysisBlock.Ident));
+        EdRecord->setText(LabelWithoutPadding(s.AnalysisBlock.Ident));
         edRecordNum->setText(QString::fromStdString(
             FormatText(" Rec. %d/%d ", {1.0L * h.CurrentRecord, 1.0L * h.NumRecords})));
         s.LoopState = lsShowCursor;
         s.MouseIsDown = false;
     }
+    ShowIdentLine();
     bRecord->setEnabled(true);
 }
 

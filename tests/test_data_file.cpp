@@ -237,6 +237,28 @@ TEST(WriteFileHeader, OverlongIdentLineIsLeftOut) {
     EXPECT_EQ(reader.IdentLine, "kept");
 }
 
+TEST(WriteFileHeader, IdentLineRoomFitsWhateverTheSessionDoes) {
+    TempFile file;
+    TFileHeader header = NewHeader(file);
+    TChannels channels = NewChannels();
+    const int32_t room = IdentLineRoom(header, channels);
+    EXPECT_GT(room, 300);
+
+    // Thousands of records and a dragged zero level later, a line that filled the room fits.
+    header.NumRecords = std::numeric_limits<int32_t>::max();
+    channels[0].ADCZero = -2048;
+    header.IdentLine = std::string(static_cast<size_t>(room), 'x');
+    Warnings w;
+    ASSERT_TRUE(WriteFileHeader(header, channels, w.sink));
+    EXPECT_TRUE(w.texts.empty());
+    TFileHeader reader = NewHeader(file);
+    ASSERT_TRUE(ReadFileHeader(reader, channels, {}));
+    EXPECT_EQ(reader.IdentLine, header.IdentLine);
+
+    channels[0].Name = "Membrane potential"; // 16 characters longer than "Vm"
+    EXPECT_EQ(IdentLineRoom(header, channels), room - 16);
+}
+
 TEST(WriteFileHeader, ShortWriteWarns) {
     TempFile file;
     file.ReopenReadOnly();

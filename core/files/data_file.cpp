@@ -142,6 +142,20 @@ BuildHeaderBlock(const TFileHeader& header, const TChannels& channels, const War
     return block;
 }
 
+int32_t IdentLineRoom(const TFileHeader& header, const TChannels& channels) {
+    constexpr int32_t widest = std::numeric_limits<int32_t>::min();
+    TFileHeader h = header;
+    h.IdentLine.clear();
+    h.NumRecords = widest;
+    TChannels chs = channels;
+    for (TChannel& ch : chs)
+        ch.ADCZero = widest;
+    const auto block = BuildHeaderBlock(h, chs, {});
+    const auto used = std::find(block.begin(), block.end(), uint8_t{0}) - block.begin();
+    // The whole text must end before the bound: at most HeaderBound - 1 characters.
+    return std::max<int32_t>(0, HeaderBound - 1 - static_cast<int32_t>(used));
+}
+
 bool WriteFileHeader(const TFileHeader& header, const TChannels& channels,
                      const WarningSink& sink) {
     const auto block = BuildHeaderBlock(header, channels, sink);

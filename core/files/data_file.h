@@ -82,6 +82,11 @@ struct TAnalysisBlock {
 [[nodiscard]] std::array<uint8_t, HeaderBytes>
 BuildHeaderBlock(const TFileHeader& header, const TChannels& channels, const WarningSink& sink);
 
+// How many characters of an identification line the header block can hold beside its other
+// lines, with the record count and the zero levels at their widest, so that recording and
+// dragging never push the line out of the block.
+[[nodiscard]] int32_t IdentLineRoom(const TFileHeader& header, const TChannels& channels);
+
 // Writes the header block at byte 0. False, with " File Header Write - Failed ", when fewer
 // than 512 bytes were written.
 bool WriteFileHeader(const TFileHeader& header, const TChannels& channels, const WarningSink& sink);
