@@ -330,7 +330,8 @@ void MainWindow::NewExperiment() {
     ResetWorkHeader(s.WorkHeader);
     ResetChannels(s.Channels, s.WorkHeader);
     SetModelDefaults(s.Model);
-    (void)WriteFileHeader(s.WorkHeader, s.Channels, warningSink());
+    headerWriteFailing_ = false; // a new file: its first failure is told
+    WriteWorkHeader();
     s.WorkHeader.Unsaved = false;
     ClearDisplayList(s.DisplayList);
     CursorMemo->setPlainText("\n");
@@ -339,7 +340,7 @@ void MainWindow::NewExperiment() {
 
 void MainWindow::FormClose() {
     if (state_.WorkHeader.FileHandle != nullptr)
-        (void)WriteFileHeader(state_.WorkHeader, state_.Channels, warningSink());
+        WriteWorkHeader();
     CloseWorkFile(state_.WorkHeader);
     state_.SampleBuffer.clear();
     state_.SampleBuffer.shrink_to_fit();

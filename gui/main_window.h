@@ -170,6 +170,8 @@ private:
     void ShowSelectedRecord();
     void ShowCursorReadout();
     void IdleWork();
+    // Writes the work file's header block; a failure is told once until a write succeeds again.
+    void WriteWorkHeader();
 
     // Runs a modal dialog or message box; the display is repainted when it closes.
     int RunModal(const std::function<int()>& show);
@@ -184,8 +186,9 @@ private:
     ProgramState state_;
     Prompts prompts_;
     bool startedUp_ = false;
-    bool placed_ = false;           // sized and centred at the first show
-    bool identRefusalTold_ = false; // the comment box said once why it refused a character
+    bool headerWriteFailing_ = false; // the last header write failed and the student was told
+    bool placed_ = false;             // sized and centred at the first show
+    bool identRefusalTold_ = false;   // the comment box said once why it refused a character
     DrugDialog* drugDialog_ = nullptr;
     ZoomDialog* zoomDialog_ = nullptr;
     IonDialog* ionDialog_ = nullptr;

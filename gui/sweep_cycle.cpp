@@ -3,7 +3,7 @@
 #include "display_canvas.h"
 #include "display_math.h"
 #include "files/new_experiment.h"
-#include "files/sweep_not_recorded.h"
+#include "files/work_file_messages.h"
 #include "main_window.h"
 #include "model/sweep.h"
 #include "text_numbers.h"
@@ -138,7 +138,7 @@ void MainWindow::CommitRecord() {
         Warn(SweepNotRecordedMessage(stored.error));
         return;
     }
-    (void)WriteFileHeader(h, s.Channels, warningSink());
+    WriteWorkHeader();
     ScrollRecord->setMaximum(h.NumRecords);
     ScrollRecord->setMinimum(1);
     ScrollRecord->setValue(ScrollRecord->maximum());
@@ -204,9 +204,17 @@ void MainWindow::IdleWork() {
     else if (!ScrollRecord->isEnabled() && s.WorkHeader.NumRecords > 0)
         ScrollRecord->setEnabled(true);
     if (s.WorkHeader.SaveHeader) {
-        (void)WriteFileHeader(s.WorkHeader, s.Channels, warningSink());
+        WriteWorkHeader();
         s.WorkHeader.SaveHeader = false;
     }
+}
+
+void MainWindow::WriteWorkHeader() {
+    const WriteOutcome written = StoreFileHeader(state_.WorkHeader, state_.Channels, warningSink());
+    const bool toldAlready = headerWriteFailing_;
+    headerWriteFailing_ = !written.ok();
+    if (headerWriteFailing_ && !toldAlready)
+        Warn(WorkHeaderNotWrittenMessage(written.error));
 }
 
 void MainWindow::SetDisplayFrame() {

@@ -429,7 +429,16 @@ TEST(FullDisk, AFolderFullAtStartUpRecordsOnceThereIsRoom) {
     {
         const FileSizeLimit limit(0);
         h = std::make_unique<GuiHarness>();
-        h->script->warnings.clear(); // the header could not be written either
+        EXPECT_EQ(h->script->warnings,
+                  std::vector<QString>{
+                      "The disk is full: sweeps cannot be recorded until some space is freed."});
+        h->script->warnings.clear();
+        for (const char* typed : {"G", "Gr", "Gro"}) {
+            h->window->edIdentLine->setText(typed);
+            h->RunUntilIdle();
+            h->window->Timer1Timer(); // the idle tick writes the header
+        }
+        EXPECT_TRUE(h->script->warnings.empty()) << "told once, not at every keystroke";
         h->Sweep();
         EXPECT_EQ(h->script->warnings, std::vector<QString>{DiskFull});
         EXPECT_EQ(h->window->edRecordNum->text(), "No Records ");
@@ -440,6 +449,11 @@ TEST(FullDisk, AFolderFullAtStartUpRecordsOnceThereIsRoom) {
     EXPECT_EQ(h->state().WorkHeader.NumRecords, 1);
     EXPECT_EQ(h->window->edRecordNum->text(), " Rec. 1/1 ");
     EXPECT_EQ(std::filesystem::file_size(h->state().WorkHeader.FileName), 512u + 2560u);
+    std::ifstream file(h->state().WorkHeader.FileName, std::ios::binary);
+    std::string block(512, '\0');
+    file.read(block.data(), 512);
+    EXPECT_NE(block.find("NR=1\r\n"), std::string::npos);
+    EXPECT_NE(block.find("ID=Gro\r\n"), std::string::npos);
 }
 
 namespace {

@@ -30,6 +30,21 @@ size_t ReadBytes(std::FILE* file, void* data, size_t count) {
     return file == nullptr ? 0 : std::fread(data, 1, count, file);
 }
 
+// errno of the call that just failed; EIO when the library left none.
+int LastError() {
+    return errno != 0 ? errno : EIO;
+}
+
+// Seeks, then writes `count` bytes; 0 or the cause of the failure.
+int WriteAt(std::FILE* file, int64_t offset, const void* data, size_t count) {
+    if (file == nullptr)
+        return EBADF;
+    errno = 0;
+    if (!SeekTo(file, offset) || WriteBytes(file, data, count) != count)
+        return LastError();
+    return 0;
+}
+
 void PutFloat(uint8_t* at, float value) {
     const auto bits = std::bit_cast<uint32_t>(value);
     for (int i = 0; i < 4; ++i)
@@ -156,16 +171,23 @@ int32_t IdentLineRoom(const TFileHeader& header, const TChannels& channels) {
     return std::max<int32_t>(0, HeaderBound - 1 - static_cast<int32_t>(used));
 }
 
+WriteOutcome StoreFileHeader(const TFileHeader& header, const TChannels& channels,
+                             const WarningSink& sink) {
+    const auto block = BuildHeaderBlock(header, channels, sink);
+    int error = WriteAt(header.FileHandle, 0, block.data(), block.size());
+    if (error == 0) {
+        errno = 0;
+        if (std::fflush(header.FileHandle) != 0)
+            error = LastError();
+    }
+    if (error != 0 && header.FileHandle != nullptr)
+        std::clearerr(header.FileHandle);
+    return WriteOutcome{error};
+}
+
 bool WriteFileHeader(const TFileHeader& header, const TChannels& channels,
                      const WarningSink& sink) {
-    const auto block = BuildHeaderBlock(header, channels, sink);
-    size_t written = 0;
-    if (SeekTo(header.FileHandle, 0)) {
-        written = WriteBytes(header.FileHandle, block.data(), block.size());
-        if (std::fflush(header.FileHandle) != 0)
-            written = 0;
-    }
-    if (written < block.size()) {
+    if (!StoreFileHeader(header, channels, sink).ok()) {
         Warn(sink, " File Header Write - Failed ");
         return false;
     }
@@ -248,21 +270,6 @@ bool ReadFileHeader(TFileHeader& header, TChannels& channels, const WarningSink&
 }
 
 namespace {
-
-// errno of the call that just failed; EIO when the library left none.
-int LastError() {
-    return errno != 0 ? errno : EIO;
-}
-
-// Seeks, then writes `count` bytes; 0 or the cause of the failure.
-int WriteAt(std::FILE* file, int64_t offset, const void* data, size_t count) {
-    if (file == nullptr)
-        return EBADF;
-    errno = 0;
-    if (!SeekTo(file, offset) || WriteBytes(file, data, count) != count)
-        return LastError();
-    return 0;
-}
 
 WriteOutcome StoreRecord(TFileHeader& header, const TAnalysisBlock& block, int32_t n,
                          std::span<int16_t> samples) {

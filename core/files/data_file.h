@@ -77,6 +77,13 @@ struct TAnalysisBlock {
     std::string Ident; // at most 16 characters
 };
 
+// What became of a write whose failure the caller words itself: the system's error number
+// (errno) of the call that failed, or 0 when everything was written and flushed.
+struct WriteOutcome {
+    int error = 0;
+    [[nodiscard]] bool ok() const { return error == 0; }
+};
+
 // The header block's 512 bytes as WriteFileHeader lays them out (lines that do not fit are left
 // out with " Array Full ").
 [[nodiscard]] std::array<uint8_t, HeaderBytes>
@@ -91,19 +98,17 @@ BuildHeaderBlock(const TFileHeader& header, const TChannels& channels, const War
 // than 512 bytes were written.
 bool WriteFileHeader(const TFileHeader& header, const TChannels& channels, const WarningSink& sink);
 
+// WriteFileHeader without its warning: the cause of a failed write is returned for the caller
+// to word (lines that do not fit still warn " Array Full ").
+[[nodiscard]] WriteOutcome StoreFileHeader(const TFileHeader& header, const TChannels& channels,
+                                           const WarningSink& sink);
+
 // Fills `header` and channels 0..NumChannels-1 from the file's header block. On failure nothing
 // is changed and false is returned: " File Header Read - Failed " when the block is short, or a
 // message naming the file when the header gives a layout this program cannot hold (channels
 // other than 1 or 2, no samples or more than 16384 per record).
 [[nodiscard]] bool ReadFileHeader(TFileHeader& header, TChannels& channels,
                                   const WarningSink& sink);
-
-// What became of a write whose failure the caller words itself: the system's error number
-// (errno) of the call that failed, or 0 when everything was written and flushed.
-struct WriteOutcome {
-    int error = 0;
-    [[nodiscard]] bool ok() const { return error == 0; }
-};
 
 // Writes record n (analysis block, then samples) and flushes it, so that a full disk shows
 // here and not at a later write. The first NumRecordSamples samples of
