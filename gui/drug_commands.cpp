@@ -41,9 +41,11 @@ void MainWindow::ApplyDrug(Drug drug) {
     drugDialog_->edConc->setText(
         QString::fromStdString(FormatText(" %.4g M", {static_cast<long double>(target.Conc)})));
     const int result = RunModal([&] { return prompts_.execDialog(*drugDialog_); });
-    if (result == QDialog::Accepted)
-        target.Conc =
-            TypedConcentration(drugDialog_->edConc->text().toLatin1().toStdString(), target.Conc);
+    if (result != QDialog::Accepted)
+        return;
+    target.Conc =
+        TypedConcentration(drugDialog_->edConc->text().toLatin1().toStdString(), target.Conc);
+    UpdateStatusMemo(); // the repaint after the dialog ran before the concentration was stored
 }
 
 void MainWindow::mnWashClick() {

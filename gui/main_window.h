@@ -39,6 +39,9 @@ class IonDialog;
 class PrintDialog;
 class ZoomDialog;
 
+// A record's label without the blanks the file pads it with.
+[[nodiscard]] QString LabelWithoutPadding(const std::string& stored);
+
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -78,6 +81,9 @@ public:
     void edRecordNumKeyPress();
     void EdRecordKeyPress();
     void edIdentLineChange();
+    // Shows the experiment's comment line in edIdentLine and limits the box to what the header
+    // can hold beside its other lines.
+    void ShowIdentLine();
     void ckAutoEraseClick();
     void FormResize();
     void pbDisplayPaint();
@@ -145,8 +151,12 @@ public:
     AboutBox* aboutBox();
     HelpViewer* helpViewer();
 
+    // The smallest client area at which no control covers another.
+    [[nodiscard]] QSize MinimumClientSize() const;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildControls();
@@ -160,6 +170,8 @@ private:
     void ShowSelectedRecord();
     void ShowCursorReadout();
     void IdleWork();
+    // Writes the work file's header block; a failure is told once until a write succeeds again.
+    void WriteWorkHeader();
 
     // Runs a modal dialog or message box; the display is repainted when it closes.
     int RunModal(const std::function<int()>& show);
@@ -168,10 +180,15 @@ private:
     void setCaption(const QString& text);
 
     Canvas& canvas();
+    void PlaceOnScreen();
+    void TellIdentCharacterRefused();
 
     ProgramState state_;
     Prompts prompts_;
     bool startedUp_ = false;
+    bool headerWriteFailing_ = false; // the last header write failed and the student was told
+    bool placed_ = false;             // sized and centred at the first show
+    bool identRefusalTold_ = false;   // the comment box said once why it refused a character
     DrugDialog* drugDialog_ = nullptr;
     ZoomDialog* zoomDialog_ = nullptr;
     IonDialog* ionDialog_ = nullptr;

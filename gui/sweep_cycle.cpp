@@ -3,6 +3,7 @@
 #include "display_canvas.h"
 #include "display_math.h"
 #include "files/new_experiment.h"
+#include "files/work_file_messages.h"
 #include "main_window.h"
 #include "model/sweep.h"
 #include "text_numbers.h"
@@ -21,6 +22,10 @@ namespace tav {
 namespace {
 
 const QColor CursorGrey(128, 128, 128);
+
+bool SweepRunning(uint8_t loopState) {
+    return loopState == lsStartSweep || loopState == lsSweep || loopState == lsCommitRecord;
+}
 
 QColor ColorOf(uint32_t rgb) {
     return QColor::fromRgb(rgb);
@@ -64,6 +69,9 @@ void MainWindow::Timer1Timer() {
         break;
     }
     pbDisplay->flush();
+    // A sweep ended by anything but its commit (a drag, a dialog, a repaint) gives the button
+    // back.
+    bRecord->setEnabled(!SweepRunning(s.LoopState));
     s.TimerBusy = false;
 }
 
@@ -120,11 +128,17 @@ void MainWindow::CommitRecord() {
     ProgramState& s = state_;
     TFileHeader& h = s.WorkHeader;
     bRecord->setEnabled(true);
-    h.NumRecords += 1;
-    FillCommittedBlock(s.AnalysisBlock, h, s.Channels, h.NumRecords, s.Model.Dt,
+    FillCommittedBlock(s.AnalysisBlock, h, s.Channels, h.NumRecords + 1, s.Model.Dt,
                        EdRecord->text().toLatin1().toStdString());
-    (void)WriteRecord(h, s.AnalysisBlock, h.NumRecords, s.SampleBuffer, warningSink());
-    (void)WriteFileHeader(h, s.Channels, warningSink());
+    // A sweep the file cannot take is not counted: the display returns to the selected record
+    // and the next sweep gets the same number.
+    const WriteOutcome stored = AppendRecord(h, s.AnalysisBlock, s.SampleBuffer);
+    if (!stored.ok()) {
+        s.LoopState = lsShowRecord;
+        Warn(SweepNotRecordedMessage(stored.error));
+        return;
+    }
+    WriteWorkHeader();
     ScrollRecord->setMaximum(h.NumRecords);
     ScrollRecord->setMinimum(1);
     ScrollRecord->setValue(ScrollRecord->maximum());
@@ -149,12 +163,13 @@ void MainWindow::ShowSelectedRecord() {
         SetDisplayFrame();
         SelectForDisplay(s.DisplayList, h.CurrentRecord, ckAutoErase->isChecked());
         ShowRecords();
-        EdRecord->setText(QString::fromLatin1(s.AnalysisBlock.Ident));
+        EdRecord->setText(LabelWithoutPadding(s.AnalysisBlock.Ident));
         edRecordNum->setText(QString::fromStdString(
             FormatText(" Rec. %d/%d ", {1.0L * h.CurrentRecord, 1.0L * h.NumRecords})));
         s.LoopState = lsShowCursor;
         s.MouseIsDown = false;
     }
+    ShowIdentLine();
     bRecord->setEnabled(true);
 }
 
@@ -189,9 +204,17 @@ void MainWindow::IdleWork() {
     else if (!ScrollRecord->isEnabled() && s.WorkHeader.NumRecords > 0)
         ScrollRecord->setEnabled(true);
     if (s.WorkHeader.SaveHeader) {
-        (void)WriteFileHeader(s.WorkHeader, s.Channels, warningSink());
+        WriteWorkHeader();
         s.WorkHeader.SaveHeader = false;
     }
+}
+
+void MainWindow::WriteWorkHeader() {
+    const WriteOutcome written = StoreFileHeader(state_.WorkHeader, state_.Channels, warningSink());
+    const bool toldAlready = headerWriteFailing_;
+    headerWriteFailing_ = !written.ok();
+    if (headerWriteFailing_ && !toldAlready)
+        Warn(WorkHeaderNotWrittenMessage(written.error));
 }
 
 void MainWindow::SetDisplayFrame() {
