@@ -16,8 +16,10 @@ void MainWindow::ApplyDrug(Drug drug) {
     drugDialog_->edConc->setText(QString::fromStdString(
         FormatText(" %.4g M", {static_cast<long double>(experiment_.DrugConcentration(drug))})));
     const int result = RunModal([&] { return prompts_.execDialog(*drugDialog_); });
-    if (result == QDialog::Accepted)
-        experiment_.ApplyDrug(drug, drugDialog_->edConc->text().toLatin1().toStdString());
+    if (result != QDialog::Accepted)
+        return;
+    experiment_.ApplyDrug(drug, drugDialog_->edConc->text().toLatin1().toStdString());
+    UpdateStatusMemo(); // the repaint after the dialog ran before the concentration was stored
 }
 
 void MainWindow::mnWashClick() {

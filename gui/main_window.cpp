@@ -2,6 +2,7 @@
 
 #include "dialogs/drug_dialog.h"
 #include "display_canvas.h"
+#include "header_text_validator.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -14,8 +15,10 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWindow>
 
 #include <exception>
 
@@ -23,8 +26,11 @@ namespace tav {
 
 namespace {
 
-constexpr int DesignClientWidth = 628;
-constexpr int DesignClientHeight = 431;
+// The window's outer size as designed: frame and menu bar included.
+constexpr int DesignOuterWidth = 636;
+constexpr int DesignOuterHeight = 485;
+constexpr int EdgeGap = 8;  // kept free between the controls and the window's edges
+constexpr int LabelGap = 4; // between a time label and the playback group
 
 QFont PixelFont(const QString& family, int pixels, bool bold = false) {
     QFont font(family);
@@ -47,6 +53,27 @@ public:
 private:
     std::function<void()> onResize_;
 };
+
+// Selects an edit box's whole text when it gets focus, so what is typed replaces it. Deferred,
+// because the mouse press that gave the focus places the text cursor afterwards.
+class SelectAllOnFocus : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn)
+            if (auto* edit = qobject_cast<QLineEdit*>(watched))
+                QTimer::singleShot(0, edit, &QLineEdit::selectAll);
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Red button text, leaving the style's disabled look alone.
+void SetEnabledTextColor(QWidget* w, const QColor& color) {
+    QPalette palette = w->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::ButtonText, color);
+    w->setPalette(palette);
+}
 
 } // namespace
 
@@ -79,7 +106,7 @@ void MainWindow::buildControls() {
     place(RecordGroup, 8, 0, 129, 49);
     bRecord = new QPushButton("Do Sweep", RecordGroup);
     bRecord->setFont(PixelFont("Arial", 13, true));
-    bRecord->setStyleSheet("color: red;");
+    SetEnabledTextColor(bRecord, Qt::red);
     place(bRecord, 8, 16, 113, 25);
 
     StimGroup = new QGroupBox(" Stimulus ", client);
@@ -131,11 +158,14 @@ void MainWindow::buildControls() {
     edIdentLine = new QLineEdit(client);
     edIdentLine->setFont(narrow);
     edIdentLine->setAccessibleName("Comments");
+    edIdentLine->setValidator(
+        new HeaderTextValidator([this] { TellIdentCharacterRefused(); }, edIdentLine));
     lbComments->setBuddy(edIdentLine);
     place(edIdentLine, 216, 8, 249, 24);
     EdRecord = new QLineEdit(" ", client);
     EdRecord->setFont(narrow);
     EdRecord->setAccessibleName("Record ident");
+    EdRecord->setMaxLength(16); // what the analysis block keeps
     place(EdRecord, 472, 8, 97, 24);
 
     pbDisplay = new DisplayCanvas(client);
@@ -164,6 +194,7 @@ void MainWindow::buildControls() {
     place(ScrollRecord, 8, 16, 113, 17);
     edRecordNum = new QLineEdit("edRecordNum", PlaybackGroup);
     edRecordNum->setAccessibleName("Record number");
+    edRecordNum->installEventFilter(new SelectAllOnFocus(edRecordNum));
     place(edRecordNum, 128, 16, 81, 23);
     ckAutoErase = new QCheckBox("Display Auto Erase", PlaybackGroup);
     ckAutoErase->setChecked(true);
@@ -190,7 +221,40 @@ void MainWindow::buildControls() {
     connect(pbDisplay, &DisplayCanvas::doubleClicked, this, &MainWindow::pbDisplayDblClick);
     client->installEventFilter(new ResizeWatcher(this, [this] { FormResize(); }));
 
-    resize(DesignClientWidth, DesignClientHeight + menuBar()->sizeHint().height());
+    client->setMinimumSize(MinimumClientSize());
+    resize(DesignOuterWidth, DesignOuterHeight);
+}
+
+QSize MainWindow::MinimumClientSize() const {
+    // The time labels sit under the display's ends, level with the playback group, which is
+    // centred under the display: the display must leave room for a label beside the group.
+    const QFontMetrics label(lbTMax->font());
+    const int labelRoom = label.horizontalAdvance("10.23 ms") + LabelGap;
+    const int displayLeft = RecordGroup->x() + RecordGroup->width() + 10;
+    const int displayWidth = PlaybackGroup->width() + 2 * labelRoom;
+    const int width =
+        std::max(displayLeft + displayWidth + 20, EdRecord->geometry().right() + 1 + EdgeGap);
+    const int height = DrugsGrp->geometry().bottom() + 1 + EdgeGap;
+    return {width, height};
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!placed_) {
+        placed_ = true;
+        PlaceOnScreen();
+    }
+}
+
+void MainWindow::PlaceOnScreen() {
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize inner(DesignOuterWidth - frame.left() - frame.right(),
+                      DesignOuterHeight - frame.top() - frame.bottom());
+    resize(inner.expandedTo(minimumSize()));
+    QRect outer(QPoint(0, 0), size().grownBy(frame));
+    if (const QScreen* s = screen())
+        outer.moveCenter(s->availableGeometry().center());
+    move(outer.topLeft());
 }
 
 void MainWindow::buildMenu() {
@@ -252,6 +316,7 @@ void MainWindow::NewExperiment() {
     }
     startedUp_ = true;
     CursorMemo->setPlainText("\n");
+    ShowIdentLine();
 }
 
 void MainWindow::WorkFileLost() {

@@ -41,6 +41,9 @@ class IonDialog;
 class PrintDialog;
 class ZoomDialog;
 
+// A record's label without the blanks the file pads it with.
+[[nodiscard]] QString LabelWithoutPadding(const std::string& stored);
+
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -81,6 +84,9 @@ public:
     void edRecordNumKeyPress();
     void EdRecordKeyPress();
     void edIdentLineChange();
+    // Shows the experiment's comment line in edIdentLine and limits the box to what the header
+    // can hold beside its other lines.
+    void ShowIdentLine();
     void ckAutoEraseClick();
     void FormResize();
     void pbDisplayPaint();
@@ -154,8 +160,12 @@ public:
     AboutBox* aboutBox();
     HelpViewer* helpViewer();
 
+    // The smallest client area at which no control covers another.
+    [[nodiscard]] QSize MinimumClientSize() const;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildControls();
@@ -181,11 +191,15 @@ private:
     void setCaption(const QString& text);
 
     Canvas& canvas();
+    void PlaceOnScreen();
+    void TellIdentCharacterRefused();
 
     Prompts prompts_;
     ViewState view_;
     Experiment experiment_;
     bool startedUp_ = false;
+    bool placed_ = false;           // sized and centred at the first show
+    bool identRefusalTold_ = false; // the comment box said once why it refused a character
     DrugDialog* drugDialog_ = nullptr;
     ZoomDialog* zoomDialog_ = nullptr;
     IonDialog* ionDialog_ = nullptr;

@@ -8,8 +8,16 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTimer>
 
 namespace tav {
+
+// A record's label as the student typed it: the file pads it with blanks (or zeros) to 16.
+QString LabelWithoutPadding(const std::string& stored) {
+    const size_t end = stored.find_last_not_of(std::string(" \0", 2));
+    return QString::fromLatin1(stored.substr(0, end == std::string::npos ? 0 : end + 1));
+}
 
 void MainWindow::ShowRecords() {
     if (experiment_.DisplayList().Redraw)
@@ -78,6 +86,30 @@ void MainWindow::EdRecordKeyPress() {
 
 void MainWindow::edIdentLineChange() {
     experiment_.SetIdentLine(edIdentLine->text().toLatin1().toStdString());
+}
+
+void MainWindow::ShowIdentLine() {
+    const TFileHeader& h = experiment_.WorkHeader();
+    edIdentLine->setMaxLength(std::max(IdentLineRoom(h, experiment_.Channels()), 1));
+    const QString line = QString::fromLatin1(h.IdentLine);
+    if (edIdentLine->text() != line) {
+        const QSignalBlocker quiet(edIdentLine);
+        edIdentLine->setText(line);
+    }
+    // A line the box had to shorten or clean is the one the header keeps from now on.
+    if (edIdentLine->text() != line)
+        edIdentLineChange();
+}
+
+void MainWindow::TellIdentCharacterRefused() {
+    if (identRefusalTold_)
+        return;
+    identRefusalTold_ = true;
+    // After the key press has been handled: a message box must not run inside the edit box.
+    QTimer::singleShot(0, this, [this] {
+        Warn("The comment line can hold only letters, digits, blanks and punctuation of "
+             "Western European languages, so a character was left out.");
+    });
 }
 
 void MainWindow::ckAutoEraseClick() {

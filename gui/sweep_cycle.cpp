@@ -21,6 +21,11 @@ namespace {
 
 const QColor CursorGrey(128, 128, 128);
 
+bool SweepRunning(LoopState state) {
+    return state == LoopState::lsStartSweep || state == LoopState::lsSweep ||
+           state == LoopState::lsCommitRecord;
+}
+
 QColor ColorOf(uint32_t rgb) {
     return QColor::fromRgb(rgb);
 }
@@ -62,6 +67,9 @@ void MainWindow::Timer1Timer() {
         break;
     }
     pbDisplay->flush();
+    // A sweep ended by anything but its commit (a drag, a dialog, a repaint) gives the button
+    // back.
+    bRecord->setEnabled(!SweepRunning(experiment_.loopState()));
     view_.TimerBusy = false;
 }
 
@@ -99,7 +107,11 @@ void MainWindow::PlotSample(const SweepSample& sample) {
 
 void MainWindow::CommitRecord() {
     bRecord->setEnabled(true);
-    Check(experiment_.CommitRecord(EdRecord->text().toLatin1().toStdString()));
+    // A sweep the work file cannot take is not counted; the student has been told why.
+    const FileResult committed =
+        experiment_.CommitRecord(EdRecord->text().toLatin1().toStdString());
+    if (committed.failure == FileFailure::RecordNotWritten)
+        return;
     const int32_t records = experiment_.NumRecords();
     ScrollRecord->setMaximum(records);
     ScrollRecord->setMinimum(1);
@@ -120,12 +132,13 @@ void MainWindow::ShowSelectedRecord() {
         experiment_.SelectRecord(ScrollRecord->value(), ckAutoErase->isChecked());
         SetDisplayFrame();
         ShowRecords();
-        EdRecord->setText(QString::fromLatin1(experiment_.AnalysisBlock().Ident));
+        EdRecord->setText(LabelWithoutPadding(experiment_.AnalysisBlock().Ident));
         edRecordNum->setText(QString::fromStdString(FormatText(
             " Rec. %d/%d ", {1.0L * experiment_.WorkHeader().CurrentRecord, 1.0L * records})));
         experiment_.setLoopState(LoopState::lsShowCursor);
         view_.MouseIsDown = false;
     }
+    ShowIdentLine();
     bRecord->setEnabled(true);
 }
 

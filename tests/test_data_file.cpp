@@ -3,9 +3,12 @@
 
 #include "files/data_file.h"
 
+#include "file_size_limit.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +20,7 @@
 #include <vector>
 
 using namespace tav;
+using tav::testing::FileSizeLimit;
 using namespace std::string_literals;
 
 namespace {
@@ -231,6 +235,28 @@ TEST(WriteFileHeader, OverlongIdentLineIsLeftOut) {
     TChannels channels = NewChannels();
     ASSERT_TRUE(ReadFileHeader(reader, channels, {}));
     EXPECT_EQ(reader.IdentLine, "kept");
+}
+
+TEST(WriteFileHeader, IdentLineRoomFitsWhateverTheSessionDoes) {
+    TempFile file;
+    TFileHeader header = NewHeader(file);
+    TChannels channels = NewChannels();
+    const int32_t room = IdentLineRoom(header, channels);
+    EXPECT_GT(room, 300);
+
+    // Thousands of records and a dragged zero level later, a line that filled the room fits.
+    header.NumRecords = std::numeric_limits<int32_t>::max();
+    channels[0].ADCZero = -2048;
+    header.IdentLine = std::string(static_cast<size_t>(room), 'x');
+    Warnings w;
+    ASSERT_TRUE(WriteFileHeader(header, channels, w.sink));
+    EXPECT_TRUE(w.texts.empty());
+    TFileHeader reader = NewHeader(file);
+    ASSERT_TRUE(ReadFileHeader(reader, channels, {}));
+    EXPECT_EQ(reader.IdentLine, header.IdentLine);
+
+    channels[0].Name = "Membrane potential"; // 16 characters longer than "Vm"
+    EXPECT_EQ(IdentLineRoom(header, channels), room - 16);
 }
 
 TEST(WriteFileHeader, ShortWriteWarns) {
@@ -598,4 +624,53 @@ TEST(Records, ShortWriteWarnsWithTheFileName) {
     Warnings w;
     EXPECT_FALSE(WriteRecord(header, CommittedBlock(1), 1, samples, w.sink));
     EXPECT_EQ(w.texts, std::vector<std::string>{file.path() + " Write - Failed "});
+}
+
+TEST(Records, FailedSampleWriteIsReportedByThatWrite) {
+    TempFile file;
+    TFileHeader header = NewHeader(file);
+    ASSERT_TRUE(WriteFileHeader(header, NewChannels(), {}));
+    header.NumRecords = 1;
+    std::vector<int16_t> samples(SampleBufferSize, 0);
+    Warnings w;
+    {
+        const FileSizeLimit limit(512 + 1000); // the block fits, the samples do not
+        EXPECT_FALSE(WriteRecord(header, CommittedBlock(1), 1, samples, w.sink));
+        EXPECT_TRUE(WriteFileHeader(header, NewChannels(), w.sink)) << "nothing left to fail";
+    }
+    EXPECT_EQ(w.texts, std::vector<std::string>{file.path() + " Write - Failed "});
+}
+
+TEST(Records, AppendCountsOnlyARecordTheFileTook) {
+    TempFile file;
+    TFileHeader header = NewHeader(file);
+    ASSERT_TRUE(WriteFileHeader(header, NewChannels(), {}));
+    AppendRecord(header, 5);
+    AppendRecord(header, 6);
+    header.CurrentRecord = 2;
+    const std::string before = file.Contents();
+
+    std::vector<int16_t> samples(SampleBufferSize, 7);
+    WriteOutcome outcome;
+    {
+        const FileSizeLimit limit(before.size() + 1000);
+        outcome = tav::AppendRecord(header, CommittedBlock(3), samples);
+    }
+    EXPECT_EQ(outcome.error, EFBIG);
+    EXPECT_EQ(header.NumRecords, 2);
+    EXPECT_EQ(header.CurrentRecord, 2);
+    EXPECT_EQ(file.Contents(), before) << "the part written of the failed record is cut away";
+
+    std::fill(samples.begin(), samples.end(), int16_t{7});
+    EXPECT_TRUE(tav::AppendRecord(header, CommittedBlock(3), samples).ok());
+    EXPECT_EQ(header.NumRecords, 3);
+    EXPECT_EQ(file.Contents().size(), 512u + 3u * 2560u);
+    TChannels channels = NewChannels();
+    TAnalysisBlock block;
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(ReadRecord(header, block, n, samples, channels));
+        EXPECT_EQ(block.RecordNumber, static_cast<float>(n));
+        EXPECT_EQ(samples[1023], n + 4);
+    }
 }

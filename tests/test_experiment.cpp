@@ -269,7 +269,10 @@ TEST_F(ExperimentTest, FailedWritesComeBackTyped) {
     });
     EXPECT_EQ(committed.failure, FileFailure::RecordNotWritten);
     EXPECT_EQ(committed.fileName, experiment.WorkHeader().FileName);
-    EXPECT_FALSE(warnings.empty());
+    EXPECT_NE(committed.error, 0);
+    EXPECT_EQ(experiment.NumRecords(), 2) << "a sweep the file cannot take is not counted";
+    EXPECT_EQ(experiment.loopState(), LoopState::lsShowRecord);
+    EXPECT_EQ(warnings.size(), 1u);
 
     const FileResult loaded = experiment.Load(dir.path / "missing.tav");
     EXPECT_EQ(loaded.failure, FileFailure::NotLoaded);

@@ -1,5 +1,6 @@
 // The main window driven tick by tick: sweep cycle, playback and overlays, cursors, drugs.
 
+#include "file_size_limit.h"
 #include "gui_harness.h"
 
 #include "dialogs/drug_dialog.h"
@@ -8,11 +9,15 @@
 #include "text_numbers.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -286,6 +291,7 @@ TEST(Drugs, DialogMemoAndWash) {
         return int(QDialog::Accepted);
     };
     w.ApplyDrug(Drug::Tub);
+    EXPECT_EQ(w.meStatus->toPlainText(), "Tub= 5E-7M") << "listed as soon as OK is pressed";
     EXPECT_EQ(shown, " 0 M");
     EXPECT_EQ(w.drugDialog()->lbDrug->text(), "Tubocurarine");
     EXPECT_FLOAT_EQ(h.experiment().Model().Tub.Conc, 5e-7f);
@@ -358,4 +364,278 @@ TEST(StartUp, FreshWindow) {
 
     h.Sweep();
     EXPECT_EQ(w.lbTMax->text(), "10.23 ms");
+}
+
+namespace {
+
+const QString DiskFull = "The disk is full: the sweep was not recorded.";
+
+} // namespace
+
+TEST(FullDisk, ASweepTheFileCannotTakeIsNotCounted) {
+    GuiHarness h;
+    auto& w = *h.window;
+    h.Sweep();
+    h.Sweep();
+    const std::string work = h.experiment().WorkHeader().FileName;
+    {
+        const FileSizeLimit limit(512 + 2 * 2560 + 1000);
+        h.Sweep();
+        EXPECT_EQ(h.script->warnings, std::vector<QString>{DiskFull}) << "one box, the cause";
+        h.Sweep();
+        EXPECT_EQ(h.script->warnings.size(), 2u) << "one box per failed sweep";
+    }
+    EXPECT_EQ(h.experiment().WorkHeader().NumRecords, 2);
+    EXPECT_EQ(w.edRecordNum->text(), " Rec. 2/2 ");
+    EXPECT_TRUE(w.bRecord->isEnabled());
+    EXPECT_EQ(std::filesystem::file_size(work), 512u + 2u * 2560u);
+
+    h.script->warnings.clear();
+    h.Sweep(); // room again: the next sweep takes the freed number
+    EXPECT_TRUE(h.script->warnings.empty());
+    EXPECT_EQ(h.experiment().WorkHeader().NumRecords, 3);
+    EXPECT_EQ(h.experiment().AnalysisBlock().RecordNumber, 3.0f);
+
+    const auto saved = std::filesystem::temp_directory_path() / "tav-full-disk-test.tav";
+    h.script->files = {QString::fromStdString(saved.string())};
+    w.mnSaveExperimentClick();
+    EXPECT_TRUE(h.script->warnings.empty());
+    EXPECT_EQ(std::filesystem::file_size(saved), 512u + 3u * 2560u);
+    std::filesystem::remove(saved);
+}
+
+TEST(FullDisk, AFolderFullAtStartUpRecordsOnceThereIsRoom) {
+    std::unique_ptr<GuiHarness> h;
+    {
+        const FileSizeLimit limit(0);
+        h = std::make_unique<GuiHarness>();
+        EXPECT_EQ(h->script->warnings,
+                  std::vector<QString>{
+                      "The disk is full: sweeps cannot be recorded until some space is freed."});
+        h->script->warnings.clear();
+        for (const char* typed : {"G", "Gr", "Gro"}) {
+            h->window->edIdentLine->setText(typed);
+            h->RunUntilIdle();
+            h->window->Timer1Timer(); // the idle tick writes the header
+        }
+        EXPECT_TRUE(h->script->warnings.empty()) << "told once, not at every keystroke";
+        h->Sweep();
+        EXPECT_EQ(h->script->warnings, std::vector<QString>{DiskFull});
+        EXPECT_EQ(h->window->edRecordNum->text(), "No Records ");
+    }
+    h->script->warnings.clear();
+    h->Sweep();
+    EXPECT_TRUE(h->script->warnings.empty());
+    EXPECT_EQ(h->experiment().WorkHeader().NumRecords, 1);
+    EXPECT_EQ(h->window->edRecordNum->text(), " Rec. 1/1 ");
+    EXPECT_EQ(std::filesystem::file_size(h->experiment().WorkHeader().FileName), 512u + 2560u);
+    std::ifstream file(h->experiment().WorkHeader().FileName, std::ios::binary);
+    std::string block(512, '\0');
+    file.read(block.data(), 512);
+    EXPECT_NE(block.find("NR=1\r\n"), std::string::npos);
+    EXPECT_NE(block.find("ID=Gro\r\n"), std::string::npos);
+}
+
+namespace {
+
+// Key presses as typing sends them: Return and Enter by key, everything else by its text.
+void Type(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+    }
+}
+
+void PressReturn(QWidget* widget) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+}
+
+// Pixels of the button that are plainly red.
+int RedPixels(QWidget* button) {
+    const QImage image = button->grab().toImage();
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red += c.red() > 150 && c.green() < 90 && c.blue() < 90;
+        }
+    return red;
+}
+
+} // namespace
+
+TEST(SweepCycle, DoSweepLooksDisabledWhileASweepRuns) {
+    GuiHarness h;
+    auto& w = *h.window;
+    EXPECT_GT(RedPixels(w.bRecord), 10) << "red text while it can be pressed";
+    w.bRecordClick();
+    h.window->Timer1Timer();
+    ASSERT_FALSE(w.bRecord->isEnabled());
+    EXPECT_EQ(RedPixels(w.bRecord), 0) << "the disabled look shows";
+    h.RunUntilIdle();
+    EXPECT_GT(RedPixels(w.bRecord), 10);
+}
+
+TEST(SweepCycle, AnAbandonedSweepGivesTheButtonBack) {
+    const struct {
+        const char* name;
+        std::function<void(GuiHarness&)> interrupt;
+    } rows[] = {
+        {"drag on the display",
+         [](GuiHarness& h) {
+             h.window->pbDisplayMouseDown();
+             h.window->pbDisplayMouseMove(30, 30);
+             h.window->pbDisplayMouseUp();
+         }},
+        {"a dialog", [](GuiHarness& h) { h.window->ZoomInOut1Click(); }},
+        {"a message box",
+         [](GuiHarness& h) {
+             h.script->answers = {false};
+             h.window->Exit1Click();
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        GuiHarness h;
+        h.window->bRecordClick();
+        for (int i = 0; i < 5; ++i)
+            h.window->Timer1Timer();
+        ASSERT_FALSE(h.window->bRecord->isEnabled());
+        row.interrupt(h);
+        h.window->Timer1Timer();
+        EXPECT_TRUE(h.window->bRecord->isEnabled());
+        h.RunUntilIdle();
+        EXPECT_TRUE(h.window->bRecord->isEnabled());
+        EXPECT_EQ(h.experiment().WorkHeader().NumRecords, 0);
+    }
+}
+
+TEST(Playback, RecordLabelComesBackAsTyped) {
+    GuiHarness h;
+    auto& w = *h.window;
+    h.Sweep();
+    EXPECT_EQ(w.EdRecord->text(), "") << "the padding blanks are not shown";
+    Type(w.EdRecord, "ACh");
+    PressReturn(w.EdRecord);
+    h.Sweep(); // record 2 takes the label in the box
+    w.ScrollRecord->setValue(1);
+    h.RunUntilIdle();
+    EXPECT_EQ(w.EdRecord->text(), "ACh");
+    Type(w.EdRecord, " 1uM");
+    PressReturn(w.EdRecord);
+    h.Sweep();
+    w.ScrollRecord->setValue(1);
+    h.RunUntilIdle();
+    EXPECT_EQ(w.EdRecord->text(), "ACh 1uM") << "text typed after a shown label is kept";
+    w.ScrollRecord->setValue(2);
+    h.RunUntilIdle();
+    EXPECT_EQ(w.EdRecord->text(), "ACh");
+
+    Type(w.EdRecord, " and more than sixteen");
+    EXPECT_EQ(w.EdRecord->text(), "ACh and more tha") << "the box takes what the file keeps";
+}
+
+TEST(Playback, RecordNumberBoxSelectsItsTextOnFocus) {
+    GuiHarness h;
+    auto& w = *h.window;
+    for (int n = 1; n <= 3; ++n)
+        h.Sweep();
+    QFocusEvent focus(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(w.edRecordNum, &focus);
+    const QPointF at(5, 5);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w.edRecordNum->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.edRecordNum, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w.edRecordNum->mapToGlobal(at),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w.edRecordNum, &release);
+    QApplication::processEvents();
+    EXPECT_EQ(w.edRecordNum->selectedText(), " Rec. 3/3 ");
+
+    Type(w.edRecordNum, "2");
+    PressReturn(w.edRecordNum);
+    h.RunUntilIdle();
+    EXPECT_EQ(h.experiment().WorkHeader().CurrentRecord, 2);
+    EXPECT_EQ(w.edRecordNum->text(), " Rec. 2/3 ");
+}
+
+TEST(Comments, TheBoxShowsTheExperimentsCommentLine) {
+    GuiHarness h;
+    auto& w = *h.window;
+    const QString fresh = " Put Name/Group/Experiment info. here ";
+    EXPECT_EQ(w.edIdentLine->text(), fresh);
+    EXPECT_EQ(h.experiment().WorkHeader().IdentLine, fresh.toStdString());
+
+    w.edIdentLine->setText("Group 3, frog Ringer");
+    EXPECT_EQ(h.experiment().WorkHeader().IdentLine, "Group 3, frog Ringer");
+    w.New1Click();
+    h.RunUntilIdle();
+    EXPECT_EQ(w.edIdentLine->text(), fresh) << "a new experiment starts with its own line";
+    EXPECT_EQ(h.experiment().WorkHeader().IdentLine, fresh.toStdString());
+}
+
+TEST(Comments, TheBoxTakesOnlyWhatTheHeaderCanHold) {
+    GuiHarness h;
+    auto& w = *h.window;
+    const Experiment& s = h.experiment();
+    const int room = IdentLineRoom(s.WorkHeader(), s.Channels());
+    w.edIdentLine->setText(QString(1000, 'x'));
+    EXPECT_EQ(w.edIdentLine->text().size(), room);
+    h.Sweep();
+    h.Sweep();
+    EXPECT_TRUE(h.script->warnings.empty()) << "no \" Array Full \" at a sweep";
+    std::ifstream file(s.WorkHeader().FileName, std::ios::binary);
+    std::string block(512, '\0');
+    file.read(block.data(), 512);
+    EXPECT_NE(block.find("ID=" + std::string(size_t(room), 'x') + "\r\n"), std::string::npos);
+
+    w.edIdentLine->setText("Group 3");
+    w.edIdentLine->end(false);
+    Type(w.edIdentLine, QString::fromUtf8(" \u20AC\u00E9"));
+    QApplication::processEvents();
+    EXPECT_EQ(w.edIdentLine->text(), QString::fromUtf8("Group 3 \u00E9"));
+    w.edIdentLine->insert("\nline\ttwo\u2014");
+    QApplication::processEvents();
+    EXPECT_EQ(w.edIdentLine->text(), QString::fromUtf8("Group 3 \u00E9linetwo"));
+    ASSERT_EQ(h.script->warnings.size(), 1u) << "told once why";
+    EXPECT_TRUE(h.script->warnings[0].startsWith("The comment line can hold only"));
+    EXPECT_EQ(s.WorkHeader().IdentLine, w.edIdentLine->text().toLatin1().toStdString());
+}
+
+TEST(Window, OpensAtItsDesignedSizeCentredOnTheScreen) {
+    GuiHarness h;
+    auto& w = *h.window;
+    // Menu bar and frame included; wider only where this machine's fonts need more room than
+    // the designed layout gives the time labels beside the playback group.
+    const QSize frame = w.frameGeometry().size() - w.size();
+    EXPECT_EQ(w.frameGeometry().size(), QSize(636, 485).expandedTo(w.minimumSize() + frame));
+    EXPECT_EQ(w.frameGeometry().height(), 485);
+    const QRect screen = w.screen()->availableGeometry();
+    EXPECT_LE((w.frameGeometry().center() - screen.center()).manhattanLength(), 1);
+}
+
+TEST(Window, AtItsSmallestNoControlCoversAnother) {
+    GuiHarness h;
+    auto& w = *h.window;
+    w.resize(100, 100);
+    QApplication::processEvents();
+    EXPECT_EQ(w.centralWidget()->size(), w.MinimumClientSize());
+    h.Sweep(); // the time labels take their widest texts
+    w.ScrollRecord->setValue(1);
+    h.RunUntilIdle();
+    const QRect client = w.centralWidget()->rect();
+    std::vector<QWidget*> controls;
+    for (QWidget* c : w.centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (c->isVisible() && c != w.lbZeroCursor) // t0 marks a time under the display
+            controls.push_back(c);
+    ASSERT_GT(controls.size(), 10u);
+    for (size_t i = 0; i < controls.size(); ++i) {
+        EXPECT_TRUE(client.contains(controls[i]->geometry()))
+            << controls[i]->metaObject()->className();
+        for (size_t j = i + 1; j < controls.size(); ++j)
+            EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
+                << controls[i]->metaObject()->className() << " "
+                << controls[j]->metaObject()->className();
+    }
 }

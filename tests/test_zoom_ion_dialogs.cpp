@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -176,6 +177,17 @@ TEST(ZoomDialog, DoubleClickOnTheDisplayOpensIt) {
     EXPECT_FALSE(h.view().MouseIsDown);
     EXPECT_TRUE(h.view().DoubleClicked);
     EXPECT_EQ(h.experiment().loopState(), LoopState::lsShowRecord);
+}
+
+TEST(ZoomDialog, OpensCentredOnTheScreen) {
+    GuiHarness h;
+    h.window->move(0, 0); // away from the middle, so centring over the window would show
+    ZoomDialog& dialog = *h.window->zoomDialog();
+    dialog.show();
+    QApplication::processEvents();
+    const QRect screen = dialog.screen()->availableGeometry();
+    EXPECT_LE((dialog.frameGeometry().center() - screen.center()).manhattanLength(), 1);
+    dialog.hide();
 }
 
 TEST(IonDialog, ShowsConcentrationsAndNernstPotentials) {

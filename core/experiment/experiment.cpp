@@ -3,6 +3,7 @@
 #include "display_math.h"
 #include "files/experiment_file.h"
 #include "files/new_experiment.h"
+#include "files/work_file_messages.h"
 #include "files/work_file.h"
 #include "model/concentrations.h"
 #include "model/sweep.h"
@@ -42,23 +43,30 @@ FileResult Experiment::NewExperiment() {
     ResetWorkHeader(header_);
     ResetChannels(channels_, header_);
     SetModelDefaults(model_);
-    const bool written = WriteFileHeader(header_, channels_, sink_);
+    headerWriteFailing_ = false; // a new file: its first failure is told
+    FileResult written = WriteHeader();
     header_.Unsaved = false;
     ClearDisplayList(displayList_);
-    if (!written)
-        return {FileFailure::HeaderNotWritten, header_.FileName};
-    return {};
+    return written;
+}
+
+FileResult Experiment::WriteHeader() {
+    const WriteOutcome written = StoreFileHeader(header_, channels_, sink_);
+    const bool toldAlready = headerWriteFailing_;
+    headerWriteFailing_ = !written.ok();
+    if (written.ok())
+        return {};
+    if (!toldAlready)
+        Warn(sink_, WorkHeaderNotWrittenMessage(written.error));
+    return {FileFailure::HeaderNotWritten, header_.FileName, written.error};
 }
 
 FileResult Experiment::Close() {
     if (header_.FileHandle == nullptr)
         return {};
-    const bool written = WriteFileHeader(header_, channels_, sink_);
-    const std::string name = header_.FileName;
+    FileResult written = WriteHeader();
     CloseWorkFile(header_, workFileName_ == WorkFileName::Kept);
-    if (!written)
-        return {FileFailure::HeaderNotWritten, name};
-    return {};
+    return written;
 }
 
 void Experiment::RequestRedraw() {
@@ -102,8 +110,8 @@ void Experiment::RunSlice(const SampleCallback& plot) {
     }
 }
 
-FileResult Experiment::AppendRecord(std::span<const int16_t> samples, float dt,
-                                    const std::string& ident) {
+FileResult Experiment::CommitSamples(std::span<const int16_t> samples, float dt,
+                                     const std::string& ident) {
     StartSweep();
     std::copy_n(samples.begin(), std::min(samples.size(), buffer_.size()), buffer_.begin());
     model_.Dt = dt;
@@ -111,18 +119,20 @@ FileResult Experiment::AppendRecord(std::span<const int16_t> samples, float dt,
 }
 
 FileResult Experiment::CommitRecord(const std::string& identText) {
-    header_.NumRecords += 1;
-    FillCommittedBlock(block_, header_, channels_, header_.NumRecords, model_.Dt, identText);
-    const bool recordWritten = WriteRecord(header_, block_, header_.NumRecords, buffer_, sink_);
-    const bool headerWritten = WriteFileHeader(header_, channels_, sink_);
+    FillCommittedBlock(block_, header_, channels_, header_.NumRecords + 1, model_.Dt, identText);
+    // A sweep the file cannot take is not counted: the display returns to the selected record
+    // and the next sweep gets the same number.
+    const WriteOutcome stored = AppendRecord(header_, block_, buffer_);
+    if (!stored.ok()) {
+        loopState_ = LoopState::lsShowRecord;
+        Warn(sink_, SweepNotRecordedMessage(stored.error));
+        return {FileFailure::RecordNotWritten, header_.FileName, stored.error};
+    }
+    FileResult written = WriteHeader();
     header_.CurrentRecord = header_.NumRecords;
     header_.Unsaved = true;
     loopState_ = LoopState::lsShowRecord;
-    if (!recordWritten)
-        return {FileFailure::RecordNotWritten, header_.FileName};
-    if (!headerWritten)
-        return {FileFailure::HeaderNotWritten, header_.FileName};
-    return {};
+    return written;
 }
 
 void Experiment::SelectRecord(int32_t n, bool autoErase) {
@@ -202,11 +212,9 @@ void Experiment::SetIdentLine(const std::string& text) {
 FileResult Experiment::WriteChangedHeader() {
     if (!header_.SaveHeader)
         return {};
-    const bool written = WriteFileHeader(header_, channels_, sink_);
+    FileResult written = WriteHeader();
     header_.SaveHeader = false;
-    if (!written)
-        return {FileFailure::HeaderNotWritten, header_.FileName};
-    return {};
+    return written;
 }
 
 int32_t Experiment::MoveTimeCursor(TimeCursor cursor, int32_t x) {
@@ -305,9 +313,10 @@ FileResult Experiment::Recover(const fs::path& path, int32_t records) {
     if (!loaded.ok())
         return loaded;
     header_.Unsaved = taken > 0;
-    if (!WriteFileHeader(header_, channels_, sink_) || taken < records)
-        return {FileFailure::HeaderNotWritten, header_.FileName};
-    return {};
+    FileResult written = WriteHeader();
+    if (written.ok() && taken < records)
+        return {FileFailure::RecordNotWritten, header_.FileName};
+    return written;
 }
 
 bool Experiment::ReadRecordAt(int32_t n) {

@@ -100,12 +100,15 @@ public:
     // the loop state is changed meanwhile (a message box during the slice ends the sweep).
     void RunSlice(const SampleCallback& plot);
     // Stores the finished sweep as the next record, with `identText` (cut to 16 characters) as
-    // its ident, and writes the header; it becomes the current record and is unsaved.
+    // its ident, and writes the header; it becomes the current record and is unsaved. A sweep
+    // the work file cannot take is not counted (RecordNotWritten, the student told why) and the
+    // loop state returns to lsShowRecord; a header that cannot be written is told once
+    // (HeaderNotWritten) while the record counts.
     FileResult CommitRecord(const std::string& identText);
 
     // Stores `samples` (one channel's record) as the next record, as a commit of a sweep with
     // interval `dt` and this ident would: for records made elsewhere than in a sweep.
-    FileResult AppendRecord(std::span<const int16_t> samples, float dt, const std::string& ident);
+    FileResult CommitSamples(std::span<const int16_t> samples, float dt, const std::string& ident);
 
     // --- Records ---
     // Selects record `n` for display: with auto erase only it is listed, otherwise the former
@@ -156,8 +159,8 @@ public:
     // A work file that a copy of the program left behind, taken in as Load does, except that its
     // records count as unsaved (they are in no experiment file) and the header is written at
     // once, so that the new work file counts them on disk. NotLoaded and WorkFileNotCreated as
-    // for Load; HeaderNotWritten when it was taken in but the new work file holds fewer than
-    // `records` records or no header counting them (the left-over file is still needed then).
+    // for Load; taken in, but with the left-over file still needed: HeaderNotWritten when no
+    // header counts the records, RecordNotWritten when fewer than `records` came over.
     FileResult Recover(const std::filesystem::path& path, int32_t records);
 
     // --- The records themselves, for drawing, printing and tools ---
@@ -178,6 +181,8 @@ public:
 private:
     // Load's copy into a fresh experiment: the records taken in, or a failure with nothing loaded.
     FileResult LoadInto(const std::filesystem::path& path, int32_t& records);
+    // Writes the work file's header block; a failure is told once until a write succeeds again.
+    FileResult WriteHeader();
 
     WarningSink sink_;
     std::filesystem::path workFolder_;
@@ -194,6 +199,7 @@ private:
     LoopState loopState_ = LoopState::lsIdle;
     CursorMode cursorMode_ = CursorMode::cmNone;
     int32_t dragChannel_ = 0;
+    bool headerWriteFailing_ = false; // the last header write failed and the student was told
     int32_t sweepPos_ = 0;     // next buffer position to hand out, from 1
     int32_t sweepChannel_ = 0; // channel of that position's predecessor
     float sweepX_ = 0;         // its sample index within the channel

@@ -21,6 +21,7 @@ enum class FileFailure : uint8_t {
 struct [[nodiscard]] FileResult {
     FileFailure failure = FileFailure::None;
     std::string fileName; // the file concerned, empty on success
+    int error = 0;        // the system's error number (errno) when it is known, else 0
 
     [[nodiscard]] bool ok() const { return failure == FileFailure::None; }
 };

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tav {
 
@@ -24,6 +28,21 @@ size_t WriteBytes(std::FILE* file, const void* data, size_t count) {
 
 size_t ReadBytes(std::FILE* file, void* data, size_t count) {
     return file == nullptr ? 0 : std::fread(data, 1, count, file);
+}
+
+// errno of the call that just failed; EIO when the library left none.
+int LastError() {
+    return errno != 0 ? errno : EIO;
+}
+
+// Seeks, then writes `count` bytes; 0 or the cause of the failure.
+int WriteAt(std::FILE* file, int64_t offset, const void* data, size_t count) {
+    if (file == nullptr)
+        return EBADF;
+    errno = 0;
+    if (!SeekTo(file, offset) || WriteBytes(file, data, count) != count)
+        return LastError();
+    return 0;
 }
 
 void PutFloat(uint8_t* at, float value) {
@@ -138,16 +157,37 @@ BuildHeaderBlock(const TFileHeader& header, const TChannels& channels, const War
     return block;
 }
 
+int32_t IdentLineRoom(const TFileHeader& header, const TChannels& channels) {
+    constexpr int32_t widest = std::numeric_limits<int32_t>::min();
+    TFileHeader h = header;
+    h.IdentLine.clear();
+    h.NumRecords = widest;
+    TChannels chs = channels;
+    for (TChannel& ch : chs)
+        ch.ADCZero = widest;
+    const auto block = BuildHeaderBlock(h, chs, {});
+    const auto used = std::find(block.begin(), block.end(), uint8_t{0}) - block.begin();
+    // The whole text must end before the bound: at most HeaderBound - 1 characters.
+    return std::max<int32_t>(0, HeaderBound - 1 - static_cast<int32_t>(used));
+}
+
+WriteOutcome StoreFileHeader(const TFileHeader& header, const TChannels& channels,
+                             const WarningSink& sink) {
+    const auto block = BuildHeaderBlock(header, channels, sink);
+    int error = WriteAt(header.FileHandle, 0, block.data(), block.size());
+    if (error == 0) {
+        errno = 0;
+        if (std::fflush(header.FileHandle) != 0)
+            error = LastError();
+    }
+    if (error != 0 && header.FileHandle != nullptr)
+        std::clearerr(header.FileHandle);
+    return WriteOutcome{error};
+}
+
 bool WriteFileHeader(const TFileHeader& header, const TChannels& channels,
                      const WarningSink& sink) {
-    const auto block = BuildHeaderBlock(header, channels, sink);
-    size_t written = 0;
-    if (SeekTo(header.FileHandle, 0)) {
-        written = WriteBytes(header.FileHandle, block.data(), block.size());
-        if (std::fflush(header.FileHandle) != 0)
-            written = 0;
-    }
-    if (written < block.size()) {
+    if (!StoreFileHeader(header, channels, sink).ok()) {
         Warn(sink, " File Header Write - Failed ");
         return false;
     }
@@ -229,37 +269,75 @@ bool ReadFileHeader(TFileHeader& header, TChannels& channels, const WarningSink&
     return true;
 }
 
+namespace {
+
+WriteOutcome StoreRecord(TFileHeader& header, const TAnalysisBlock& block, int32_t n,
+                         std::span<int16_t> samples) {
+    RecomputeRecordBytes(header, n);
+    const auto bytes = EncodeBlock(block);
+    const int64_t start = RecordOffset(header, n);
+    int error = WriteAt(header.FileHandle, start, bytes.data(), bytes.size());
+    const size_t count = static_cast<size_t>(header.NumSamples * header.NumChannels);
+    for (size_t i = 0; i < count; ++i)
+        samples[i] = static_cast<int16_t>(static_cast<uint16_t>(samples[i]) + 2048u);
+    std::array<uint8_t, MaxRecordSamples * 2> le{};
+    for (size_t i = 0; i < count; ++i) {
+        le[2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(samples[i]));
+        le[2 * i + 1] = static_cast<uint8_t>(static_cast<uint16_t>(samples[i]) >> 8);
+    }
+    if (error == 0)
+        error = WriteAt(header.FileHandle, start + header.AnalysisBytes, le.data(), count * 2);
+    if (error == 0) {
+        errno = 0;
+        if (std::fflush(header.FileHandle) != 0)
+            error = LastError();
+    }
+    if (error != 0 && header.FileHandle != nullptr)
+        std::clearerr(header.FileHandle);
+    return WriteOutcome{error};
+}
+
+// Cuts the file back to `length` bytes when it is longer (what a failed record left behind).
+void CutBackTo(std::FILE* file, int64_t length) {
+    if (file == nullptr)
+        return;
+    (void)std::fflush(file);
+    std::clearerr(file);
+    struct stat info {};
+    if (::fstat(::fileno(file), &info) == 0 && info.st_size > length)
+        (void)::ftruncate(::fileno(file), static_cast<off_t>(length));
+}
+
+} // namespace
+
 bool WriteRecord(TFileHeader& header, const TAnalysisBlock& block, int32_t n,
                  std::span<int16_t> samples, const WarningSink& sink) {
     if (!RecordNumberValid(header, n) || !RecordLayoutValid(header) ||
         static_cast<size_t>(header.NumSamples * header.NumChannels) > samples.size())
         return false;
-    RecomputeRecordBytes(header, n);
-    const auto bytes = EncodeBlock(block);
-    const int64_t start = RecordOffset(header, n);
-    bool blockOk = SeekTo(header.FileHandle, start) &&
-                   WriteBytes(header.FileHandle, bytes.data(), bytes.size()) == bytes.size();
-    const size_t count = static_cast<size_t>(header.NumSamples * header.NumChannels);
-    for (size_t i = 0; i < count; ++i)
-        samples[i] = static_cast<int16_t>(static_cast<uint16_t>(samples[i]) + 2048u);
-    size_t written = 0;
-    if (SeekTo(header.FileHandle, start + header.AnalysisBytes)) {
-        if constexpr (std::endian::native == std::endian::little) {
-            written = WriteBytes(header.FileHandle, samples.data(), count * 2);
-        } else {
-            std::array<uint8_t, MaxRecordSamples * 2> le{};
-            for (size_t i = 0; i < count; ++i) {
-                le[2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(samples[i]));
-                le[2 * i + 1] = static_cast<uint8_t>(static_cast<uint16_t>(samples[i]) >> 8);
-            }
-            written = WriteBytes(header.FileHandle, le.data(), count * 2);
-        }
-    }
-    if (written < count * 2 || !blockOk) {
+    if (!StoreRecord(header, block, n, samples).ok()) {
         Warn(sink, header.FileName + " Write - Failed ");
         return false;
     }
     return true;
+}
+
+WriteOutcome AppendRecord(TFileHeader& header, const TAnalysisBlock& block,
+                          std::span<int16_t> samples) {
+    const int32_t held = header.NumRecords;
+    const int32_t previous = header.CurrentRecord;
+    if (!RecordLayoutValid(header) ||
+        static_cast<size_t>(header.NumSamples * header.NumChannels) > samples.size())
+        return WriteOutcome{EINVAL};
+    const int32_t n = held + 1;
+    const WriteOutcome outcome = StoreRecord(header, block, n, samples);
+    if (!outcome.ok()) {
+        CutBackTo(header.FileHandle, RecordOffset(header, n));
+        header.CurrentRecord = previous;
+        return outcome;
+    }
+    header.NumRecords = n;
+    return outcome;
 }
 
 bool WriteAnalysisBlock(TFileHeader& header, const TAnalysisBlock& block, int32_t n) {

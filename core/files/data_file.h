@@ -77,14 +77,31 @@ struct TAnalysisBlock {
     std::string Ident; // at most 16 characters
 };
 
+// What became of a write whose failure the caller words itself: the system's error number
+// (errno) of the call that failed, or 0 when everything was written and flushed.
+struct WriteOutcome {
+    int error = 0;
+    [[nodiscard]] bool ok() const { return error == 0; }
+};
+
 // The header block's 512 bytes as WriteFileHeader lays them out (lines that do not fit are left
 // out with " Array Full ").
 [[nodiscard]] std::array<uint8_t, HeaderBytes>
 BuildHeaderBlock(const TFileHeader& header, const TChannels& channels, const WarningSink& sink);
 
+// How many characters of an identification line the header block can hold beside its other
+// lines, with the record count and the zero levels at their widest, so that recording and
+// dragging never push the line out of the block.
+[[nodiscard]] int32_t IdentLineRoom(const TFileHeader& header, const TChannels& channels);
+
 // Writes the header block at byte 0. False, with " File Header Write - Failed ", when fewer
 // than 512 bytes were written.
 bool WriteFileHeader(const TFileHeader& header, const TChannels& channels, const WarningSink& sink);
+
+// WriteFileHeader without its warning: the cause of a failed write is returned for the caller
+// to word (lines that do not fit still warn " Array Full ").
+[[nodiscard]] WriteOutcome StoreFileHeader(const TFileHeader& header, const TChannels& channels,
+                                           const WarningSink& sink);
 
 // Fills `header` and channels 0..NumChannels-1 from the file's header block. On failure nothing
 // is changed and false is returned: " File Header Read - Failed " when the block is short, or a
@@ -93,12 +110,21 @@ bool WriteFileHeader(const TFileHeader& header, const TChannels& channels, const
 [[nodiscard]] bool ReadFileHeader(TFileHeader& header, TChannels& channels,
                                   const WarningSink& sink);
 
-// Writes record n (analysis block, then samples). The first NumRecordSamples samples of
+// Writes record n (analysis block, then samples) and flushes it, so that a full disk shows
+// here and not at a later write. The first NumRecordSamples samples of
 // `samples` are turned into their stored form (+2048) in place. A record number outside
 // 1..NumRecords, or a record larger than `samples`, writes nothing and returns false; a short
 // write returns false after the warning "<FileName> Write - Failed ".
 bool WriteRecord(TFileHeader& header, const TAnalysisBlock& block, int32_t n,
                  std::span<int16_t> samples, const WarningSink& sink);
+
+// Stores a new sweep as record NumRecords + 1 and only then counts it in NumRecords. When the
+// file cannot take it (a full disk, a file size limit), nothing is counted, the file is cut back
+// to the records it held so that the number is free for the next sweep, and the cause is
+// returned without a warning: the caller words it. `samples` hold their stored form (+2048)
+// afterwards either way.
+[[nodiscard]] WriteOutcome AppendRecord(TFileHeader& header, const TAnalysisBlock& block,
+                                        std::span<int16_t> samples);
 
 // Rewrites only the analysis block of record n. False, writing nothing, when n is outside
 // 1..NumRecords or the write is short.

@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 
 #include <algorithm>
@@ -83,8 +84,19 @@ ZoomDialog::ZoomDialog(Experiment& experiment, QWidget* parent)
 
 void ZoomDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormActivate();
+    if (event->spontaneous())
+        return;
+    CentreOnScreen();
+    FormActivate();
+}
+
+void ZoomDialog::CentreOnScreen() {
+    const QScreen* s = screen();
+    if (s == nullptr)
+        return;
+    QRect outer = frameGeometry();
+    outer.moveCenter(s->availableGeometry().center());
+    move(outer.topLeft());
 }
 
 void ZoomDialog::FormActivate() {

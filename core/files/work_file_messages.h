@@ -1,0 +1,18 @@
+#pragma once
+
+// What the student is told when the work file cannot be written, in words about the cause.
+
+#include <string>
+
+namespace tav {
+
+// A sweep could not be stored (error is an errno value): a full disk, a quota or a file size
+// limit read as "The disk is full: the sweep was not recorded."; any other cause is named by
+// the system's own words.
+[[nodiscard]] std::string SweepNotRecordedMessage(int error);
+
+// The work file's header block could not be written: the disk-full sentence for a full disk,
+// quota or file size limit, otherwise " File Header Write - Failed ".
+[[nodiscard]] std::string WorkHeaderNotWrittenMessage(int error);
+
+} // namespace tav
