@@ -96,7 +96,8 @@ BuildHeaderBlock(const TFileHeader& header, const TChannels& channels, const War
 
 // Writes the header block at byte 0. False, with " File Header Write - Failed ", when fewer
 // than 512 bytes were written.
-bool WriteFileHeader(const TFileHeader& header, const TChannels& channels, const WarningSink& sink);
+[[nodiscard]] bool WriteFileHeader(const TFileHeader& header, const TChannels& channels,
+                                   const WarningSink& sink);
 
 // WriteFileHeader without its warning: the cause of a failed write is returned for the caller
 // to word (lines that do not fit still warn " Array Full ").
@@ -115,8 +116,8 @@ bool WriteFileHeader(const TFileHeader& header, const TChannels& channels, const
 // `samples` are turned into their stored form (+2048) in place. A record number outside
 // 1..NumRecords, or a record larger than `samples`, writes nothing and returns false; a short
 // write returns false after the warning "<FileName> Write - Failed ".
-bool WriteRecord(TFileHeader& header, const TAnalysisBlock& block, int32_t n,
-                 std::span<int16_t> samples, const WarningSink& sink);
+[[nodiscard]] bool WriteRecord(TFileHeader& header, const TAnalysisBlock& block, int32_t n,
+                               std::span<int16_t> samples, const WarningSink& sink);
 
 // Stores a new sweep as record NumRecords + 1 and only then counts it in NumRecords. When the
 // file cannot take it (a full disk, a file size limit), nothing is counted, the file is cut back
@@ -128,13 +129,13 @@ bool WriteRecord(TFileHeader& header, const TAnalysisBlock& block, int32_t n,
 
 // Rewrites only the analysis block of record n. False, writing nothing, when n is outside
 // 1..NumRecords or the write is short.
-bool WriteAnalysisBlock(TFileHeader& header, const TAnalysisBlock& block, int32_t n);
+[[nodiscard]] bool WriteAnalysisBlock(TFileHeader& header, const TAnalysisBlock& block, int32_t n);
 
 // Reads record n into `block` and `samples` and refreshes the channels' ADCScale. A record
 // number outside 1..NumRecords reads nothing and returns false; a short read returns false
 // with whatever arrived in the block and the buffer.
-bool ReadRecord(TFileHeader& header, TAnalysisBlock& block, int32_t n, std::span<int16_t> samples,
-                TChannels& channels);
+[[nodiscard]] bool ReadRecord(TFileHeader& header, TAnalysisBlock& block, int32_t n,
+                              std::span<int16_t> samples, TChannels& channels);
 
 // Byte offset of record n in a file of this layout.
 [[nodiscard]] int64_t RecordOffset(const TFileHeader& header, int32_t n);
