@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStandardPaths>
 
 #include <benchmark/benchmark.h>
 
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const auto toolkit =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before);
+    QStandardPaths::setTestModeEnabled(true); // the user's remembered display options stay out
     std::fprintf(stderr, "toolkit start-up (QApplication): %.2f ms\n", toolkit.count());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,6 +1,7 @@
 #include "display_math.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tav {
 
@@ -45,6 +46,29 @@ int32_t LevelAtRow(const TChannel& c, int32_t y) {
     if (level > c.yMax)
         level = Trunc(c.yMax);
     return level;
+}
+
+namespace {
+
+int32_t StepWithin(int32_t value, int32_t step, double low, double high) {
+    const int64_t lo = Trunc(low);
+    const int64_t hi = std::max<int64_t>(lo, Trunc(high));
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{value} + step, lo, hi));
+}
+
+} // namespace
+
+int32_t StepIndex(const TChannel& c, int32_t index, int32_t step) {
+    return StepWithin(index, step, c.xMin, c.xMax);
+}
+
+int32_t StepLevel(const TChannel& c, int32_t level, int32_t step) {
+    return StepWithin(level, step, c.yMin, c.yMax);
+}
+
+int32_t CountsPerRow(const TChannel& c) {
+    const double counts = std::ceil(1.0 / static_cast<double>(c.yScale));
+    return std::isfinite(counts) ? std::clamp(Trunc(counts), 1, 4096) : 1;
 }
 
 void LayoutStrips(TChannels& channels, int32_t width, int32_t height, int32_t n) {

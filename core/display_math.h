@@ -35,6 +35,13 @@ struct PlotMapping {
 // Count under pixel row Y, held within Trunc(yMin)..Trunc(yMax).
 [[nodiscard]] int32_t LevelAtRow(const TChannel& channel, int32_t y);
 
+// `index` moved by `step` samples, held within Trunc(xMin)..Trunc(xMax) as IndexAtColumn holds it.
+[[nodiscard]] int32_t StepIndex(const TChannel& channel, int32_t index, int32_t step);
+// `level` moved by `step` counts, held within Trunc(yMin)..Trunc(yMax) as LevelAtRow holds it.
+[[nodiscard]] int32_t StepLevel(const TChannel& channel, int32_t level, int32_t step);
+// The counts one pixel row spans (at least 1), so that a level moved by it moves on the screen.
+[[nodiscard]] int32_t CountsPerRow(const TChannel& channel);
+
 // Lays out n equal horizontal strips over a width x height box and sets each channel's scales.
 void LayoutStrips(TChannels& channels, int32_t width, int32_t height, int32_t n);
 

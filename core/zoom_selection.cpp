@@ -167,4 +167,18 @@ void ApplySelection(const SelectionRect& r, const TChannel& frame, TChannels& ch
     channels[0].yMax = static_cast<float>(span(frame.Bottom, r.Top) / yScale + frame.yMin);
 }
 
+SelectionRect NudgeSelection(const SelectionRect& r, int32_t dx, int32_t dy, bool farEdge,
+                             const TChannel& frame) {
+    PixelAnchor anchor;
+    if (!farEdge)
+        return DragSelection(r, DragMode::MoveAll, dx, dy, anchor, frame);
+    SelectionRect sized = r;
+    if (dx != 0)
+        sized = DragSelection(sized, DragMode::RightEdge, AddPixels(r.Right, dx), 0, anchor, frame);
+    if (dy != 0)
+        sized =
+            DragSelection(sized, DragMode::BottomEdge, 0, AddPixels(r.Bottom, dy), anchor, frame);
+    return sized;
+}
+
 } // namespace tav

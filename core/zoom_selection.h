@@ -59,6 +59,11 @@ void SetFrameScales(TChannel& frame);
 [[nodiscard]] SelectionRect DragSelection(SelectionRect r, DragMode mode, int32_t x, int32_t y,
                                           PixelAnchor& anchor, const TChannel& frame);
 
+// The rectangle moved by (dx, dy) pixels from the keyboard, held within the frame's box; with
+// `farEdge` only its right and bottom edges move, resizing it as a drag of those edges would.
+[[nodiscard]] SelectionRect NudgeSelection(const SelectionRect& r, int32_t dx, int32_t dy,
+                                           bool farEdge, const TChannel& frame);
+
 // Turns the rectangle back into display windows: the time window of the first `numChannels`
 // channels and the amplitude window of channel 0, unrounded. Leaves every window alone when the
 // frame's scales are not finite and positive (a record without samples).

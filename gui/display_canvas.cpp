@@ -1,5 +1,7 @@
 #include "display_canvas.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -13,13 +15,36 @@ DisplayCanvas::DisplayCanvas(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     setCursor(Qt::CrossCursor);
     setAccessibleName("Display");
+    setFocusPolicy(Qt::TabFocus); // a click leaves the focus where the student was typing
     image_ = QImage(1, 1, QImage::Format_RGB32);
     image_.fill(Qt::white);
 }
 
 void DisplayCanvas::paintEvent(QPaintEvent* event) {
+    if (image_.devicePixelRatio() != devicePixelRatioF()) {
+        // Moved to a screen of another pixel ratio: the picture is drawn again at the new one.
+        makeImage();
+        QMetaObject::invokeMethod(this, &DisplayCanvas::repaintRequested, Qt::QueuedConnection);
+    }
     QPainter painter(this);
-    painter.drawImage(event->rect(), image_, event->rect());
+    const QRect target = event->rect();
+    const qreal ratio = image_.devicePixelRatio();
+    painter.drawImage(target, image_,
+                      QRectF(target.topLeft() * ratio, QSizeF(target.size()) * ratio));
+    if (framed_ && hasFocus()) {
+        QPen pen(palette().color(QPalette::Highlight), 2, Qt::DotLine);
+        painter.setPen(pen);
+        painter.drawRect(rect().adjusted(1, 1, -1, -1));
+    }
+}
+
+void DisplayCanvas::makeImage() {
+    canvas_.reset();
+    const qreal ratio = devicePixelRatioF();
+    const QSize size(std::max(width(), 1), std::max(height(), 1));
+    image_ = QImage(size * ratio, QImage::Format_RGB32);
+    image_.setDevicePixelRatio(ratio);
+    image_.fill(Qt::white);
 }
 
 Canvas& DisplayCanvas::canvas() {
@@ -37,9 +62,7 @@ void DisplayCanvas::flush() {
 }
 
 void DisplayCanvas::resizeEvent(QResizeEvent*) {
-    canvas_.reset();
-    image_ = QImage(std::max(width(), 1), std::max(height(), 1), QImage::Format_RGB32);
-    image_.fill(Qt::white);
+    makeImage();
     if (shown_)
         emit repaintRequested();
 }
@@ -66,6 +89,29 @@ void DisplayCanvas::mouseReleaseEvent(QMouseEvent*) {
 
 void DisplayCanvas::mouseDoubleClickEvent(QMouseEvent*) {
     emit doubleClicked();
+}
+
+void DisplayCanvas::keyPressEvent(QKeyEvent* event) {
+    if (keyHandler && keyHandler(*event))
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void DisplayCanvas::focusInEvent(QFocusEvent* event) {
+    const Qt::FocusReason reason = event->reason();
+    framed_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+              reason == Qt::ShortcutFocusReason;
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void DisplayCanvas::focusOutEvent(QFocusEvent* event) {
+    // A dialog over the window takes the focus for a while: the frame returns with it.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        framed_ = false;
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 } // namespace tav

@@ -31,7 +31,7 @@ void MainWindow::UpdateStatusMemo() {
     QStringList text;
     for (const std::string& line : experiment_.StatusLines())
         text << QString::fromStdString(line);
-    meStatus->setPlainText(text.join('\n'));
+    ShowAnnounced(meStatus, text.join('\n'));
 }
 
 } // namespace tav

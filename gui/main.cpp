@@ -46,6 +46,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     QApplication app(argc, argv);
+    QApplication::setOrganizationName("TAV");
     QApplication::setApplicationName("TAV");
     tav::MainWindow window;
     if (!window.startedUp())

@@ -4,10 +4,12 @@
 #include "display_canvas.h"
 #include "header_text_validator.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -81,6 +83,9 @@ MainWindow::MainWindow(Options options)
     : prompts_(std::move(options.prompts)), experiment_(warningSink()) {
     buildControls();
     buildMenu();
+    buildKeys();
+    look_ = DisplayLook::Remembered();
+    ApplyLook();
     FormCreate();
     drugDialog_ = new DrugDialog(this);
     if (startedUp_ && options.startTimer)
@@ -242,7 +247,8 @@ void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!placed_) {
         placed_ = true;
-        PlaceOnScreen();
+        if (!RestoreGeometry())
+            PlaceOnScreen();
     }
 }
 
@@ -259,18 +265,29 @@ void MainWindow::PlaceOnScreen() {
 
 void MainWindow::buildMenu() {
     QMenu* file = menuBar()->addMenu("&File");
-    file->addAction("&New Experiment", this, &MainWindow::New1Click);
-    file->addAction("&Load Experiment...", this, &MainWindow::mnLoadExperimentClick);
-    file->addAction("&Save Experiment..", this, &MainWindow::mnSaveExperimentClick);
+    file->addAction("&New Experiment", this, &MainWindow::New1Click)
+        ->setShortcut(QKeySequence::New);
+    file->addAction("&Load Experiment...", this, &MainWindow::mnLoadExperimentClick)
+        ->setShortcut(QKeySequence::Open);
+    file->addAction("&Save Experiment..", this, &MainWindow::mnSaveExperimentClick)
+        ->setShortcut(QKeySequence::Save);
     file->addSeparator();
-    file->addAction("&Print...", this, &MainWindow::Print1Click);
+    file->addAction("&Print...", this, &MainWindow::Print1Click)->setShortcut(QKeySequence::Print);
     file->addAction("P&rint Setup...", this, &MainWindow::PrintSetup1Click);
     file->addSeparator();
-    file->addAction("E&xit", this, &MainWindow::Exit1Click);
+    file->addAction("E&xit", this, &MainWindow::Exit1Click)->setShortcut(QKeySequence::Quit);
 
     QMenu* view = menuBar()->addMenu("&View");
-    view->addAction("&Zoom In", this, &MainWindow::ZoomInOut1Click);
+    view->addAction("&Zoom In", this, &MainWindow::ZoomInOut1Click)
+        ->setShortcut(QKeySequence::ZoomIn);
     ZoomOut1 = view->addAction("Zoom Out", this, &MainWindow::ZoomOut1Click);
+    ZoomOut1->setShortcut(QKeySequence::ZoomOut);
+    view->addSeparator();
+    LargeDisplay1 = view->addAction("Large Display", this, &MainWindow::LargeDisplay1Click);
+    ColourBlindSafe1 =
+        view->addAction("Colour-Blind Safe Colours", this, &MainWindow::ColourBlindSafe1Click);
+    for (QAction* option : {LargeDisplay1, ColourBlindSafe1})
+        option->setCheckable(true);
 
     QMenu* drugs = menuBar()->addMenu("Drugs");
     for (const DrugRow& row : DrugTable)
@@ -282,7 +299,8 @@ void MainWindow::buildMenu() {
     menuBar()->addAction("Ions", this, &MainWindow::Ions1Click);
 
     QMenu* help = menuBar()->addMenu("&Help");
-    help->addAction("&Contents", this, &MainWindow::Contents1Click);
+    help->addAction("&Contents", this, &MainWindow::Contents1Click)
+        ->setShortcut(QKeySequence::HelpContents);
     help->addAction("&Search for Help On...", this, &MainWindow::SearchforHelpOn1Click);
     help->addAction("&How to Use Help", this, &MainWindow::HowtoUseHelp1Click);
     help->addAction("&About...", this, &MainWindow::About1Click);
@@ -340,6 +358,7 @@ void MainWindow::FormClose() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    RememberGeometry();
     FormClose();
     event->accept();
 }

@@ -9,6 +9,7 @@
 // playback controls), measurement_cursor.cpp (cursor lines and the mouse), drug_commands.cpp
 // (drugs and the status memo), and one file per further menu command group.
 
+#include "display_look.h"
 #include "experiment/experiment.h"
 #include "model/stimulus.h"
 #include "prompts.h"
@@ -20,6 +21,7 @@
 
 class QAction;
 class QCheckBox;
+class QKeyEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -97,6 +99,19 @@ public:
     void pbDisplayMouseMove(int x, int y);
     void pbDisplayDblClick();
 
+    // Keyboard: the display's keys, record stepping from anywhere in the window, and the sweep
+    // key (which does what the button does, when the button can be pressed).
+    bool pbDisplayKeyDown(const QKeyEvent& key);
+    void StepRecord(int32_t delta);
+    void ShowRecordNumber(int32_t number);
+    void SweepKeyPress();
+    [[nodiscard]] KeyTarget keyTarget() const { return view_.ArrowTarget; }
+
+    // View > "Large Display" and "Colour-Blind Safe Colours"; both are remembered.
+    void LargeDisplay1Click();
+    void ColourBlindSafe1Click();
+    [[nodiscard]] const DisplayLook& look() const { return look_; }
+
     // Commands
     void ZoomInOut1Click();
     void ZoomOut1Click();
@@ -150,6 +165,13 @@ public:
     QCheckBox* ckAutoErase = nullptr;
     QTimer* LoopTimer = nullptr; // every 20 ms: Timer1Timer
     QAction* ZoomOut1 = nullptr;
+    QAction* LargeDisplay1 = nullptr;
+    QAction* ColourBlindSafe1 = nullptr;
+    QAction* SweepKey = nullptr;    // F5, anywhere in the window
+    QAction* PriorRecord = nullptr; // Page Up; Page Down, Home and End beside it
+    QAction* NextRecord = nullptr;
+    QAction* FirstRecord = nullptr;
+    QAction* LastRecord = nullptr;
 
     // The dialogs, each made once (at its first use, except the drug dialog) and owned by the
     // window. Each command file creates its own.
@@ -170,6 +192,18 @@ protected:
 private:
     void buildControls();
     void buildMenu();
+    void buildKeys();
+    void setTabOrder();
+    void ApplyLook();
+    void StepTimeCursorKey(int32_t samples);
+    void StepZeroLevelKey(int32_t rows);
+    void ChooseNextKeyTarget();
+    void UpdateDisplayDescription();
+    // Shows `text` in a read-only memo and tells assistive tools that it changed.
+    static void ShowAnnounced(QPlainTextEdit* memo, const QString& text);
+    void RememberGeometry();
+    // The size and place of the last run; false on the first run or when it no longer fits.
+    bool RestoreGeometry();
     void FormCreate();
     void FormClose();
 
@@ -197,6 +231,7 @@ private:
     Prompts prompts_;
     ViewState view_;
     Experiment experiment_;
+    DisplayLook look_;
     bool startedUp_ = false;
     bool placed_ = false;           // sized and centred at the first show
     bool identRefusalTold_ = false; // the comment box said once why it refused a character

@@ -53,7 +53,8 @@ void MainWindow::DrawRecord() {
     const int32_t n = experiment_.NumChannels();
     const TChannels& chs = experiment_.Channels();
     Canvas& c = canvas();
-    c.setPenColor(QColor::fromRgb(chs[0].Color));
+    c.setPenColor(look_.traceColor(chs[0].Color));
+    c.setPenWidth(look_.traceWidth());
     for (int32_t i = 0; i < n; ++i) {
         const PlotMapping m = MappingOf(chs[static_cast<size_t>(i)]);
         TraceRecord(m, experiment_.SampleBuffer(), experiment_.WorkHeader().NumSamples, n,

@@ -26,10 +26,6 @@ bool SweepRunning(LoopState state) {
            state == LoopState::lsCommitRecord;
 }
 
-QColor ColorOf(uint32_t rgb) {
-    return QColor::fromRgb(rgb);
-}
-
 } // namespace
 
 void MainWindow::bRecordClick() {
@@ -100,7 +96,8 @@ void MainWindow::PlotSample(const SweepSample& sample) {
     if (sample.x == 0)
         last = point;
     Canvas& c = canvas();
-    c.setPenColor(ColorOf(ch.Color));
+    c.setPenColor(look_.traceColor(ch.Color));
+    c.setPenWidth(look_.traceWidth());
     c.polyline(QPoint(last.x, last.y), QPoint(point.x, point.y));
     last = point;
 }
@@ -126,6 +123,7 @@ void MainWindow::ShowSelectedRecord() {
         SetDisplayFrame();
         edRecordNum->setText("No Records ");
         ScrollRecord->setEnabled(false);
+        UpdateDisplayDescription();
         experiment_.setLoopState(LoopState::lsIdle);
     } else {
         ScrollRecord->setEnabled(true);
@@ -149,7 +147,8 @@ void MainWindow::ShowCursorReadout() {
     for (int32_t i = 0; i < readout.channels; ++i)
         lines << QString::fromStdString(
             FormatText("Vm= %5.2f mV", {1.0L * readout.values[static_cast<size_t>(i)]}));
-    CursorMemo->setPlainText(lines.join('\n'));
+    ShowAnnounced(CursorMemo, lines.join('\n'));
+    UpdateDisplayDescription();
     experiment_.setLoopState(LoopState::lsIdle);
 }
 
@@ -180,7 +179,7 @@ void MainWindow::SetDisplayFrame() {
 
 void MainWindow::DrawChannelNames() {
     Canvas& c = canvas();
-    c.setFont("Arial", 8);
+    c.setFont("Arial", look_.textSize(8));
     for (int32_t i = 0; i < experiment_.NumChannels(); ++i) {
         const TChannel& ch = experiment_.Channels()[static_cast<size_t>(i)];
         c.textOut(ch.Left, (ch.Top + ch.Bottom) / 2, " " + QString::fromLatin1(ch.Name));
@@ -196,6 +195,7 @@ void MainWindow::DrawTimeCursor(int32_t index, int32_t previous, TimeCursor labe
     SavedPen saved(c);
     c.setPenMode(PenMode::Xor);
     c.setPenColor(CursorGrey);
+    c.setPenWidth(look_.lineWidth());
     const PlotMapping m = MappingOf(experiment_.Channels()[0]);
     const int bottom = pbDisplay->y() + pbDisplay->height();
     if (previous >= 0) {
@@ -220,6 +220,7 @@ void MainWindow::DrawZeroLevel(int channel, int32_t level) {
     SavedPen saved(c);
     c.setPenMode(PenMode::Xor);
     c.setPenColor(CursorGrey);
+    c.setPenWidth(look_.lineWidth());
     const TChannel& ch = experiment_.Channels()[static_cast<size_t>(std::clamp(channel, 0, 1))];
     const int y = ZeroLevelRow(MappingOf(ch), level);
     c.polyline(QPoint(ch.Left, y), QPoint(ch.Right, y));

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
+#include <QSettings>
 
 #include <deque>
 #include <functional>
@@ -69,6 +70,7 @@ inline Prompts MakePrompts(const std::shared_ptr<ScriptedPrompts>& script) {
 class GuiHarness {
 public:
     GuiHarness() : script(std::make_shared<ScriptedPrompts>()) {
+        QSettings().clear(); // every test starts as a first run
         MainWindow::Options options;
         options.startTimer = false;
         options.prompts = MakePrompts(script);

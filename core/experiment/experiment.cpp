@@ -3,8 +3,8 @@
 #include "display_math.h"
 #include "files/experiment_file.h"
 #include "files/new_experiment.h"
-#include "files/work_file_messages.h"
 #include "files/work_file.h"
+#include "files/work_file_messages.h"
 #include "model/concentrations.h"
 #include "model/sweep.h"
 #include "preparation.h"
@@ -229,6 +229,21 @@ int32_t Experiment::MoveZeroLevel(int32_t y) {
     TChannel& ch = channels_[static_cast<size_t>(dragChannel_)];
     const int32_t previous = ch.ADCZero;
     ch.ADCZero = LevelAtRow(ch, y);
+    return previous;
+}
+
+int32_t Experiment::StepTimeCursor(TimeCursor cursor, int32_t samples) {
+    TChannel& ch0 = channels_[0];
+    int32_t& index = cursor == TimeCursor::Readout ? ch0.CursorIndex : ch0.ZeroIndex;
+    const int32_t previous = index;
+    index = StepIndex(ch0, index, samples);
+    return previous;
+}
+
+int32_t Experiment::StepZeroLevel(int32_t counts) {
+    TChannel& ch = channels_[static_cast<size_t>(dragChannel_)];
+    const int32_t previous = ch.ADCZero;
+    ch.ADCZero = StepLevel(ch, ch.ADCZero, counts);
     return previous;
 }
 

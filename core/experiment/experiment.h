@@ -131,6 +131,12 @@ public:
     // The drag channel's zero level to the level under pixel row `y`, held in the displayed
     // range. Returns the level it had.
     int32_t MoveZeroLevel(int32_t y);
+    // The readout or zero-time cursor moved by `samples`, held in the displayed range. Returns
+    // the index it had.
+    int32_t StepTimeCursor(TimeCursor cursor, int32_t samples);
+    // The drag channel's zero level moved by `counts`, held in the displayed range. Returns the
+    // level it had.
+    int32_t StepZeroLevel(int32_t counts);
     // Every channel shows the whole record and the converter's whole range.
     void ZoomOut();
 
@@ -200,9 +206,9 @@ private:
     CursorMode cursorMode_ = CursorMode::cmNone;
     int32_t dragChannel_ = 0;
     bool headerWriteFailing_ = false; // the last header write failed and the student was told
-    int32_t sweepPos_ = 0;     // next buffer position to hand out, from 1
-    int32_t sweepChannel_ = 0; // channel of that position's predecessor
-    float sweepX_ = 0;         // its sample index within the channel
+    int32_t sweepPos_ = 0;            // next buffer position to hand out, from 1
+    int32_t sweepChannel_ = 0;        // channel of that position's predecessor
+    float sweepX_ = 0;                // its sample index within the channel
 };
 
 } // namespace tav

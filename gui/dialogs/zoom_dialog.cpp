@@ -4,6 +4,7 @@
 #include "display_math.h"
 #include "text_numbers.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -71,6 +72,7 @@ ZoomDialog::ZoomDialog(Experiment& experiment, QWidget* parent)
     bCancel = new QPushButton("Cancel", this);
     bCancel->setGeometry(156, 200, 75, 25);
 
+    pbDisplay->keyHandler = [this](const QKeyEvent& key) { return pbDisplayKeyDown(key); };
     connect(pbDisplay, &DisplayCanvas::repaintRequested, this, &ZoomDialog::FormPaint);
     connect(pbDisplay, &DisplayCanvas::mouseMoved, this, &ZoomDialog::pbDisplayMouseMove);
     connect(pbDisplay, &DisplayCanvas::mousePressed, this, &ZoomDialog::pbDisplayMouseDown);
@@ -88,6 +90,7 @@ void ZoomDialog::showEvent(QShowEvent* event) {
         return;
     CentreOnScreen();
     FormActivate();
+    pbDisplay->setFocus(Qt::OtherFocusReason);
 }
 
 void ZoomDialog::CentreOnScreen() {
@@ -179,6 +182,33 @@ void ZoomDialog::pbDisplayMouseMove(int x, int y) {
     Selection = DragSelection(Selection, MoveMode, x, y, Anchor, Frame);
     DrawSelection();
     pbDisplay->flush();
+}
+
+bool ZoomDialog::pbDisplayKeyDown(const QKeyEvent& key) {
+    int32_t dx = 0;
+    int32_t dy = 0;
+    switch (key.key()) {
+    case Qt::Key_Left:
+        dx = -1;
+        break;
+    case Qt::Key_Right:
+        dx = 1;
+        break;
+    case Qt::Key_Up:
+        dy = -1;
+        break;
+    case Qt::Key_Down:
+        dy = 1;
+        break;
+    default:
+        return false;
+    }
+    const bool farEdge = key.modifiers().testFlag(Qt::ShiftModifier);
+    DrawSelection();
+    Selection = NudgeSelection(Selection, dx, dy, farEdge, Frame);
+    DrawSelection();
+    pbDisplay->flush();
+    return true;
 }
 
 void ZoomDialog::bOKClick() {

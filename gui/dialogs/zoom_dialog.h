@@ -6,13 +6,15 @@
 // of every channel, the amplitude window of channel 0). Cancel changes nothing.
 // The picture is kept in an image, so covering and uncovering the dialog loses neither the
 // picture nor a selection not yet confirmed; it is drawn afresh from channel 0's window each
-// time the dialog is shown and when the picture itself is lost.
+// time the dialog is shown and when the picture itself is lost. The picture has the keyboard
+// focus when the dialog opens.
 
 #include "experiment/experiment.h"
 #include "zoom_selection.h"
 
 #include <QDialog>
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 
@@ -37,6 +39,9 @@ public:
     // Hovering chooses the drag mode and the pointer; with the button down, drags.
     void pbDisplayMouseMove(int x, int y);
     void bOKClick();
+    // The arrow keys move the rectangle a pixel at a time, with Shift its right or bottom edge;
+    // other keys (Return for OK) are left to the dialog.
+    bool pbDisplayKeyDown(const QKeyEvent& key);
 
     // Draws the rectangle as a dotted inverting outline; drawing it again removes it.
     void DrawSelection();

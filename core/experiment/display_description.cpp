@@ -1,0 +1,74 @@
+#include "display_description.h"
+
+#include "text_numbers.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+namespace tav {
+
+namespace {
+
+struct Peak {
+    int32_t index = -1;
+    int16_t sample = std::numeric_limits<int16_t>::min();
+};
+
+// The highest sample of channel `channel` (the last such sample when it recurs, none in an
+// empty buffer). Channels are interleaved highest first, as the file keeps them.
+Peak PeakOf(const Experiment& e, int32_t channel) {
+    const int32_t n = e.NumChannels();
+    const auto samples = e.SampleBuffer();
+    Peak peak;
+    for (int32_t j = 0; j < e.WorkHeader().NumSamples; ++j) {
+        const int64_t position = int64_t{n} * j + n - 1 - channel;
+        if (position < 0 || static_cast<size_t>(position) >= samples.size())
+            break;
+        const int16_t v = samples[static_cast<size_t>(position)];
+        if (peak.index < 0 || v > peak.sample)
+            peak = {j, v};
+    }
+    return peak;
+}
+
+std::string Trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(std::string(" \0", 2));
+    if (first == std::string::npos)
+        return {};
+    const size_t last = text.find_last_not_of(std::string(" \0", 2));
+    return text.substr(first, last - first + 1);
+}
+
+// "46.8 mV at 1.93 ms" for sample `sample` at index `index` of channel 0.
+std::string ValueAt(const Experiment& e, int32_t index, int16_t sample) {
+    const TChannel& ch0 = e.Channels()[0];
+    const long double value = (static_cast<long double>(sample) - ch0.ADCZero) * ch0.ADCScale;
+    const long double ms =
+        static_cast<long double>(index - ch0.ZeroIndex) * e.AnalysisBlock().dt * 1000.0L;
+    return FormatText("%.1f ", {value}) + Trimmed(ch0.Units) + FormatText(" at %.2f ms", {ms});
+}
+
+} // namespace
+
+std::string DescribeDisplay(const Experiment& e) {
+    const int32_t records = e.NumRecords();
+    if (records < 1)
+        return "No records";
+    std::string text =
+        FormatText("Record %d of %d", {1.0L * e.WorkHeader().CurrentRecord, 1.0L * records});
+    const std::string label = Trimmed(e.AnalysisBlock().Ident);
+    if (!label.empty())
+        text += ", " + label;
+    const Peak peak = PeakOf(e, 0);
+    if (peak.index >= 0)
+        text += ", peak " + ValueAt(e, peak.index, peak.sample);
+    const TChannel& ch0 = e.Channels()[0];
+    const int64_t cursor = int64_t{ch0.CursorIndex} * e.NumChannels() + e.NumChannels() - 1;
+    const auto samples = e.SampleBuffer();
+    if (cursor >= 0 && static_cast<size_t>(cursor) < samples.size())
+        text += ", cursor " + ValueAt(e, ch0.CursorIndex, samples[static_cast<size_t>(cursor)]);
+    return text;
+}
+
+} // namespace tav
