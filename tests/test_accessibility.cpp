@@ -1,0 +1,333 @@
+// The window without a mouse and for every eye: shortcuts, the sweep and record keys, the
+// display's keys, Tab order, accessible names and descriptions, announcements, and the large
+// and colour-blind-safe looks, remembered between runs like the window's place.
+
+#include "gui_harness.h"
+
+#include "dialogs/drug_dialog.h"
+#include "dialogs/ion_dialog.h"
+#include "dialogs/print_dialog.h"
+#include "dialogs/zoom_dialog.h"
+#include "display_math.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace tav;
+using namespace tav::testing;
+
+namespace {
+
+void PressKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(target, &press);
+}
+
+QAction* MenuAction(MainWindow& w, const QString& text) {
+    for (QAction* menu : w.menuBar()->actions()) {
+        if (menu->menu() == nullptr)
+            continue;
+        for (QAction* item : menu->menu()->actions())
+            if (item->text() == text)
+                return item;
+    }
+    return nullptr;
+}
+
+QString AccessibleName(QObject* object) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(object);
+    return face ? face->text(QAccessible::Name) : QString();
+}
+
+// Pixels of `color` in the display's image.
+int CountPixels(const QImage& image, QRgb color) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += (image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF);
+    return count;
+}
+
+// A widget a student works or reads: one that takes focus, or a memo. The menus, and the
+// scroll bars and viewports inside a memo or a list, are named by their owners.
+bool IsControl(QWidget* widget) {
+    for (QWidget* up = widget->parentWidget(); up != nullptr; up = up->parentWidget())
+        if (up->inherits("QAbstractScrollArea") || up->inherits("QMenu") ||
+            up->inherits("QMenuBar") || up->inherits("QAbstractSpinBox"))
+            return false;
+    if (widget->inherits("QMenu") || widget->inherits("QMenuBar"))
+        return false;
+    return widget->focusPolicy() != Qt::NoFocus || widget->inherits("QPlainTextEdit");
+}
+
+// A second window in the same run, over the settings the harness's window left.
+MainWindow::Options QuietOptions() {
+    MainWindow::Options options;
+    options.startTimer = false;
+    options.prompts = MakePrompts(std::make_shared<ScriptedPrompts>());
+    return options;
+}
+
+} // namespace
+
+TEST(Keyboard, MenuCommandsHaveTheStandardShortcuts) {
+    GuiHarness h;
+    const struct {
+        const char* item;
+        QKeySequence key;
+    } rows[] = {
+        {"&New Experiment", QKeySequence::New},
+        {"&Load Experiment...", QKeySequence::Open},
+        {"&Save Experiment..", QKeySequence::Save},
+        {"&Print...", QKeySequence::Print},
+        {"E&xit", QKeySequence::Quit},
+        {"&Contents", QKeySequence(Qt::Key_F1)},
+        {"&Zoom In", QKeySequence::ZoomIn},
+        {"Zoom Out", QKeySequence::ZoomOut},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.item);
+        QAction* action = MenuAction(*h.window, row.item);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->shortcut(), row.key);
+    }
+}
+
+TEST(Keyboard, SweepKeyAndReturnOnTheButtonStartASweepOnlyWhenNoneRuns) {
+    GuiHarness h;
+    auto& w = *h.window;
+    EXPECT_EQ(w.SweepKey->shortcut(), QKeySequence(Qt::Key_F5));
+    EXPECT_EQ(w.SweepKey->shortcutContext(), Qt::WindowShortcut);
+    w.SweepKey->trigger();
+    EXPECT_EQ(h.experiment().loopState(), LoopState::lsStartSweep);
+    w.Timer1Timer();
+    w.Timer1Timer();
+    ASSERT_EQ(h.experiment().loopState(), LoopState::lsSweep);
+    w.SweepKey->trigger(); // a second press while recording does not restart the sweep
+    EXPECT_EQ(h.experiment().loopState(), LoopState::lsSweep);
+    h.RunUntilIdle();
+    EXPECT_EQ(h.experiment().NumRecords(), 1);
+
+    for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        SCOPED_TRACE(key);
+        const int32_t before = h.experiment().NumRecords();
+        PressKey(w.bRecord, key);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier); // Space clicks on release
+        QApplication::sendEvent(w.bRecord, &release);
+        h.RunUntilIdle();
+        EXPECT_EQ(h.experiment().NumRecords(), before + 1);
+    }
+}
+
+TEST(Keyboard, PageKeysStepThroughTheRecordsWithinRange) {
+    GuiHarness h;
+    auto& w = *h.window;
+    w.PriorRecord->trigger(); // no records: nothing to step to, nothing breaks
+    for (int i = 0; i < 3; ++i)
+        h.Sweep();
+    const struct {
+        QAction* key;
+        int32_t record;
+    } rows[] = {{w.PriorRecord, 2}, {w.PriorRecord, 1}, {w.PriorRecord, 1}, {w.NextRecord, 2},
+                {w.LastRecord, 3},  {w.NextRecord, 3},  {w.FirstRecord, 1}};
+    for (const auto& row : rows) {
+        row.key->trigger();
+        h.RunUntilIdle();
+        EXPECT_EQ(h.experiment().WorkHeader().CurrentRecord, row.record);
+        EXPECT_EQ(w.ScrollRecord->value(), row.record);
+    }
+    EXPECT_EQ(w.PriorRecord->shortcut(), QKeySequence(Qt::Key_PageUp));
+    EXPECT_EQ(w.NextRecord->shortcut(), QKeySequence(Qt::Key_PageDown));
+    EXPECT_EQ(w.FirstRecord->shortcut(), QKeySequence(Qt::Key_Home));
+    EXPECT_EQ(w.LastRecord->shortcut(), QKeySequence(Qt::Key_End));
+}
+
+TEST(Keyboard, DisplayKeysMoveCursorsAndZeroLevelsAndTheReadoutFollows) {
+    GuiHarness h;
+    auto& w = *h.window;
+    h.Sweep();
+    const TChannel& ch0 = h.experiment().Channels()[0];
+    const int32_t index = ch0.CursorIndex;
+    const QString readout = w.CursorMemo->toPlainText();
+
+    PressKey(w.pbDisplay, Qt::Key_Right);
+    EXPECT_EQ(ch0.CursorIndex, index + 1);
+    EXPECT_EQ(h.experiment().loopState(), LoopState::lsShowCursor);
+    PressKey(w.pbDisplay, Qt::Key_Right, Qt::ShiftModifier);
+    PressKey(w.pbDisplay, Qt::Key_Left);
+    EXPECT_EQ(ch0.CursorIndex, index + 10);
+    h.RunUntilIdle();
+    EXPECT_NE(w.CursorMemo->toPlainText(), readout);
+    // The line was moved, not drawn twice: the grey XOR line stands at the new column only.
+    const int column = SampleColumn(MappingOf(ch0), ch0.CursorIndex);
+    EXPECT_NE(h.canvas().pixel(column, 5) & 0xFFFFFF, 0xFFFFFFu);
+
+    PressKey(w.pbDisplay, Qt::Key_Space); // the zero-time cursor
+    EXPECT_EQ(w.keyTarget(), KeyTarget::ZeroTime);
+    PressKey(w.pbDisplay, Qt::Key_Right);
+    EXPECT_EQ(ch0.ZeroIndex, 1);
+    EXPECT_EQ(ch0.CursorIndex, index + 10);
+
+    const int32_t zero = ch0.ADCZero;
+    PressKey(w.pbDisplay, Qt::Key_Up);
+    EXPECT_EQ(ch0.ADCZero, zero + CountsPerRow(ch0));
+    PressKey(w.pbDisplay, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(ch0.ZeroIndex, 0) << "held at the displayed range";
+    PressKey(w.pbDisplay, Qt::Key_Space);
+    PressKey(w.pbDisplay, Qt::Key_Space);
+    EXPECT_EQ(w.keyTarget(), KeyTarget::Readout) << "one channel: round to the readout cursor";
+
+    h.window->bRecordClick(); // while a sweep runs the keys leave the cursors alone
+    w.Timer1Timer();
+    PressKey(w.pbDisplay, Qt::Key_Right);
+    EXPECT_EQ(ch0.CursorIndex, index + 10);
+}
+
+TEST(Keyboard, TabVisitsTheInputControlsColumnByColumnAndSkipsTheMemos) {
+    GuiHarness h;
+    auto& w = *h.window;
+    for (QWidget* memo : {static_cast<QWidget*>(w.CursorMemo), static_cast<QWidget*>(w.meStatus)})
+        EXPECT_EQ(memo->focusPolicy(), Qt::NoFocus);
+    const std::vector<QWidget*> expected = {
+        w.bRecord,     w.rbNoStim, w.rbNerveStim, w.rbMuscleStim, w.edAmplitude, w.edDuration,
+        w.edIdentLine, w.EdRecord, w.pbDisplay,   w.ScrollRecord, w.edRecordNum, w.ckAutoErase};
+    std::vector<QWidget*> visited;
+    QWidget* next = w.bRecord;
+    do {
+        if ((next->focusPolicy() & Qt::TabFocus) && next->window() == &w)
+            visited.push_back(next);
+        next = next->nextInFocusChain();
+    } while (next != w.bRecord && visited.size() < 40);
+    EXPECT_EQ(visited, expected);
+}
+
+TEST(ScreenReaders, EveryControlAndMenuItemHasAName) {
+    GuiHarness h;
+    auto& w = *h.window;
+    QList<QWidget*> widgets = w.findChildren<QWidget*>();
+    for (QDialog* dialog : std::initializer_list<QDialog*>{w.zoomDialog(), w.ionDialog(),
+                                                           w.drugDialog(), w.printDialog()})
+        widgets += dialog->findChildren<QWidget*>();
+    for (QWidget* widget : widgets) {
+        if (!IsControl(widget))
+            continue;
+        SCOPED_TRACE(widget->metaObject()->className());
+        EXPECT_FALSE(AccessibleName(widget).trimmed().isEmpty());
+    }
+    for (QAction* menu : w.menuBar()->actions())
+        for (QAction* item : menu->menu() ? menu->menu()->actions() : QList<QAction*>{menu})
+            EXPECT_TRUE(item->isSeparator() || !item->text().isEmpty());
+}
+
+TEST(ScreenReaders, DisplayDescribesTheRecordAndMemosAnnounceTheirChanges) {
+    GuiHarness h;
+    auto& w = *h.window;
+    EXPECT_TRUE(w.pbDisplay->accessibleDescription().startsWith("No records"));
+    w.rbMuscleStim->setChecked(true);
+    w.edAmplitude->setText("20 nA");
+    h.Sweep();
+    h.Sweep();
+    const QString description = w.pbDisplay->accessibleDescription();
+    EXPECT_TRUE(description.startsWith("Record 2 of 2, peak ")) << description.toStdString();
+    EXPECT_TRUE(description.contains(" mV at ")) << description.toStdString();
+    EXPECT_TRUE(description.contains("cursor")) << description.toStdString();
+    // Assistive tools are sent the new readout; it also stays in the memo's description.
+    EXPECT_EQ(w.CursorMemo->accessibleDescription(), w.CursorMemo->toPlainText());
+    EXPECT_TRUE(w.CursorMemo->accessibleDescription().startsWith("T= "));
+    EXPECT_EQ(w.meStatus->accessibleDescription(), w.meStatus->toPlainText());
+
+    w.PriorRecord->trigger();
+    h.RunUntilIdle();
+    EXPECT_TRUE(w.pbDisplay->accessibleDescription().startsWith("Record 1 of 2"));
+}
+
+TEST(Looks, LargeAndColourBlindSafeDrawingIsChosenAndRemembered) {
+    // An action potential overlaid on the selected flat resting record.
+    auto overlaid = [](GuiHarness& h) {
+        h.Sweep();
+        h.window->rbMuscleStim->setChecked(true);
+        h.window->edAmplitude->setText("20 nA");
+        h.Sweep();
+        h.window->ckAutoErase->setChecked(false);
+        h.window->ScrollRecord->setValue(1);
+        h.RunUntilIdle();
+    };
+    const QImage usual = [&] {
+        GuiHarness h;
+        EXPECT_FALSE(h.window->LargeDisplay1->isChecked());
+        EXPECT_FALSE(h.window->ColourBlindSafe1->isChecked());
+        overlaid(h);
+        return h.canvas().copy();
+    }();
+    EXPECT_GT(CountPixels(usual, 0x00FFFF), 50);
+
+    GuiHarness h;
+    h.window->ColourBlindSafe1->trigger();
+    h.window->LargeDisplay1->trigger();
+    overlaid(h);
+    const QImage safe = h.canvas();
+    EXPECT_EQ(CountPixels(safe, 0x00FFFF), 0);
+    EXPECT_EQ(CountPixels(safe, 0x0000FF), 0);
+    EXPECT_GT(CountPixels(safe, 0xBEBEBE), 2 * CountPixels(usual, 0x00FFFF))
+        << "light grey overlays, three pixels wide";
+    EXPECT_GT(CountPixels(safe, 0x000050), 3 * CountPixels(usual, 0x0000FF) / 2);
+    EXPECT_GE(h.window->lbTMax->font().pixelSize(), 11 * 3 / 2);
+
+    // A new run starts with both options as they were left.
+    MainWindow again(QuietOptions());
+    EXPECT_TRUE(again.LargeDisplay1->isChecked());
+    EXPECT_TRUE(again.ColourBlindSafe1->isChecked());
+}
+
+TEST(Looks, TheWindowReturnsToItsLastSizeAndPlace) {
+    QRect left;
+    {
+        GuiHarness h;
+        h.window->setGeometry(60, 70, 900, 650);
+        QApplication::processEvents();
+        left = h.window->geometry();
+        h.window->close();
+    }
+    MainWindow again(QuietOptions());
+    again.show();
+    QApplication::processEvents();
+    EXPECT_EQ(again.geometry(), left);
+}
+
+TEST(Keyboard, MagnificationSelectionMovesAndResizesWithTheArrowKeys) {
+    GuiHarness h;
+    h.Sweep();
+    h.script->onDialog = [&](QDialog& d) {
+        auto& z = dynamic_cast<ZoomDialog&>(d);
+        z.show();
+        QApplication::processEvents();
+        const SelectionRect start = z.selection();
+        PressKey(z.pbDisplay, Qt::Key_Left, Qt::ShiftModifier);
+        PressKey(z.pbDisplay, Qt::Key_Up, Qt::ShiftModifier);
+        const SelectionRect smaller = z.selection();
+        EXPECT_EQ(smaller,
+                  (SelectionRect{start.Left, start.Top, start.Right - 1, start.Bottom - 1}));
+        PressKey(z.pbDisplay, Qt::Key_Right);
+        PressKey(z.pbDisplay, Qt::Key_Down);
+        EXPECT_EQ(z.selection(),
+                  (SelectionRect{start.Left + 1, start.Top + 1, start.Right, start.Bottom}));
+        PressKey(z.pbDisplay, Qt::Key_Return); // reaches the default button: OK
+        return z.result();
+    };
+    h.window->ZoomInOut1Click();
+    EXPECT_LT(h.experiment().Channels()[0].yMax, 2047.0f) << "OK took the moved rectangle";
+}
