@@ -126,3 +126,32 @@ TEST(DisplayList, AFullListAddsNothing) {
         ASSERT_NE(list.RecordNum[size_t(i)], 500);
     EXPECT_EQ(list.Status[DisplayListSize - 1], dsFormer) << "the former selection is an overlay";
 }
+
+TEST(DisplayMath, KeyStepsStayInTheDisplayedRange) {
+    TChannel c;
+    c.xMin = 100.5f;
+    c.xMax = 900.7f;
+    c.yMin = -2048;
+    c.yMax = 2047;
+    c.yScale = 300.0f / 4096.0f;
+    struct Row {
+        const char* name;
+        int32_t from, step, index, level;
+    } rows[] = {
+        {"one step", 500, 1, 501, 501},
+        {"ten back", 500, -10, 490, 490},
+        {"held at the first shown sample and lowest count", 105, -10, 100, 95},
+        {"held at the last shown sample and highest count", 2040, 10, 900, 2047},
+        {"no overflow", 2000, std::numeric_limits<int32_t>::max(), 900, 2047},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(StepIndex(c, row.from, row.step), row.index);
+        EXPECT_EQ(StepLevel(c, row.from, row.step), row.level);
+    }
+    EXPECT_EQ(CountsPerRow(c), 14) << "4096 counts over 300 rows";
+    c.yScale = 2.0f;
+    EXPECT_EQ(CountsPerRow(c), 1) << "zoomed in: a count spans rows";
+    c.yScale = 0.0f;
+    EXPECT_EQ(CountsPerRow(c), 1) << "no layout yet";
+}

@@ -1,7 +1,9 @@
 // The experiment driven without any window: sweeps in slices, commits, selection and readout,
 // drugs and ions, and saving and loading.
 
+#include "experiment/display_description.h"
 #include "experiment/experiment.h"
+#include "text_numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +158,35 @@ TEST_F(ExperimentTest, ReadoutOfAFreshExperimentsCursors) {
     const float expected = static_cast<float>(experiment.SampleBuffer()[128] * (0.15 / 2.048));
     EXPECT_NEAR(r.values[0], expected, 1e-4);
     EXPECT_EQ(experiment.Channels()[0].CursorValue, r.values[0]);
+}
+
+TEST_F(ExperimentTest, KeysStepTheCursorsAndTheDescriptionReadsThem) {
+    EXPECT_EQ(DescribeDisplay(experiment), "No records");
+    Sweep(" nerve");
+    Sweep();
+    Show(1);
+    const TChannel& ch0 = experiment.Channels()[0];
+    EXPECT_EQ(experiment.StepTimeCursor(TimeCursor::Readout, 10), 128);
+    EXPECT_EQ(ch0.CursorIndex, 138);
+    EXPECT_EQ(experiment.StepTimeCursor(TimeCursor::ZeroTime, -5), 0);
+    EXPECT_EQ(ch0.ZeroIndex, 0) << "held at the first displayed sample";
+    experiment.setDragChannel(0);
+    EXPECT_EQ(experiment.StepZeroLevel(14), 0);
+    EXPECT_EQ(ch0.ADCZero, 14);
+    EXPECT_EQ(experiment.StepZeroLevel(-14), 14);
+
+    const CursorReadout readout = experiment.ReadCursor();
+    const std::string text = DescribeDisplay(experiment);
+    const auto samples = Samples();
+    const int16_t peak = *std::max_element(samples.begin(), samples.end());
+    const std::string peakText = FormatText("peak %.1f mV at ", {peak * ch0.ADCScale * 1.0L});
+    EXPECT_EQ(text.rfind("Record 1 of 2, nerve, " + peakText, 0), 0u) << text;
+    EXPECT_NE(text.find(FormatText(", cursor %.1f mV at 1.38 ms", {1.0L * readout.values[0]})),
+              std::string::npos)
+        << text;
+    Show(2);
+    EXPECT_EQ(DescribeDisplay(experiment).rfind("Record 2 of 2, peak ", 0), 0u)
+        << "a blank label is left out";
 }
 
 TEST_F(ExperimentTest, ChangingTheLoopStateEndsTheSweepUnrecorded) {

@@ -217,3 +217,26 @@ TEST(ZoomSelection, MoveAllKeepsTheSizeAgainstTheBorder) {
     EXPECT_EQ(DragSelection({-100, -100, 400, 400}, DragMode::MoveAll, 1, 1, anchor, f),
               (SelectionRect{5, 3, 276, 166}));
 }
+
+TEST(ZoomSelection, ArrowKeysMoveTheRectangleOrItsFarEdges) {
+    const TChannel f = Frame();
+    const SelectionRect r{50, 40, 150, 120};
+    struct Row {
+        const char* name;
+        int32_t dx, dy;
+        bool farEdge;
+        SelectionRect expected;
+    } rows[] = {
+        {"moves right", 1, 0, false, {51, 40, 151, 120}},
+        {"moves up", 0, -1, false, {50, 39, 150, 119}},
+        {"stops at the frame", -100, 0, false, {5, 40, 105, 120}},
+        {"right edge out", 1, 0, true, {50, 40, 151, 120}},
+        {"bottom edge in", 0, -1, true, {50, 40, 150, 119}},
+        {"keeps ten pixels from the near edge", -95, 0, true, {50, 40, 150, 120}},
+        {"far edge held in the frame", 900, 0, true, {50, 40, 276, 120}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(NudgeSelection(r, row.dx, row.dy, row.farEdge, f), row.expected);
+    }
+}
