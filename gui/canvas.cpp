@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QPaintDevice>
 
+#include <algorithm>
+
 namespace tav {
 
 Canvas::Canvas(QPaintDevice* device) : painter_(device) {
@@ -87,6 +89,25 @@ void Canvas::polyline(QPoint from, QPoint to) {
     touchLine(from, to);
     painter_.drawLine(from, to);
     position_ = to;
+}
+
+void Canvas::polyline(std::span<const QPoint> points) {
+    if (points.empty())
+        return;
+    int left = points.front().x(), right = left;
+    int top = points.front().y(), bottom = top;
+    for (const QPoint& p : points) {
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+    }
+    touchLine(QPoint(left, top), QPoint(right, bottom));
+    // One painter call per line: a painter given many lines at once rasterises them as a path,
+    // which sets pixels at the joins that lineTo leaves clear.
+    for (size_t i = 1; i < points.size(); ++i)
+        painter_.drawLine(points[i - 1], points[i]);
+    position_ = points.back();
 }
 
 void Canvas::fillRect(const QRect& rect, const QColor& color) {

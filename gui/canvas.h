@@ -10,6 +10,8 @@
 #include <QPoint>
 #include <QString>
 
+#include <span>
+
 class QPaintDevice;
 
 namespace tav {
@@ -33,6 +35,9 @@ public:
     void moveTo(int x, int y);
     void lineTo(int x, int y);
     void polyline(QPoint from, QPoint to);
+    // Lines through `points`, leaving the pen at the last point: the same pixels as a lineTo to
+    // each point in turn, with the touched area worked out once for them all.
+    void polyline(std::span<const QPoint> points);
     void fillRect(const QRect& rect, const QColor& color);
     void focusRect(const QRect& rect); // dotted XOR outline, removed by drawing it again
     void textOut(int x, int y, const QString& text); // top-left of the text at (x, y)

@@ -4,6 +4,7 @@
 #include "display_math.h"
 #include "main_window.h"
 #include "text_numbers.h"
+#include "trace_drawing.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -55,16 +56,9 @@ void MainWindow::DrawRecord() {
     Canvas& c = canvas();
     c.setPenColor(look_.traceColor(chs[0].Color));
     c.setPenWidth(look_.traceWidth());
-    for (int32_t i = 0; i < n; ++i) {
-        const PlotMapping m = MappingOf(chs[static_cast<size_t>(i)]);
-        TraceRecord(m, experiment_.SampleBuffer(), experiment_.WorkHeader().NumSamples, n,
-                    n - 1 - i, [&c](PenMove move, int32_t x, int32_t y) {
-                        if (move == PenMove::MoveTo)
-                            c.moveTo(x, y);
-                        else
-                            c.lineTo(x, y);
-                    });
-    }
+    for (int32_t i = 0; i < n; ++i)
+        DrawTrace(c, MappingOf(chs[static_cast<size_t>(i)]), experiment_.SampleBuffer(),
+                  experiment_.WorkHeader().NumSamples, n, n - 1 - i);
 }
 
 void MainWindow::ScrollRecordChange() {

@@ -1,0 +1,18 @@
+#pragma once
+
+// Drawing one channel of a record on the screen: the pixels TraceRecord names, each unbroken
+// run of lines drawn as one polyline (a 200-record redraw is then a few hundred painter calls,
+// not hundreds of thousands).
+
+#include "canvas.h"
+#include "display_math.h"
+
+#include <cstdint>
+#include <span>
+
+namespace tav {
+
+void DrawTrace(Canvas& canvas, const PlotMapping& m, std::span<const int16_t> samples,
+               int32_t numSamples, int32_t numChannels, int32_t position);
+
+} // namespace tav
