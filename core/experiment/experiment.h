@@ -200,9 +200,9 @@ private:
     CursorMode cursorMode_ = CursorMode::cmNone;
     int32_t dragChannel_ = 0;
     bool headerWriteFailing_ = false; // the last header write failed and the student was told
-    int32_t sweepPos_ = 0;     // next buffer position to hand out, from 1
-    int32_t sweepChannel_ = 0; // channel of that position's predecessor
-    float sweepX_ = 0;         // its sample index within the channel
+    int32_t sweepPos_ = 0;            // next buffer position to hand out, from 1
+    int32_t sweepChannel_ = 0;        // channel of that position's predecessor
+    float sweepX_ = 0;                // its sample index within the channel
 };
 
 } // namespace tav
