@@ -53,6 +53,7 @@ void MainWindow::ShowLoadedExperiment(const QString& caption) {
     ScrollRecord->setMinimum(1);
     ScrollRecord->setValue(1);
     setCaption(caption);
+    RecordsChanged();
 }
 
 void MainWindow::mnSaveExperimentClick() {
