@@ -103,6 +103,8 @@ public:
     void ZoomOut1Click();
     void Ions1Click();
     void mnLoadExperimentClick();
+    // Loads `path` as Load Experiment does once its file is chosen (the command line's file).
+    void LoadExperimentFile(const QString& path);
     void mnSaveExperimentClick();
     void Print1Click();
     void PrintSetup1Click();
