@@ -12,7 +12,6 @@ namespace tav {
 // Writes `bytes` as the file at `path`. Returns empty on success; otherwise why it failed, in
 // words for the user ("it is a folder", "the disk is full", ...), and a file that stood at
 // `path` before is left as it was.
-[[nodiscard]] std::string WriteWholeFile(const std::filesystem::path& path,
-                                         std::string_view bytes);
+[[nodiscard]] std::string WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
 
 } // namespace tav
