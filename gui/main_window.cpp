@@ -298,6 +298,9 @@ void MainWindow::buildMenu() {
 
     menuBar()->addAction("Ions", this, &MainWindow::Ions1Click);
 
+    QMenu* analysis = menuBar()->addMenu("&Analysis");
+    analysis->addAction("&Quantal Analysis...", this, &MainWindow::QuantalAnalysis1Click);
+
     QMenu* help = menuBar()->addMenu("&Help");
     help->addAction("&Contents", this, &MainWindow::Contents1Click)
         ->setShortcut(QKeySequence::HelpContents);
@@ -335,6 +338,7 @@ void MainWindow::NewExperiment() {
     startedUp_ = true;
     CursorMemo->setPlainText("\n");
     ShowIdentLine();
+    RecordsChanged();
 }
 
 void MainWindow::WorkFileLost() {

@@ -41,6 +41,7 @@ class DrugDialog;
 class HelpViewer;
 class IonDialog;
 class PrintDialog;
+class QuantalAnalysisWindow;
 class ZoomDialog;
 
 // A record's label without the blanks the file pads it with.
@@ -117,6 +118,8 @@ public:
     void ZoomOut1Click();
     void Ions1Click();
     void mnLoadExperimentClick();
+    // Loads `path` as Load Experiment does once its file is chosen (the command line's file).
+    void LoadExperimentFile(const QString& path);
     void mnSaveExperimentClick();
     void Print1Click();
     void PrintSetup1Click();
@@ -124,6 +127,9 @@ public:
     void SearchforHelpOn1Click();
     void HowtoUseHelp1Click();
     void About1Click();
+    void QuantalAnalysis1Click(); // opens the analysis window over the experiment's records
+    // Tells the analysis window, when it is open, that the records changed.
+    void RecordsChanged();
 
     // After the experiment has loaded a file: the scroll bar at record 1 of the records, the
     // readout emptied and the caption `caption`.
@@ -181,6 +187,7 @@ public:
     PrintDialog* printDialog();
     AboutBox* aboutBox();
     HelpViewer* helpViewer();
+    QuantalAnalysisWindow* analysisWindow();
 
     // The smallest client area at which no control covers another.
     [[nodiscard]] QSize MinimumClientSize() const;
@@ -241,6 +248,7 @@ private:
     PrintDialog* printDialog_ = nullptr;
     AboutBox* aboutBox_ = nullptr;
     HelpViewer* helpViewer_ = nullptr;
+    QuantalAnalysisWindow* analysisWindow_ = nullptr;
     std::unique_ptr<QPrinter> printer_; // the printer chosen by Print Setup, made at first use
 };
 

@@ -1,0 +1,59 @@
+#include "whole_file.h"
+
+#include "replacement_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tav {
+
+namespace {
+
+std::string Reason(int error) {
+    if (error == ENOSPC || error == EDQUOT)
+        return "the disk is full";
+    return std::strerror(error);
+}
+
+// Writes all of `bytes` to `fd`; empty, or why not.
+std::string WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return Reason(n < 0 ? errno : EIO);
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return {};
+}
+
+} // namespace
+
+std::string WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
+    const ReplacementPlan plan = PlanReplacement(path);
+    if (!plan.problem.empty())
+        return plan.problem;
+    std::string temp = plan.pattern;
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return Reason(errno);
+    std::string why = WriteAll(fd, bytes);
+    if (why.empty() && ::fchmod(fd, NewFileMode(plan.target)) != 0)
+        why = Reason(errno);
+    if (why.empty())
+        why = SyncFile(fd);
+    if (::close(fd) != 0 && why.empty())
+        why = Reason(errno);
+    if (why.empty())
+        why = RenameOver(temp, plan.target);
+    if (!why.empty()) {
+        ::unlink(temp.c_str());
+        return why;
+    }
+    return SyncFolder(plan.target);
+}
+
+} // namespace tav
