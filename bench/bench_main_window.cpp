@@ -5,6 +5,7 @@
 #include "main_window.h"
 #include "prompts.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -58,9 +59,12 @@ void BM_LiveTick(benchmark::State& state) {
 }
 BENCHMARK(BM_LiveTick)->Unit(benchmark::kMicrosecond);
 
-// Erase and draw 200 listed records (199 aqua overlays and the selected one).
+// Erase and draw 200 listed records (199 aqua overlays and the selected one), in the usual look
+// (argument 0) and in Large Display (1).
 void BM_Redraw200Records(benchmark::State& state) {
     auto window = MakeWindow();
+    if (state.range(0) != 0)
+        window->LargeDisplay1->trigger();
     window->resize(1400, 1000);
     QApplication::processEvents();
     window->pbDisplay->setGeometry(window->pbDisplay->x(), window->pbDisplay->y(), 1000, 700);
@@ -80,7 +84,7 @@ void BM_Redraw200Records(benchmark::State& state) {
         window->Timer1Timer();
     }
 }
-BENCHMARK(BM_Redraw200Records)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Redraw200Records)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A new window to its first painted display: construction, work file, first show and paint.
 void BM_StartUpToFirstPaint(benchmark::State& state) {

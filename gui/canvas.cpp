@@ -103,10 +103,15 @@ void Canvas::polyline(std::span<const QPoint> points) {
         bottom = std::max(bottom, p.y());
     }
     touchLine(QPoint(left, top), QPoint(right, bottom));
-    // One painter call per line: a painter given many lines at once rasterises them as a path,
-    // which sets pixels at the joins that lineTo leaves clear.
-    for (size_t i = 1; i < points.size(); ++i)
-        painter_.drawLine(points[i - 1], points[i]);
+    if (width_ > 0) {
+        // Wide lines joined in one call: no notches at the joins, and far faster.
+        painter_.drawPolyline(points.data(), static_cast<int>(points.size()));
+    } else {
+        // One painter call per line: a painter given many lines at once rasterises them as a
+        // path, which sets pixels at the joins that lineTo leaves clear.
+        for (size_t i = 1; i < points.size(); ++i)
+            painter_.drawLine(points[i - 1], points[i]);
+    }
     position_ = points.back();
 }
 

@@ -35,8 +35,9 @@ public:
     void moveTo(int x, int y);
     void lineTo(int x, int y);
     void polyline(QPoint from, QPoint to);
-    // Lines through `points`, leaving the pen at the last point: the same pixels as a lineTo to
-    // each point in turn, with the touched area worked out once for them all.
+    // Lines through `points`, leaving the pen at the last point. With the one-pixel pen the same
+    // pixels as a lineTo to each point in turn, with the touched area worked out once for them
+    // all; a wider pen draws them as one joined polyline.
     void polyline(std::span<const QPoint> points);
     void fillRect(const QRect& rect, const QColor& color);
     void focusRect(const QRect& rect); // dotted XOR outline, removed by drawing it again
