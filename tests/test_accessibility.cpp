@@ -4,7 +4,9 @@
 
 #include "gui_harness.h"
 
+#include "dialogs/about_box.h"
 #include "dialogs/drug_dialog.h"
+#include "dialogs/help_viewer.h"
 #include "dialogs/ion_dialog.h"
 #include "dialogs/print_dialog.h"
 #include "dialogs/zoom_dialog.h"
@@ -219,8 +221,9 @@ TEST(ScreenReaders, EveryControlAndMenuItemHasAName) {
     GuiHarness h;
     auto& w = *h.window;
     QList<QWidget*> widgets = w.findChildren<QWidget*>();
-    for (QDialog* dialog : std::initializer_list<QDialog*>{w.zoomDialog(), w.ionDialog(),
-                                                           w.drugDialog(), w.printDialog()})
+    for (QWidget* dialog :
+         std::initializer_list<QWidget*>{w.zoomDialog(), w.ionDialog(), w.drugDialog(),
+                                         w.printDialog(), w.aboutBox(), w.helpViewer()})
         widgets += dialog->findChildren<QWidget*>();
     for (QWidget* widget : widgets) {
         if (!IsControl(widget))
