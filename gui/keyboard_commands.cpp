@@ -46,20 +46,22 @@ bool SweepRunning(LoopState state) {
 } // namespace
 
 void MainWindow::buildKeys() {
-    auto windowKey = [this](const QKeySequence& key, auto handler) {
-        auto* action = new QAction(this);
+    auto windowKey = [this](const QString& name, const QKeySequence& key, auto handler) {
+        auto* action = new QAction(name, this);
         action->setShortcut(key);
         action->setShortcutContext(Qt::WindowShortcut);
         connect(action, &QAction::triggered, this, handler);
         addAction(action);
         return action;
     };
-    SweepKey = windowKey(QKeySequence(Qt::Key_F5), &MainWindow::SweepKeyPress);
-    SweepKey->setText("Do Sweep");
-    PriorRecord = windowKey(QKeySequence(Qt::Key_PageUp), [this] { StepRecord(-1); });
-    NextRecord = windowKey(QKeySequence(Qt::Key_PageDown), [this] { StepRecord(1); });
-    FirstRecord = windowKey(QKeySequence(Qt::Key_Home), [this] { ShowRecordNumber(1); });
-    LastRecord = windowKey(QKeySequence(Qt::Key_End),
+    SweepKey = windowKey("Do Sweep", QKeySequence(Qt::Key_F5), &MainWindow::SweepKeyPress);
+    PriorRecord =
+        windowKey("Previous Record", QKeySequence(Qt::Key_PageUp), [this] { StepRecord(-1); });
+    NextRecord =
+        windowKey("Next Record", QKeySequence(Qt::Key_PageDown), [this] { StepRecord(1); });
+    FirstRecord =
+        windowKey("First Record", QKeySequence(Qt::Key_Home), [this] { ShowRecordNumber(1); });
+    LastRecord = windowKey("Last Record", QKeySequence(Qt::Key_End),
                            [this] { ShowRecordNumber(experiment_.NumRecords()); });
 
     bRecord->installEventFilter(new ClickOnReturn(bRecord));
@@ -166,7 +168,9 @@ void MainWindow::StepTimeCursorKey(int32_t samples) {
 void MainWindow::StepZeroLevelKey(int32_t rows) {
     if (SweepRunning(experiment_.loopState()))
         return;
-    const int channel = view_.ArrowTarget == KeyTarget::ZeroLevel1 ? 1 : 0;
+    // A second channel's level chosen before a one-channel experiment was loaded is gone.
+    const int channel =
+        view_.ArrowTarget == KeyTarget::ZeroLevel1 && experiment_.NumChannels() > 1 ? 1 : 0;
     experiment_.setDragChannel(channel);
     const TChannel& ch = experiment_.Channels()[static_cast<size_t>(channel)];
     const int32_t previous = experiment_.StepZeroLevel(rows * CountsPerRow(ch));
