@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTime>
 #include <QTimer>
 #include <QWindow>
 
@@ -79,6 +80,7 @@ void SetEnabledTextColor(QWidget* w, const QColor& color) {
 
 MainWindow::MainWindow(Options options)
     : prompts_(std::move(options.prompts)), experiment_(warningSink()) {
+    experiment_.setClock([] { return QTime::currentTime().toString("HH:mm:ss").toStdString(); });
     buildControls();
     buildMenu();
     FormCreate();
@@ -263,14 +265,23 @@ void MainWindow::buildMenu() {
     file->addAction("&Load Experiment...", this, &MainWindow::mnLoadExperimentClick);
     file->addAction("&Save Experiment..", this, &MainWindow::mnSaveExperimentClick);
     file->addSeparator();
+    file->addAction("Export Records as CSV...", this, &MainWindow::ExportRecordsClick);
+    file->addAction("Export Display as Image...", this, &MainWindow::ExportImageClick);
+    file->addSeparator();
     file->addAction("&Print...", this, &MainWindow::Print1Click);
     file->addAction("P&rint Setup...", this, &MainWindow::PrintSetup1Click);
     file->addSeparator();
     file->addAction("E&xit", this, &MainWindow::Exit1Click);
 
+    QMenu* edit = menuBar()->addMenu("&Edit");
+    edit->addAction("Copy Readout", this, &MainWindow::CopyReadoutClick);
+    edit->addAction("Copy Display", this, &MainWindow::CopyDisplayClick);
+
     QMenu* view = menuBar()->addMenu("&View");
     view->addAction("&Zoom In", this, &MainWindow::ZoomInOut1Click);
     ZoomOut1 = view->addAction("Zoom Out", this, &MainWindow::ZoomOut1Click);
+    view->addSeparator();
+    view->addAction("Experiment Log", this, &MainWindow::ExperimentLogClick);
 
     QMenu* drugs = menuBar()->addMenu("Drugs");
     for (const DrugRow& row : DrugTable)

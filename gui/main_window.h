@@ -38,6 +38,7 @@ class DisplayCanvas;
 class DrugDialog;
 class HelpViewer;
 class IonDialog;
+class LogViewer;
 class PrintDialog;
 class ZoomDialog;
 
@@ -103,6 +104,13 @@ public:
     void Ions1Click();
     void mnLoadExperimentClick();
     void mnSaveExperimentClick();
+    void ExportRecordsClick();
+    void ExportImageClick();
+    void CopyReadoutClick();
+    void CopyDisplayClick();
+    void ExperimentLogClick();
+    // Brings the log window up to date when it is open and the log has grown.
+    void RefreshLogViewer();
     void Print1Click();
     void PrintSetup1Click();
     void Contents1Click();
@@ -159,6 +167,7 @@ public:
     PrintDialog* printDialog();
     AboutBox* aboutBox();
     HelpViewer* helpViewer();
+    LogViewer* logViewer();
 
     // The smallest client area at which no control covers another.
     [[nodiscard]] QSize MinimumClientSize() const;
@@ -189,6 +198,10 @@ private:
     void Warn(const std::string& text);
     WarningSink warningSink();
     void setCaption(const QString& text);
+    // The experiment file's name for exports and the log; "not saved" before a save or load.
+    [[nodiscard]] QString ExperimentName() const;
+    // Writes an export whole; a failure is told, naming `what` ("Records").
+    bool WriteExport(const QString& target, std::string_view bytes, const QString& what);
 
     Canvas& canvas();
     void PlaceOnScreen();
@@ -206,6 +219,7 @@ private:
     PrintDialog* printDialog_ = nullptr;
     AboutBox* aboutBox_ = nullptr;
     HelpViewer* helpViewer_ = nullptr;
+    LogViewer* logViewer_ = nullptr;
     std::unique_ptr<QPrinter> printer_; // the printer chosen by Print Setup, made at first use
 };
 
