@@ -36,8 +36,7 @@ std::optional<std::vector<int32_t>> ChooseRecords(MainWindow& window, const Prom
         QStringLiteral("Export the %1 records shown on the display, or all %2 records?")
             .arg(shown.size())
             .arg(all.size()),
-        {QStringLiteral("Shown Records"), QStringLiteral("All Records"),
-         QStringLiteral("Cancel")});
+        {QStringLiteral("Shown Records"), QStringLiteral("All Records"), QStringLiteral("Cancel")});
     if (choice == 0)
         return shown;
     if (choice == 1)
@@ -82,8 +81,8 @@ void MainWindow::ExportRecordsClick() {
         return;
     const CsvText csv = RecordsAsCsv(experiment_, *records, ExperimentName().toStdString());
     if (!csv.problem.empty()) {
-        Warn(" Records not exported to " + QDir::toNativeSeparators(chosen).toStdString() +
-             ": " + csv.problem + ". ");
+        Warn(" Records not exported to " + QDir::toNativeSeparators(chosen).toStdString() + ": " +
+             csv.problem + ". ");
         return;
     }
     (void)WriteExport(chosen, csv.text, QStringLiteral("Records"));
@@ -100,10 +99,10 @@ void MainWindow::ExportImageClick() {
         return;
     QByteArray bytes;
     if (QFileInfo(chosen).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0) {
-        bytes = DisplaySvg(experiment_, pbDisplay->image().size(),
-                           QFile::decodeName(QByteArray::fromStdString(
-                               experiment_.ExperimentFile().string())),
-                           QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+        bytes = DisplaySvg(
+            experiment_, pbDisplay->image().size(),
+            QFile::decodeName(QByteArray::fromStdString(experiment_.ExperimentFile().string())),
+            QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
     } else {
         bytes = DisplayPng(pbDisplay->image());
     }
@@ -112,7 +111,8 @@ void MainWindow::ExportImageClick() {
              ": the image could not be made. ");
         return;
     }
-    (void)WriteExport(chosen, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+    (void)WriteExport(chosen,
+                      std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
                       QStringLiteral("Display"));
 }
 

@@ -130,7 +130,7 @@ TEST_F(LogTest, ChangesPrecedeTheRecordTheyShape) {
     experiment.setStimulus(stim);
     Sweep();
     experiment.ApplyDrug(Drug::Tub, "2e-6");
-    experiment.ApplyDrug(Drug::Tub, "no number"); // keeps the concentration: nothing to log
+    experiment.ApplyDrug(Drug::Tub, "no number");    // keeps the concentration: nothing to log
     experiment.SetIons({"145", "2.5", "", "5", ""}); // Na as it was
     stim.amplitudeText = "10 nA";
     experiment.setStimulus(stim);

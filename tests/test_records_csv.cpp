@@ -113,8 +113,8 @@ TEST_F(RecordsCsvTest, AllRecordsGiveTheRowsOfTheDumpOfTheSavedFile) {
     ASSERT_TRUE(experiment.Save(file).ok());
     const CsvText csv = RecordsAsCsv(experiment, AllRecords(experiment), "sartorius.tav");
     ASSERT_EQ(csv.problem, "");
-    EXPECT_TRUE(csv.text.starts_with(
-        "\"# Experiment: sartorius.tav; comments: frog, \"\"left\"\" leg\"\n"))
+    EXPECT_TRUE(
+        csv.text.starts_with("\"# Experiment: sartorius.tav; comments: frog, \"\"left\"\" leg\"\n"))
         << csv.text.substr(0, 80);
     const std::string dump = DumpCsv(file);
     ASSERT_FALSE(dump.empty());
@@ -160,7 +160,8 @@ TEST(CsvText, FieldsAreQuotedOnlyWhenTheyMustBe) {
     EXPECT_EQ(CsvField("a,b"), "\"a,b\"");
     EXPECT_EQ(CsvField("say \"hi\""), "\"say \"\"hi\"\"\"");
     EXPECT_EQ(CsvField("two\nlines"), "\"two\nlines\"");
-    EXPECT_EQ(CsvTitleRow("new.tav", ""), "# Experiment: new.tav\n");
+    EXPECT_EQ(CsvTitleRow("new.tav", "   "), "# Experiment: new.tav\n");
+    EXPECT_EQ(CsvTitleRow("new.tav", " frog "), "# Experiment: new.tav; comments: frog\n");
 }
 
 TEST(WholeFile, WritesANewFileAndReplacesAnOldOneKeepingItsPermissions) {

@@ -149,8 +149,9 @@ void WriteCsv(DataFileInput& input, TextOutput& out) {
         for (int32_t i = 0; i < n; ++i) {
             out << tav::SampleTime(first + i, columns.intervalMs);
             for (size_t r = 0; r < count; ++r)
-                out << ',' << tav::CsvValue(block[static_cast<size_t>(i) * count + r], zero,
-                                            columns.scale[r]);
+                out << ','
+                    << tav::CsvValue(block[static_cast<size_t>(i) * count + r], zero,
+                                     columns.scale[r]);
             out << '\n';
         }
     }

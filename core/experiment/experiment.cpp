@@ -2,11 +2,11 @@
 
 #include "display_math.h"
 #include "files/experiment_file.h"
+#include "files/new_experiment.h"
 #include "files/regular_input.h"
 #include "files/whole_file.h"
-#include "files/new_experiment.h"
-#include "files/work_file_messages.h"
 #include "files/work_file.h"
+#include "files/work_file_messages.h"
 #include "model/concentrations.h"
 #include "model/sweep.h"
 #include "preparation.h"

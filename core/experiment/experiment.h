@@ -245,9 +245,9 @@ private:
     std::optional<LoggedStimulus> loggedStimulus_; // none since the log began
     std::filesystem::path experimentFile_;
     bool headerWriteFailing_ = false; // the last header write failed and the student was told
-    int32_t sweepPos_ = 0;     // next buffer position to hand out, from 1
-    int32_t sweepChannel_ = 0; // channel of that position's predecessor
-    float sweepX_ = 0;         // its sample index within the channel
+    int32_t sweepPos_ = 0;            // next buffer position to hand out, from 1
+    int32_t sweepChannel_ = 0;        // channel of that position's predecessor
+    float sweepX_ = 0;                // its sample index within the channel
 };
 
 } // namespace tav

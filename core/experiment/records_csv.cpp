@@ -28,6 +28,10 @@ size_t Channel0Position(const Experiment& experiment, int32_t group) {
 std::string CsvTitleRow(std::string_view experimentName, std::string_view comments) {
     std::string title = "# Experiment: ";
     title.append(experimentName);
+    const size_t first = comments.find_first_not_of(' ');
+    comments = first == std::string_view::npos
+                   ? std::string_view()
+                   : comments.substr(first, comments.find_last_not_of(' ') - first + 1);
     if (!comments.empty())
         title.append("; comments: ").append(comments);
     return CsvField(title) + '\n';

@@ -18,7 +18,8 @@ struct CsvText {
     std::string problem; // why the records could not be read, in words; empty on success
 };
 
-// The first row: "# Experiment: NAME" and, when there is one, "; comments: LINE", as one field.
+// The first row: "# Experiment: NAME" and, when there is one, "; comments: LINE" (without its
+// outer blanks), as one field.
 [[nodiscard]] std::string CsvTitleRow(std::string_view experimentName, std::string_view comments);
 
 // The records `recordNumbers` (in that order; each from 1 to NumRecords) as CSV, each read once.
