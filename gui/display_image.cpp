@@ -59,7 +59,7 @@ QByteArray DisplaySvg(Experiment& experiment, QSize canvasSize, const QString& e
     {
         Canvas canvas(&svg);
         canvas.fillRect(QRect(QPoint(0, 0), size), Qt::white);
-        const PageSources sources{experiment, experiment.DisplayList(), experimentFile};
+        const PageSources sources{experiment, experiment.DisplayList(), experimentFile, {}};
         (void)DrawPrintPage(canvas, PageMetricsOf(svg), margins, sources, dateTime);
     }
     if (const int32_t selected = experiment.DisplayList().Current; selected > 0)
