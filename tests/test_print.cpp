@@ -700,3 +700,33 @@ TEST(PrintCommand, PageNamesTheSavedExperimentFile) {
     EXPECT_EQ(page.trimmed().section('\n', 0, 0), QDir::toNativeSeparators(saved));
     EXPECT_FALSE(page.contains(QString::fromStdString(h.experiment().WorkHeader().FileName)));
 }
+
+TEST(PrintCommand, TheMethodsBoxPrintsTheLogsChanges) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    GuiHarness h;
+    h.experiment().ApplyDrug(Drug::Tub, "2e-6");
+    h.Sweep();
+    h.window->printDialog()->pdfFolder = folder.path();
+    auto printedText = [&](bool methods) {
+        h.script->onDialog = [methods](QDialog& dialog) {
+            auto* print = qobject_cast<PrintDialog*>(&dialog);
+            print->ckMethods->setChecked(methods);
+            print->bPrint->click();
+            return dialog.result();
+        };
+        h.window->Print1Click();
+        const QString pdf = h.script->notices.back().section("saved as ", 1);
+        QProcess text;
+        text.start("pdftotext", {QDir::fromNativeSeparators(pdf), "-"});
+        EXPECT_TRUE(text.waitForFinished());
+        return QString::fromUtf8(text.readAllStandardOutput());
+    };
+    const QString with = printedText(true);
+    EXPECT_TRUE(with.contains("Methods")) << with.toStdString();
+    // pdftotext gives the double blanks between the parts of a line as one.
+    EXPECT_TRUE(with.contains("record 1 tubocurarine 2E-6 M")) << with.toStdString();
+    const QString without = printedText(false);
+    EXPECT_FALSE(without.contains("Methods"));
+    EXPECT_FALSE(without.contains("tubocurarine"));
+}
