@@ -140,6 +140,12 @@ TEST_F(RecordsCsvTest, ShownRecordsAreTheDumpsColumnsForThoseRecords) {
     EXPECT_EQ(Column(rows, 1).size(), 1024u);
 }
 
+TEST_F(RecordsCsvTest, TheCommentLineIsWrittenAsUtf8) {
+    experiment.SetIdentLine("caf\xE9"); // Latin-1, as the header stores it
+    const CsvText csv = RecordsAsCsv(experiment, AllRecords(experiment), "x.tav");
+    EXPECT_TRUE(csv.text.starts_with("# Experiment: x.tav; comments: caf\xC3\xA9\n"));
+}
+
 TEST_F(RecordsCsvTest, LeavesTheDisplaysRecordInTheBuffer) {
     const std::vector<int16_t> before(experiment.SampleBuffer().begin(),
                                       experiment.SampleBuffer().end());

@@ -23,6 +23,21 @@ size_t Channel0Position(const Experiment& experiment, int32_t group) {
     return static_cast<size_t>(group) * static_cast<size_t>(count) + static_cast<size_t>(place);
 }
 
+// The header's text (Latin-1, as the file stores it) as UTF-8, which spreadsheets expect.
+std::string Latin1ToUtf8(std::string_view latin1) {
+    std::string utf8;
+    for (const char c : latin1) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            utf8 += c;
+        } else {
+            utf8 += static_cast<char>(0xC0 | (byte >> 6));
+            utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return utf8;
+}
+
 } // namespace
 
 std::string CsvTitleRow(std::string_view experimentName, std::string_view comments) {
@@ -67,7 +82,7 @@ CsvText RecordsAsCsv(Experiment& experiment, std::span<const int32_t> recordNumb
         return {{}, problem};
 
     const int64_t zero = experiment.Channels()[0].ADCZero;
-    std::string text = CsvTitleRow(experimentName, experiment.WorkHeader().IdentLine);
+    std::string text = CsvTitleRow(experimentName, Latin1ToUtf8(experiment.WorkHeader().IdentLine));
     text += CsvHeaderRow(recordNumbers);
     if (columns.empty())
         return {text, {}};

@@ -22,7 +22,8 @@ struct CsvText {
 // outer blanks), as one field.
 [[nodiscard]] std::string CsvTitleRow(std::string_view experimentName, std::string_view comments);
 
-// The records `recordNumbers` (in that order; each from 1 to NumRecords) as CSV, each read once.
+// The records `recordNumbers` (in that order; each from 1 to NumRecords) as UTF-8 CSV, each read
+// once.
 // The time column follows the first record's interval. The selected record is read again
 // afterwards, so the buffer, the block and the calibration are as the display left them.
 [[nodiscard]] CsvText RecordsAsCsv(Experiment& experiment, std::span<const int32_t> recordNumbers,
