@@ -35,9 +35,11 @@ void MainWindow::mnLoadExperimentClick() {
                                      ExperimentSuffix, false);
         return 0;
     });
-    if (chosen.isEmpty())
-        return;
+    if (!chosen.isEmpty())
+        LoadExperimentFile(chosen);
+}
 
+void MainWindow::LoadExperimentFile(const QString& chosen) {
     // A file that cannot be loaded is refused before anything changes.
     const FileResult loaded = experiment_.Load(QFile::encodeName(chosen).toStdString());
     if (!loaded.ok()) {
@@ -53,6 +55,7 @@ void MainWindow::ShowLoadedExperiment(const QString& caption) {
     ScrollRecord->setMinimum(1);
     ScrollRecord->setValue(1);
     setCaption(caption);
+    RecordsChanged();
 }
 
 void MainWindow::mnSaveExperimentClick() {

@@ -1,6 +1,7 @@
 // Program entry: checks for a display, then runs the main window until it closes, offering at
 // start the records of work files that copies ended without closing left behind.
 
+#include "command_line_options.h"
 #include "main_window.h"
 #include "termination_signals.h"
 #include "work_file_recovery.h"
@@ -40,6 +41,7 @@ void OfferRecovery(tav::MainWindow& window) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    const tav::CommandLineOptions options = tav::ReadCommandLine(argc, argv);
     if (!DisplayAvailable()) {
         std::fprintf(stderr, "tav: no display found; run it on a desktop, or under a virtual "
                              "display with: xvfb-run ./scripts/run\n");
@@ -47,6 +49,7 @@ int main(int argc, char* argv[]) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName("TAV");
+    QApplication::setApplicationVersion(TAV_VERSION);
     tav::MainWindow window;
     if (!window.startedUp())
         return 1;
@@ -57,6 +60,10 @@ int main(int argc, char* argv[]) {
         QCoreApplication::exit(0);
     });
     window.show();
-    QTimer::singleShot(0, &window, [&window] { OfferRecovery(window); });
+    QTimer::singleShot(0, &window, [&window, &options] {
+        OfferRecovery(window);
+        if (!options.experimentFile.isEmpty())
+            window.LoadExperimentFile(options.experimentFile);
+    });
     return QApplication::exec();
 }

@@ -292,6 +292,9 @@ void MainWindow::buildMenu() {
 
     menuBar()->addAction("Ions", this, &MainWindow::Ions1Click);
 
+    QMenu* analysis = menuBar()->addMenu("&Analysis");
+    analysis->addAction("&Quantal Analysis...", this, &MainWindow::QuantalAnalysis1Click);
+
     QMenu* help = menuBar()->addMenu("&Help");
     help->addAction("&Contents", this, &MainWindow::Contents1Click);
     help->addAction("&Search for Help On...", this, &MainWindow::SearchforHelpOn1Click);
@@ -328,6 +331,7 @@ void MainWindow::NewExperiment() {
     startedUp_ = true;
     CursorMemo->setPlainText("\n");
     ShowIdentLine();
+    RecordsChanged();
 }
 
 void MainWindow::WorkFileLost() {

@@ -40,6 +40,7 @@ class HelpViewer;
 class IonDialog;
 class LogViewer;
 class PrintDialog;
+class QuantalAnalysisWindow;
 class ZoomDialog;
 
 // A record's label without the blanks the file pads it with.
@@ -103,6 +104,8 @@ public:
     void ZoomOut1Click();
     void Ions1Click();
     void mnLoadExperimentClick();
+    // Loads `path` as Load Experiment does once its file is chosen (the command line's file).
+    void LoadExperimentFile(const QString& path);
     void mnSaveExperimentClick();
     void ExportRecordsClick();
     void ExportImageClick();
@@ -117,6 +120,9 @@ public:
     void SearchforHelpOn1Click();
     void HowtoUseHelp1Click();
     void About1Click();
+    void QuantalAnalysis1Click(); // opens the analysis window over the experiment's records
+    // Tells the analysis window, when it is open, that the records changed.
+    void RecordsChanged();
 
     // After the experiment has loaded a file: the scroll bar at record 1 of the records, the
     // readout emptied and the caption `caption`.
@@ -168,6 +174,7 @@ public:
     AboutBox* aboutBox();
     HelpViewer* helpViewer();
     LogViewer* logViewer();
+    QuantalAnalysisWindow* analysisWindow();
 
     // The smallest client area at which no control covers another.
     [[nodiscard]] QSize MinimumClientSize() const;
@@ -220,6 +227,7 @@ private:
     AboutBox* aboutBox_ = nullptr;
     HelpViewer* helpViewer_ = nullptr;
     LogViewer* logViewer_ = nullptr;
+    QuantalAnalysisWindow* analysisWindow_ = nullptr;
     std::unique_ptr<QPrinter> printer_; // the printer chosen by Print Setup, made at first use
 };
 

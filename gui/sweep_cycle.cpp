@@ -117,6 +117,7 @@ void MainWindow::CommitRecord() {
     ScrollRecord->setMinimum(1);
     ScrollRecord->setValue(ScrollRecord->maximum());
     edRecordNum->setText(QString::fromStdString(FormatText(" Rec. %d ", {1.0L * records})));
+    RecordsChanged();
 }
 
 void MainWindow::ShowSelectedRecord() {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -196,6 +197,10 @@ TEST(TavsimCommandLine, BadInputIsRefusedWithStatusTwo) {
         {"dump mixed with a simulation", {"--dump", "x.tav", "--sweeps", "2"}, "--dump"},
         {"stray argument", {"sweeps"}, "sweeps"},
         {"flag given a value", {"--csv=yes"}, "--csv"},
+        {"truth beside csv", {"--truth", "--csv"}, "--truth"},
+        {"analysis option alone", {"--json"}, "--json"},
+        {"threshold without a number", {"--analyse", "x.tav", "--threshold", "abc"}, "abc"},
+        {"analyse mixed with a simulation", {"--analyse", "x.tav", "--sweeps", "2"}, "--analyse"},
     };
     TempDir dir;
     for (const auto& row : rows) {
@@ -631,4 +636,69 @@ TEST(TavsimCsv, ExactTimesAndNoNegativeZero) {
     ASSERT_FALSE(dumped.empty());
     const auto fields = Fields(dumped.back(), '\t');
     EXPECT_EQ(fields[fields.size() - 2], "0");
+}
+
+// A number that follows `key` in `text` (the first after it).
+double NumberAfter(const std::string& text, const std::string& key, size_t from = 0) {
+    const size_t at = text.find(key, from);
+    if (at == std::string::npos)
+        return NAN;
+    return std::strtod(text.c_str() + at + key.size(), nullptr);
+}
+
+TEST(TavsimAnalyse, EstimatesAgreeWithTheQuantaTheModelReleased) {
+    TempDir dir;
+    const fs::path file = dir / "low-calcium.tav";
+    const RunResult made = RunTavsim({"--stim", "nerve", "--ion", "ca=0.5", "--ion", "mg=3",
+                                      "--sweeps", "200", "--truth", "--out", file.string()});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::vector<std::string> truth = Lines(made.out);
+    ASSERT_EQ(truth.size(), 201u);
+    EXPECT_EQ(truth[0], "sweep,evoked_quanta,spontaneous_quanta");
+    double released = 0;
+    for (size_t i = 1; i < truth.size(); ++i) {
+        const std::vector<std::string> f = Fields(truth[i], ',');
+        ASSERT_EQ(f.size(), 3u);
+        EXPECT_EQ(f[0], std::to_string(i));
+        released += std::stod(f[1]);
+        EXPECT_GE(std::stoi(f[2]), 1); // every sweep here has its spontaneous quantum
+    }
+    const double mean = released / 200;
+
+    const RunResult json = RunTavsim({"--analyse", file.string(), "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    size_t records = 0;
+    for (size_t at = json.out.find("{\"record\": "); at != std::string::npos;
+         at = json.out.find("{\"record\": ", at + 1))
+        ++records;
+    EXPECT_EQ(records, 200u);
+    const struct {
+        const char* name;
+        double allowance; // beyond two standard errors
+    } estimates[] = {{"\"direct\": ", 0.02}, {"\"failures\": ", 0.02}, {"\"variance\": ", 0}};
+    for (const auto& e : estimates) {
+        SCOPED_TRACE(e.name);
+        const size_t at = json.out.find(e.name);
+        ASSERT_NE(at, std::string::npos) << json.out;
+        const double m = NumberAfter(json.out, "\"m\": ", at);
+        const double se = NumberAfter(json.out, "\"se\": ", at);
+        EXPECT_NEAR(m, mean, 2 * se + e.allowance);
+    }
+
+    // The table: a heading, a line per record, then the estimates with their formulas.
+    const RunResult text =
+        RunTavsim({"--analyse", file.string(), "--threshold", "0.3", "--correct"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_TRUE(text.out.starts_with("record    epp_mV  failure  minis_mV\n     1  ")) << text.out;
+    EXPECT_NE(text.out.find("failure threshold 0.300 mV"), std::string::npos);
+    EXPECT_NE(text.out.find("direct    m = "), std::string::npos);
+}
+
+TEST(TavsimAnalyse, TruthBesideTheSummaryAndAFileThatCannotBeRead) {
+    const RunResult none = RunTavsim({"--sweeps", "2", "--truth"});
+    EXPECT_EQ(none.out, "sweep,evoked_quanta,spontaneous_quanta\n1,0,1\n2,0,1\n");
+    TempDir dir;
+    const RunResult missing = RunTavsim({"--analyse", (dir / "none.tav").string()});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
 }

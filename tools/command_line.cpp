@@ -4,6 +4,8 @@
 #include "experiment/ion_table.h"
 #include "tool_error.h"
 
+#include <charconv>
+#include <cmath>
 #include <limits>
 #include <optional>
 
@@ -60,6 +62,16 @@ template <typename Table> std::string NameList(const Table& table) {
     return list;
 }
 
+double ParseThreshold(std::string_view text) {
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() ||
+        !std::isfinite(value) || value <= 0)
+        throw UsageError("--threshold takes a potential in mV above 0, not \"" + std::string(text) +
+                         "\"");
+    return value;
+}
+
 TypedSetting ParseSetting(std::string_view option, std::string_view value, bool drug) {
     const size_t eq = value.find('=');
     const std::string_view name = value.substr(0, eq);
@@ -79,6 +91,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
     CommandLine cl;
     bool simulationOption = false;
     bool dump = false;
+    bool analyse = false;
+    bool analysisOption = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const Word w = SplitWord(args[i]);
         auto value = [&]() -> std::string_view {
@@ -103,11 +117,21 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
             cl.csv = true;
             continue;
         }
-        if (w.option == "--dump") {
+        if (w.option == "--dump" || w.option == "--analyse") {
             cl.dumpFile = std::string(value());
             if (cl.dumpFile.empty())
-                throw UsageError("--dump needs a file name");
-            dump = true;
+                throw UsageError(std::string(w.option) + " needs a file name");
+            (w.option == "--dump" ? dump : analyse) = true;
+            continue;
+        }
+        if (w.option == "--threshold" || w.option == "--correct" || w.option == "--json") {
+            analysisOption = true;
+            if (w.option == "--threshold") {
+                cl.thresholdMv = ParseThreshold(value());
+            } else {
+                noValue();
+                (w.option == "--correct" ? cl.correct : cl.json) = true;
+            }
             continue;
         }
         simulationOption = true;
@@ -123,6 +147,9 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
             cl.ions.push_back(ParseSetting(w.option, value(), false));
         } else if (w.option == "--sweeps") {
             cl.sweeps = ParseSweeps(value());
+        } else if (w.option == "--truth") {
+            noValue();
+            cl.truth = true;
         } else if (w.option == "--out") {
             cl.out = std::string(value());
             if (cl.out.empty())
@@ -135,6 +162,17 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
     }
     if (cl.out == StandardOutputName && cl.csv)
         throw UsageError("--out - and --csv cannot both write to standard output");
+    if (cl.truth && (cl.csv || cl.out == StandardOutputName))
+        throw UsageError("--truth writes to standard output: not with --csv or --out -");
+    if (dump && analyse)
+        throw UsageError("--dump and --analyse cannot be given together");
+    if (analysisOption && !analyse)
+        throw UsageError("--threshold, --correct and --json go with --analyse");
+    if (analyse) {
+        if (simulationOption || cl.csv)
+            throw UsageError("--analyse takes no simulation options, nor --csv");
+        cl.action = CommandLine::Action::Analyse;
+    }
     if (dump) {
         if (simulationOption)
             throw UsageError("--dump takes no simulation options, only --csv");
@@ -147,7 +185,9 @@ std::string_view UsageText() {
     return R"(Usage:
   tavsim [--stim none|nerve|muscle] [--amplitude TEXT] [--duration TEXT]
          [--drug NAME=CONC]... [--ion NAME=MM]... [--sweeps N] [--out FILE] [--csv]
+  tavsim [simulation options] --truth [--out FILE]
   tavsim --dump FILE [--csv]
+  tavsim --analyse FILE [--threshold MV] [--correct] [--json]
   tavsim --help
 
 Runs the simulated neuromuscular junction without a window, as the program does after
@@ -168,8 +208,19 @@ start-up: a fresh experiment, then N presses of "Do Sweep" (default 1).
                       the file to standard output
   --csv               write the records to standard output as CSV: time_ms, then one column
                       of membrane potential in mV per record
+  --truth             print, per sweep, the quanta the nerve stimulus released and the
+                      spontaneous quanta, as CSV (sweep,evoked_quanta,spontaneous_quanta),
+                      in place of the summary; with --out FILE the file is written too
   --dump FILE         print a data file's header and one line per record; with --csv, its
                       records as CSV (channel 0 of each record)
+  --analyse FILE      the quantal analysis of an experiment file's records, as the analysis
+                      window makes it: each record's end-plate potential, failure and
+                      miniature potentials, then the three estimates of the mean quantal
+                      content with their standard errors
+  --threshold MV      failure threshold in mV (default: 3 x the baseline's spread, at
+                      least 0.2 mV)
+  --correct           correct each end-plate potential for non-linear summation
+  --json              the analysis as one JSON object
 
 Without --out or --csv the records are summarised, one line each. Exit status: 0 done,
 1 a file could not be read or written, 2 the command line was not understood.

@@ -3,13 +3,16 @@
 // tavsim's command line:
 //   tavsim [--stim none|nerve|muscle] [--amplitude TEXT] [--duration TEXT]
 //          [--drug NAME=CONC]... [--ion NAME=MM]... [--sweeps N] [--out FILE] [--csv]
+//   tavsim [simulation options] --truth [--out FILE]
 //   tavsim --dump FILE [--csv]
+//   tavsim --analyse FILE [--threshold MV] [--correct] [--json]
 //   tavsim --help
 // Every option also takes its value joined by "=" (--sweeps=3).
 
 #include "model/stimulus.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,7 +28,7 @@ struct TypedSetting {
 };
 
 struct CommandLine {
-    enum class Action { Simulate, Dump, Help };
+    enum class Action { Simulate, Dump, Analyse, Help };
     Action action = Action::Simulate;
 
     tav::StimulusSettings stimulus; // the program's start-up controls unless given
@@ -33,8 +36,14 @@ struct CommandLine {
     std::vector<TypedSetting> ions;
     int32_t sweeps = 1;
     std::string out;      // empty: no experiment file; StandardOutputName: standard output
-    std::string dumpFile; // for Action::Dump
+    std::string dumpFile; // for Action::Dump and Action::Analyse
     bool csv = false;
+    bool truth = false; // per sweep, the quanta released, as CSV on standard output
+
+    // For Action::Analyse.
+    std::optional<double> thresholdMv; // empty: the analysis's own
+    bool correct = false;              // for non-linear summation
+    bool json = false;
 };
 
 // `--out -` writes the experiment file to standard output.

@@ -6,7 +6,9 @@
 #include "data_file_input.h"
 #include "data_file_output.h"
 #include "dump_output.h"
+#include "experiment/analysis_report.h"
 #include "experiment/experiment.h"
+#include "experiment/stored_records.h"
 #include "record_image.h"
 #include "text_numbers.h"
 #include "text_output.h"
@@ -75,6 +77,16 @@ std::span<const uint8_t> SavedRecord(const tav::Experiment& experiment, RecordIm
     return image.Bytes();
 }
 
+// What the model released in the sweep just made: the nerve stimulus's quanta (none without a
+// nerve stimulus) and the spontaneous quanta.
+void WriteTruth(int32_t sweep, const tav::Experiment& experiment, TextOutput& out) {
+    const tav::TModelParameters& m = experiment.Model();
+    const bool nerve = experiment.stimulus().mode == tav::StimMode::Nerve;
+    out << std::to_string(sweep) << ","
+        << std::to_string(nerve ? static_cast<int64_t>(m.QuantaReleased) : 0) << ","
+        << std::to_string(m.MiniLast + 1) << "\n";
+}
+
 void Simulate(const CommandLine& cl, TextOutput& out) {
     tav::Experiment experiment(PrintWarning, {}, tav::WorkFileName::Removed);
     StartUp(experiment);
@@ -90,8 +102,12 @@ void Simulate(const CommandLine& cl, TextOutput& out) {
     DataFileOutput file = toFile ? DataFileOutput::Beside(cl.out) : DataFileOutput::Scratch();
     RecordImage image(experiment.WorkHeader());
     std::string identBox = " ";
+    if (cl.truth)
+        out << "sweep,evoked_quanta,spontaneous_quanta\n";
     for (int32_t i = 0; i < cl.sweeps; ++i) {
         RecordSweep(experiment, identBox, file);
+        if (cl.truth)
+            WriteTruth(i + 1, experiment, out);
         file.Append(SavedRecord(experiment, image));
     }
     file.Finish(experiment.WorkHeader(), experiment.Channels(), PrintWarning);
@@ -103,7 +119,7 @@ void Simulate(const CommandLine& cl, TextOutput& out) {
         return;
     }
 
-    if (cl.csv || cl.out.empty()) {
+    if (cl.csv || (cl.out.empty() && !cl.truth)) {
         DataFileInput input(file.Path().string(), PrintWarning);
         if (cl.csv)
             WriteCsv(input, out);
@@ -122,6 +138,26 @@ void Dump(const CommandLine& cl, TextOutput& out) {
     WriteRecordLines(input, out);
 }
 
+// The quantal analysis of a data file's records, with the window's settings unless given.
+void Analyse(const CommandLine& cl, TextOutput& out) {
+    DataFileInput input(cl.dumpFile, PrintWarning);
+    const tav::StoredRecordsRead read =
+        tav::ReadStoredRecords(input.Header(), input.Channels(), {1, input.Header().NumRecords});
+    if (read.failedRecord != 0)
+        throw FileError("cannot read " + cl.dumpFile + ": record " +
+                        std::to_string(read.failedRecord) + " is not complete in the file");
+    tav::QuantalSettings settings;
+    settings.failureThresholdMv = cl.thresholdMv;
+    settings.correctNonLinearSummation = cl.correct;
+    tav::TModelParameters model;
+    tav::SetModelDefaults(model);
+    settings.reversalMv = model.VRevEpc * 1000.0;
+    const std::vector<tav::RecordTrace> traces = read.records.traces();
+    const tav::QuantalAnalysis analysis =
+        tav::AnalyseRecords(traces, read.records.dtMs > 0 ? read.records.dtMs : 0.01, settings);
+    out << (cl.json ? tav::AnalysisJson(analysis) : tav::AnalysisText(analysis));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -135,6 +171,9 @@ int main(int argc, char** argv) {
             break;
         case CommandLine::Action::Dump:
             Dump(cl, out);
+            break;
+        case CommandLine::Action::Analyse:
+            Analyse(cl, out);
             break;
         case CommandLine::Action::Simulate:
             Simulate(cl, out);

@@ -226,20 +226,15 @@ LoadResult LoadExperiment(const fs::path& path, TFileHeader& workHeader, TChanne
     }
     header.FileName = name;
     header.FileHandle = file.get();
+    struct stat status {};
+    if (::fstat(::fileno(file.get()), &status) == 0 && status.st_size < HeaderBytes)
+        return refuse("it holds no complete 512-byte header ( File Header Read - Failed ).");
     // Messages of an admitted header are shown only once the file is known to be loadable.
     std::vector<std::string> headerMessages;
-    bool shortHeader = false;
-    const WarningSink collect = [&](const std::string& text) {
-        if (text == " File Header Read - Failed ")
-            shortHeader = true;
-        else
-            headerMessages.push_back(text);
-    };
+    const WarningSink collect = [&](const std::string& text) { headerMessages.push_back(text); };
     if (!ReadFileHeader(header, fileChannels, collect)) {
-        if (shortHeader)
-            return refuse("it holds no complete 512-byte header ( File Header Read - Failed ).");
         for (const std::string& text : headerMessages)
-            Warn(sink, text); // ReadFileHeader's own refusal, which names the file
+            Warn(sink, text); // ReadFileHeader's own refusal: a read failure or a layout it refuses
         return result;
     }
 

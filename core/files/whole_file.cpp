@@ -4,28 +4,27 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace fs = std::filesystem;
 
 namespace tav {
 
 namespace {
 
-std::string SystemReason(int error) {
+std::string Reason(int error) {
+    if (error == ENOSPC || error == EDQUOT)
+        return "the disk is full";
     return std::strerror(error);
 }
 
-// Writes all of `bytes` to `fd`, going on after partial writes and interruptions.
+// Writes all of `bytes` to `fd`; empty, or why not.
 std::string WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return "it could not be written (" + SystemReason(n < 0 ? errno : EIO) + ")";
+            return Reason(n < 0 ? errno : EIO);
         bytes.remove_prefix(static_cast<size_t>(n));
     }
     return {};
@@ -33,25 +32,25 @@ std::string WriteAll(int fd, std::string_view bytes) {
 
 } // namespace
 
-std::string WriteWholeFile(const fs::path& target, std::string_view bytes) {
-    ReplacementPlan plan = PlanReplacement(target);
+std::string WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
+    const ReplacementPlan plan = PlanReplacement(path);
     if (!plan.problem.empty())
         return plan.problem;
-    const int fd = ::mkstemp(plan.pattern.data());
+    std::string temp = plan.pattern;
+    const int fd = ::mkstemp(temp.data());
     if (fd < 0)
-        return "no file can be made in its folder (" + SystemReason(errno) + ")";
-    const fs::path temp = plan.pattern;
-    ::fchmod(fd, NewFileMode(plan.target));
+        return Reason(errno);
     std::string why = WriteAll(fd, bytes);
+    if (why.empty() && ::fchmod(fd, NewFileMode(plan.target)) != 0)
+        why = Reason(errno);
     if (why.empty())
         why = SyncFile(fd);
     if (::close(fd) != 0 && why.empty())
-        why = SystemReason(errno);
+        why = Reason(errno);
     if (why.empty())
         why = RenameOver(temp, plan.target);
     if (!why.empty()) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
+        ::unlink(temp.c_str());
         return why;
     }
     return SyncFolder(plan.target);

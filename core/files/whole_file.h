@@ -1,7 +1,7 @@
 #pragma once
 
-// A whole file written at once beside its target and renamed over it only when complete, as
-// saving an experiment does: a failed write never destroys an earlier file of that name.
+// A whole file written in one go (an export, a log), beside its target under a hidden name and
+// renamed over it only once complete, as saving an experiment does.
 
 #include <filesystem>
 #include <string>
@@ -9,12 +9,9 @@
 
 namespace tav {
 
-// Writes `bytes` as the file `target` (a new file, or a replacement keeping the old file's
-// permission bits), flushed to disk with its folder. Returns empty on success, otherwise the
-// reason in words ("it is a folder", "No space left on device"); the earlier file, if any, is
-// then unchanged and no hidden file is left behind. A target that is not a regular file (a
-// pipe, a device, a folder) is refused before anything is written.
-[[nodiscard]] std::string WriteWholeFile(const std::filesystem::path& target,
-                                         std::string_view bytes);
+// Writes `bytes` as the file at `path`. Returns empty on success; otherwise why it failed, in
+// words for the user ("it is a folder", "the disk is full", ...), and a file that stood at
+// `path` before is left as it was.
+[[nodiscard]] std::string WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
 
 } // namespace tav

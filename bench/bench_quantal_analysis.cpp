@@ -1,0 +1,47 @@
+// How long the quantal analysis of an experiment takes, from 200 to 2000 records of the model's
+// low-calcium sweeps: the analysis window redoes it whenever a setting changes.
+
+#include "experiment/experiment.h"
+#include "experiment/quantal_analysis.h"
+#include "experiment/stored_records.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <vector>
+
+using namespace tav;
+
+namespace {
+
+// 2000 records of an experiment in low calcium, read back from its work file once.
+const StoredRecords& LowCalciumRecords() {
+    static const StoredRecords records = [] {
+        Experiment experiment({}, {}, WorkFileName::Removed);
+        if (!experiment.NewExperiment().ok())
+            std::abort();
+        experiment.Model().Ca.Cout = 0.5f;
+        experiment.Model().Mg.Cout = 3.0f;
+        experiment.setStimulus({StimMode::Nerve, " 5 nA", " 2 ms"});
+        for (int i = 0; i < 2000; ++i) {
+            experiment.StartSweep();
+            while (experiment.loopState() == LoopState::lsSweep)
+                experiment.RunSlice({});
+            if (!experiment.CommitRecord(" ").ok())
+                std::abort();
+        }
+        return ReadStoredRecords(experiment.WorkHeader(), experiment.Channels(), {1, 2000}).records;
+    }();
+    return records;
+}
+
+void BM_AnalyseRecords(benchmark::State& state) {
+    std::vector<RecordTrace> traces = LowCalciumRecords().traces();
+    traces.resize(static_cast<size_t>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AnalyseRecords(traces, 0.01, {}));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_AnalyseRecords)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,156 @@
+#include "analysis_report.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+
+namespace tav {
+
+namespace {
+
+struct NamedEstimate {
+    const char* name;
+    const QuantalEstimate* estimate;
+};
+
+std::array<NamedEstimate, 3> Named(const QuantalEstimates& e) {
+    return {{{"direct", &e.direct}, {"failures", &e.failures}, {"variance", &e.variance}}};
+}
+
+// `value` with `decimals` decimals, "-0" written as "0".
+std::string Fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    std::string s = text;
+    if (s.find_first_not_of("-0.") == std::string::npos && s.starts_with('-'))
+        s.erase(0, 1);
+    return s;
+}
+
+std::string JsonNumber(double value) {
+    if (!std::isfinite(value))
+        return "null";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return text;
+}
+
+std::string JsonString(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string CsvField(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text)
+        out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+std::string MiniList(const RecordMeasurement& r, const char* separator) {
+    std::string out;
+    for (const MiniPotential& m : r.minis)
+        out += (out.empty() ? "" : separator) + Fixed(m.amplitudeMv, 3);
+    return out;
+}
+
+std::string Summary(const QuantalAnalysis& a) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "mean MEPP %s mV (SD %s mV, %d found); failure threshold %s mV; EPP read %s ms "
+                  "after the stimulus\n",
+                  Fixed(a.meppMeanMv, 3).c_str(), Fixed(a.meppSpreadMv, 3).c_str(), a.meppCount,
+                  Fixed(a.failureThresholdMv, 3).c_str(),
+                  Fixed((a.windows.eppLatency - a.windows.stimulus) * a.windows.dtMs, 2).c_str());
+    return text;
+}
+
+} // namespace
+
+std::string EstimatesText(const QuantalAnalysis& a) {
+    std::string out = Summary(a);
+    for (const NamedEstimate& n : Named(a.estimates)) {
+        const QuantalEstimate& e = *n.estimate;
+        char text[320];
+        if (e.made)
+            std::snprintf(text, sizeof text, "%-9s m = %s +/- %s   (%s)\n", n.name,
+                          Fixed(e.m, 3).c_str(), Fixed(e.se, 3).c_str(), e.formula.c_str());
+        else
+            std::snprintf(text, sizeof text, "%-9s not made: %s\n", n.name, e.reason.c_str());
+        out += text;
+    }
+    for (const std::string& note : a.notes)
+        out += "note: " + note + "\n";
+    return out;
+}
+
+std::string AnalysisText(const QuantalAnalysis& a) {
+    std::string out = "record    epp_mV  failure  minis_mV\n";
+    for (const RecordMeasurement& r : a.records) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%6d  %8s  %-7s  ", r.record, Fixed(r.eppMv, 3).c_str(),
+                      r.disturbed ? "(left)"
+                      : r.failure ? "yes"
+                                  : "no");
+        out += text + MiniList(r, " ") + "\n";
+    }
+    return out + "\n" + EstimatesText(a);
+}
+
+std::string AnalysisCsv(const QuantalAnalysis& a, const std::string& title) {
+    std::string out = "# " + title + "\nrecord,epp_mV,failure,left_out,minis_mV\n";
+    for (const RecordMeasurement& r : a.records)
+        out += std::to_string(r.record) + "," + Fixed(r.eppMv, 3) + "," + (r.failure ? "1" : "0") +
+               "," + (r.disturbed ? "1" : "0") + "," + CsvField(MiniList(r, " ")) + "\n";
+    out += "\nestimate,m,se,formula\n";
+    for (const NamedEstimate& n : Named(a.estimates)) {
+        const QuantalEstimate& e = *n.estimate;
+        out += std::string(n.name) + "," + (e.made ? Fixed(e.m, 4) : "") + "," +
+               (e.made ? Fixed(e.se, 4) : "") + "," +
+               CsvField(e.made ? e.formula : "not made: " + e.reason) + "\n";
+    }
+    return out;
+}
+
+std::string AnalysisJson(const QuantalAnalysis& a) {
+    std::string out = "{\"records\": [";
+    for (size_t i = 0; i < a.records.size(); ++i) {
+        const RecordMeasurement& r = a.records[i];
+        out += (i ? ", " : "") + std::string("{\"record\": ") + std::to_string(r.record) +
+               ", \"epp_mV\": " + JsonNumber(r.eppMv) +
+               ", \"failure\": " + (r.failure ? "true" : "false") +
+               ", \"left_out\": " + (r.disturbed ? "true" : "false") + ", \"minis_mV\": [";
+        for (size_t k = 0; k < r.minis.size(); ++k)
+            out += (k ? ", " : "") + JsonNumber(r.minis[k].amplitudeMv);
+        out += "]}";
+    }
+    out += "], \"mepp_mean_mV\": " + JsonNumber(a.meppCount > 0 ? a.meppMeanMv : NAN) +
+           ", \"failure_threshold_mV\": " + JsonNumber(a.failureThresholdMv) + ", \"estimates\": {";
+    bool first = true;
+    for (const NamedEstimate& n : Named(a.estimates)) {
+        const QuantalEstimate& e = *n.estimate;
+        out += (first ? "" : ", ") + JsonString(n.name) + ": ";
+        first = false;
+        out += e.made ? "{\"m\": " + JsonNumber(e.m) + ", \"se\": " + JsonNumber(e.se) +
+                            ", \"formula\": " + JsonString(e.formula) + "}"
+                      : std::string("null");
+    }
+    out += "}, \"notes\": [";
+    for (size_t i = 0; i < a.notes.size(); ++i)
+        out += (i ? ", " : "") + JsonString(a.notes[i]);
+    return out + "]}\n";
+}
+
+} // namespace tav

@@ -1,0 +1,56 @@
+#pragma once
+
+// The quantal analysis of a run of records: each record's end-plate potential, failure and
+// spontaneous miniature potentials, then the three estimates of the mean quantal content.
+//
+// Each end-plate potential is read at one latency for all records: where the records' mean
+// potential peaks in the window after the nerve stimulus. Reading every record at its own
+// highest sample would add the noise's largest excursion to each failure and take a miniature
+// potential that falls in the window for an evoked one. A response whose rise is not in step
+// with the mean response (half its height reached more than 0.1 ms earlier or later) carries a
+// spontaneous potential and is left out of the estimates; it stays in the table, marked.
+
+#include "quantal_estimates.h"
+#include "record_measurement.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tav {
+
+struct QuantalSettings {
+    std::optional<double> failureThresholdMv; // empty: 3 x the baselines' spread, at least 0.2
+    bool correctNonLinearSummation = false;   // EPP / (1 - EPP / (reversal - resting))
+    double reversalMv = 0;                    // the end-plate channel's reversal potential
+    double eppWindowMs = 2.0;                 // after the stimulus
+};
+
+constexpr double MinFailureThresholdMv = 0.2;
+
+struct QuantalAnalysis {
+    std::vector<RecordMeasurement> records;
+    MeasurementWindows windows;
+    double failureThresholdMv = 0;
+    int32_t failures = 0;  // among the records used
+    int32_t disturbed = 0; // records left out of the estimates
+    double eppMeanMv = 0;
+    double meppMeanMv = 0;   // 0 when none was found
+    double meppSpreadMv = 0; // standard deviation of the miniature potentials
+    int32_t meppCount = 0;
+    double noiseMv = 0; // typical spread of a record's baseline
+    QuantalEstimates estimates;
+    std::vector<std::string> notes; // why an estimate could not be made, and other cautions
+};
+
+// The first sample at or after the nerve stimulus in a record of `numSamples` samples: the
+// stimulus comes one tenth into the sweep.
+[[nodiscard]] int32_t NerveStimulusSample(int32_t numSamples);
+
+// Analyses `traces` (all of one length, sampled every dtMs). An empty span gives an analysis
+// with no records and every estimate not made.
+[[nodiscard]] QuantalAnalysis AnalyseRecords(std::span<const RecordTrace> traces, double dtMs,
+                                             const QuantalSettings& settings);
+
+} // namespace tav

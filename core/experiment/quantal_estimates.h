@@ -1,0 +1,40 @@
+#pragma once
+
+// Estimates of the mean quantal content m from end-plate potential amplitudes, each the way the
+// classic studies made it, with its standard error and the formula with the numbers used.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tav {
+
+struct QuantalEstimate {
+    bool made = false; // false: `reason` says why it cannot be made from these records
+    double m = 0;
+    double se = 0;       // standard error, from the delta method
+    std::string formula; // e.g. "m = mean EPP / mean MEPP = 0.812 mV / 2.304 mV"
+    std::string reason;
+};
+
+struct QuantalEstimates {
+    QuantalEstimate direct;   // mean EPP / mean MEPP; needs 3 miniature potentials or more
+    QuantalEstimate failures; // ln(records / failures)
+    QuantalEstimate variance; // mean^2 / variance of the EPPs (1 / CV^2)
+};
+
+// `epps` holds every record's amplitude (failures included, as measured), `meppMv` every
+// spontaneous potential's. Amplitudes that are not finite are left out.
+[[nodiscard]] QuantalEstimates EstimateQuantalContent(std::span<const double> epps,
+                                                      int32_t failures,
+                                                      std::span<const double> meppMv);
+
+// Records expected in each bin [edges[i], edges[i+1]) when release is Poisson with mean m: a
+// record of k quanta lies at k * quantumMv, spread by sqrt(k * quantumSpreadMv^2 + noiseMv^2).
+[[nodiscard]] std::vector<double> PoissonAmplitudeCounts(double m, double quantumMv,
+                                                         double quantumSpreadMv, double noiseMv,
+                                                         int32_t records,
+                                                         std::span<const double> edges);
+
+} // namespace tav

@@ -1,0 +1,67 @@
+#pragma once
+
+// What the quantal analysis measures on one record: the resting level before the nerve
+// stimulus, the end-plate potential after it, and the spontaneous miniature potentials elsewhere.
+// Potentials are in mV, times in ms from the record's first sample.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace tav {
+
+// One record's membrane potential channel as stored: counts, their zero and their scale.
+struct RecordTrace {
+    int32_t record = 0; // the record's number in the experiment
+    std::span<const int16_t> samples;
+    double zeroCount = 0;  // the channel's zero level, counts
+    double mVPerCount = 0; // the channel's scale
+};
+
+// Where to look in a record, in samples.
+struct MeasurementWindows {
+    int32_t stimulus = 0;   // first sample at or after the nerve stimulus
+    int32_t eppEnd = 0;     // end of the end-plate potential's window (exclusive)
+    int32_t eppLatency = 0; // sample at which each end-plate potential is read
+    double dtMs = 0.01;
+};
+
+struct MiniPotential {
+    double timeMs = 0;      // its foot, where it starts to rise
+    double amplitudeMv = 0; // rise above the extrapolated level before it
+};
+
+struct RecordMeasurement {
+    int32_t record = 0;
+    double baselineMv = 0;       // mean of the half millisecond before the stimulus
+    double baselineSpreadMv = 0; // standard deviation of all samples before the stimulus
+    double eppMv = 0;            // at the latency, above the baseline (corrected when asked)
+    bool failure = false;
+    bool disturbed = false; // a spontaneous potential fell on the reading: left out of estimates
+    std::vector<MiniPotential> minis;
+};
+
+// The record's samples in mV, into `mv` (resized to fit; its storage is reused).
+void PotentialMv(const RecordTrace& trace, std::vector<double>& mv);
+
+// `mv` smoothed by a centred running mean of 2 * halfWidth + 1 samples, into `out`; the record's
+// ends use the samples there are. Smoothing keeps the noise of single samples out of the peaks
+// and levels the analysis reads.
+void Smoothed(std::span<const double> mv, int32_t halfWidth, std::vector<double>& out);
+
+// Mean and standard deviation of `mv` over [begin, end); zero spread with fewer than 2 samples.
+struct LevelAndSpread {
+    double level = 0;
+    double spread = 0;
+};
+[[nodiscard]] LevelAndSpread Level(std::span<const double> mv, int32_t begin, int32_t end);
+
+// Spontaneous potentials outside the end-plate potential's window: a rise of more than
+// `thresholdMv` within half a millisecond, measured from its foot to its peak in the next
+// millisecond, against the level the trace was heading for before the foot (so a potential on a
+// decaying tail is not measured short).
+[[nodiscard]] std::vector<MiniPotential> FindMiniPotentials(std::span<const double> smoothedMv,
+                                                            const MeasurementWindows& windows,
+                                                            double thresholdMv);
+
+} // namespace tav

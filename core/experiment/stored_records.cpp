@@ -1,0 +1,49 @@
+#include "stored_records.h"
+
+#include <algorithm>
+
+namespace tav {
+
+std::vector<RecordTrace> StoredRecords::traces() const {
+    std::vector<RecordTrace> t;
+    const auto n = static_cast<size_t>(samplesPerRecord);
+    for (size_t i = 0; i < numbers.size(); ++i)
+        t.push_back(
+            {numbers[i], std::span<const int16_t>(samples).subspan(i * n, n), zeros[i], scales[i]});
+    return t;
+}
+
+size_t SamplePosition(const TFileHeader& header, const TChannels& channels, int channel,
+                      int32_t group) {
+    const int32_t count = header.NumChannels;
+    int32_t place = channels[static_cast<size_t>(channel)].ChannelOffset;
+    if (place < 0 || place >= count)
+        place = count - 1 - channel;
+    return static_cast<size_t>(group) * static_cast<size_t>(count) + static_cast<size_t>(place);
+}
+
+StoredRecordsRead ReadStoredRecords(TFileHeader header, TChannels channels, RecordRange range) {
+    StoredRecordsRead result;
+    StoredRecords& r = result.records;
+    r.samplesPerRecord = std::max(header.NumSamples, 0);
+    std::vector<int16_t> buffer(SampleBufferSize);
+    TAnalysisBlock block;
+    range.first = std::max(range.first, 1);
+    range.last = std::min(range.last, header.NumRecords);
+    for (int32_t n = range.first; n <= range.last; ++n) {
+        if (!ReadRecord(header, block, n, buffer, channels)) {
+            result.failedRecord = n;
+            break;
+        }
+        if (r.numbers.empty()) // each record keeps its own interval; the header's is not kept up
+            r.dtMs = static_cast<double>(block.dt) * 1000.0;
+        r.numbers.push_back(n);
+        for (int32_t i = 0; i < r.samplesPerRecord; ++i)
+            r.samples.push_back(buffer[SamplePosition(header, channels, 0, i)]);
+        r.zeros.push_back(channels[0].ADCZero);
+        r.scales.push_back(channels[0].ADCScale);
+    }
+    return result;
+}
+
+} // namespace tav

@@ -1,0 +1,44 @@
+#pragma once
+
+// Records of a data file read for analysis: channel 0's samples of a run of records, with the
+// calibration of each, held together so the analysis can look at them as traces.
+
+#include "../files/data_file.h"
+#include "record_measurement.h"
+#include "record_range.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tav {
+
+struct StoredRecords {
+    int32_t samplesPerRecord = 0;
+    double dtMs = 0; // the first record's sampling interval; 0 when no record was read
+    std::vector<int32_t> numbers;
+    std::vector<int16_t> samples; // records one after another, samplesPerRecord each
+    std::vector<double> zeros;
+    std::vector<double> scales;
+
+    // Views of the records held; valid while this is unchanged.
+    [[nodiscard]] std::vector<RecordTrace> traces() const;
+};
+
+// Where channel k's sample of group i lies in a record: the channel offset the header gives
+// (when it names a place in the group), otherwise the last place less k.
+[[nodiscard]] size_t SamplePosition(const TFileHeader& header, const TChannels& channels,
+                                    int channel, int32_t group);
+
+// Reads records range.first..range.last of the open data file `header` describes. `channels`
+// is the file's calibration; it is copied, so the caller's channels and analysis block are not
+// touched. On a record that cannot be read, `out` holds the records before it and `failedRecord`
+// names the one that could not (0 when all were read).
+struct StoredRecordsRead {
+    StoredRecords records;
+    int32_t failedRecord = 0;
+};
+[[nodiscard]] StoredRecordsRead ReadStoredRecords(TFileHeader header, TChannels channels,
+                                                  RecordRange range);
+
+} // namespace tav

@@ -1,0 +1,37 @@
+// The Analysis menu: the quantal analysis window over the experiment's records.
+
+#include "dialogs/quantal_analysis_window.h"
+#include "main_window.h"
+
+#include <QFileInfo>
+
+namespace tav {
+
+QuantalAnalysisWindow* MainWindow::analysisWindow() {
+    if (analysisWindow_ == nullptr) {
+        QuantalAnalysisWindow::Source source;
+        source.recordCount = [this] { return experiment_.NumRecords(); };
+        source.read = [this](RecordRange range) {
+            return ReadStoredRecords(experiment_.WorkHeader(), experiment_.Channels(), range);
+        };
+        source.name = [this] { return windowTitle(); };
+        source.reversalMv = experiment_.Model().VRevEpc * 1000.0;
+        analysisWindow_ = new QuantalAnalysisWindow(this, std::move(source), prompts_);
+    }
+    return analysisWindow_;
+}
+
+void MainWindow::QuantalAnalysis1Click() {
+    QuantalAnalysisWindow* window = analysisWindow();
+    window->Analyse();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void MainWindow::RecordsChanged() {
+    if (analysisWindow_ != nullptr && analysisWindow_->isVisible())
+        analysisWindow_->Analyse();
+}
+
+} // namespace tav

@@ -1,0 +1,52 @@
+#include "command_line_options.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace tav {
+
+namespace {
+
+void Configure(QCommandLineParser& parser) {
+    parser.setApplicationDescription(
+        "A simulation of an electrophysiological experiment at a rat neuromuscular junction.");
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument("file",
+                                 "An experiment (.tav file) to open at start, as Load "
+                                 "Experiment does.",
+                                 "[file]");
+}
+
+} // namespace
+
+CommandLineOptions ReadCommandLine(int argc, char* argv[]) {
+    // A core application of its own for the parser's texts; it is gone before the window's
+    // application is made.
+    int count = argc;
+    QCoreApplication app(count, argv);
+    QCoreApplication::setApplicationName("TAV");
+    QCoreApplication::setApplicationVersion(TAV_VERSION);
+    QCommandLineParser parser;
+    Configure(parser);
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "tav: %s\n", qPrintable(parser.errorText()));
+        std::exit(2);
+    }
+    if (parser.isSet("help"))
+        parser.showHelp(0);
+    if (parser.isSet("version"))
+        parser.showVersion();
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1) {
+        std::fprintf(stderr, "tav: give at most one experiment file\n");
+        std::exit(2);
+    }
+    return {files.isEmpty() ? QString() : files.front()};
+}
+
+} // namespace tav

@@ -1,0 +1,240 @@
+#include "quantal_analysis_window.h"
+
+#include "experiment/analysis_report.h"
+#include "files/whole_file.h"
+#include "print_output.h"
+#include "prompts.h"
+#include "quantal_charts.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tav {
+
+namespace {
+
+QChartView* MakeChartView(const QString& name) {
+    auto* view = new QChartView(new QChart);
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setMinimumSize(360, 260);
+    view->setAccessibleName(name);
+    return view;
+}
+
+QString Number(double value, int decimals) {
+    return std::isfinite(value) ? QString::number(value, 'f', decimals) : QString("-");
+}
+
+} // namespace
+
+QuantalAnalysisWindow::QuantalAnalysisWindow(QWidget* parent, Source source, Prompts& prompts)
+    : QWidget(parent, Qt::Window), source_(std::move(source)), prompts_(prompts) {
+    setWindowTitle("Quantal Analysis");
+    setAccessibleName("Quantal Analysis");
+    buildControls();
+    resize(1000, 720);
+}
+
+void QuantalAnalysisWindow::buildControls() {
+    auto* settingsRow = new QHBoxLayout;
+    auto* recordsLabel = new QLabel("&Records:");
+    edRecords = new QLineEdit;
+    edRecords->setPlaceholderText("all, or a run such as 3-40");
+    edRecords->setAccessibleName("Records to analyse");
+    recordsLabel->setBuddy(edRecords);
+    auto* thresholdLabel = new QLabel("Failure &threshold (mV):");
+    edThreshold = new QLineEdit;
+    edThreshold->setPlaceholderText("automatic");
+    edThreshold->setAccessibleName("Failure threshold in mV");
+    edThreshold->setMaximumWidth(110);
+    thresholdLabel->setBuddy(edThreshold);
+    ckCorrection = new QCheckBox("&Correct for non-linear summation");
+    bAnalyse = new QPushButton("&Analyse");
+    bExport = new QPushButton("&Export CSV...");
+    bPrint = new QPushButton("&Print...");
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{recordsLabel, edRecords, thresholdLabel, edThreshold,
+                                         ckCorrection, bAnalyse, bExport, bPrint})
+        settingsRow->addWidget(w);
+    settingsRow->setStretchFactor(edRecords, 1);
+
+    lbStatus = new QLabel;
+    lbStatus->setWordWrap(true);
+    lbStatus->setAccessibleName("Analysis status");
+    meEstimates = new QPlainTextEdit;
+    meEstimates->setReadOnly(true);
+    meEstimates->setAccessibleName("Estimates of the mean quantal content");
+    meEstimates->setFont(QFont("DejaVu Sans Mono", 9));
+    meEstimates->setFixedHeight(QFontMetrics(meEstimates->font()).lineSpacing() * 7 + 12);
+    meEstimates->setTabChangesFocus(true);
+
+    tbRecords = new QTableWidget(0, 4);
+    tbRecords->setHorizontalHeaderLabels({"Record", "EPP (mV)", "Failure", "Minis (mV)"});
+    tbRecords->setAccessibleName("Measurements per record");
+    tbRecords->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tbRecords->verticalHeader()->hide();
+    tbRecords->horizontalHeader()->setStretchLastSection(true);
+    tbRecords->setMinimumWidth(340);
+
+    cvHistogram = MakeChartView("Amplitude histogram with the Poisson prediction");
+    cvTimeCourse = MakeChartView("Amplitude by record");
+    auto* charts = new QSplitter(Qt::Vertical);
+    charts->addWidget(cvHistogram);
+    charts->addWidget(cvTimeCourse);
+    auto* body = new QSplitter(Qt::Horizontal);
+    body->addWidget(tbRecords);
+    body->addWidget(charts);
+    body->setStretchFactor(1, 2);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(settingsRow);
+    layout->addWidget(lbStatus);
+    layout->addWidget(meEstimates);
+    layout->addWidget(body, 1);
+
+    connect(bAnalyse, &QPushButton::clicked, this, &QuantalAnalysisWindow::Analyse);
+    connect(edRecords, &QLineEdit::returnPressed, this, &QuantalAnalysisWindow::Analyse);
+    connect(edThreshold, &QLineEdit::returnPressed, this, &QuantalAnalysisWindow::Analyse);
+    connect(ckCorrection, &QCheckBox::toggled, this, &QuantalAnalysisWindow::Analyse);
+    connect(bExport, &QPushButton::clicked, this, &QuantalAnalysisWindow::ExportClick);
+    connect(bPrint, &QPushButton::clicked, this, &QuantalAnalysisWindow::PrintClick);
+}
+
+QuantalSettings QuantalAnalysisWindow::settings() const {
+    QuantalSettings s;
+    bool ok = false;
+    const double threshold = edThreshold->text().trimmed().toDouble(&ok);
+    if (ok && std::isfinite(threshold) && threshold > 0)
+        s.failureThresholdMv = threshold;
+    s.correctNonLinearSummation = ckCorrection->isChecked();
+    s.reversalMv = source_.reversalMv;
+    return s;
+}
+
+void QuantalAnalysisWindow::Analyse() {
+    const int32_t count = source_.recordCount ? source_.recordCount() : 0;
+    const std::optional<RecordRange> range =
+        ParseRecordRange(edRecords->text().toStdString(), count);
+    QString status;
+    StoredRecordsRead read;
+    if (count == 0)
+        status = "No records yet: record some sweeps, then analyse them.";
+    else if (!range)
+        status = QString("\"%1\" names no records: type all, a record number, or a run such "
+                         "as 3-40 (there are %2 records).")
+                     .arg(edRecords->text().trimmed())
+                     .arg(count);
+    else
+        read = source_.read(*range);
+    if (read.failedRecord != 0)
+        status = QString("Record %1 could not be read; the records before it are analysed.")
+                     .arg(read.failedRecord);
+    const std::vector<RecordTrace> traces = read.records.traces();
+    analysis_ =
+        AnalyseRecords(traces, read.records.dtMs > 0 ? read.records.dtMs : 0.01, settings());
+    if (status.isEmpty())
+        status = QString("Records %1 to %2 analysed (%3).")
+                     .arg(range->first)
+                     .arg(range->last)
+                     .arg(ckCorrection->isChecked() ? "corrected for non-linear summation"
+                                                    : "as measured");
+    showAnalysis(status);
+}
+
+void QuantalAnalysisWindow::showAnalysis(const QString& status) {
+    lbStatus->setText(status);
+    meEstimates->setPlainText(QString::fromStdString(EstimatesText(analysis_)));
+    fillTable();
+    FillHistogramChart(*cvHistogram->chart(), analysis_);
+    FillTimeCourseChart(*cvTimeCourse->chart(), analysis_);
+}
+
+void QuantalAnalysisWindow::fillTable() {
+    tbRecords->setRowCount(static_cast<int>(analysis_.records.size()));
+    int row = 0;
+    for (const RecordMeasurement& r : analysis_.records) {
+        QStringList minis;
+        for (const MiniPotential& m : r.minis)
+            minis << Number(m.amplitudeMv, 2);
+        const QString failure = r.disturbed ? "left out" : r.failure ? "yes" : "no";
+        const QString cells[] = {QString::number(r.record), Number(r.eppMv, 3), failure,
+                                 minis.join(' ')};
+        for (int c = 0; c < 4; ++c)
+            tbRecords->setItem(row, c, new QTableWidgetItem(cells[c]));
+        ++row;
+    }
+    tbRecords->resizeColumnsToContents();
+}
+
+void QuantalAnalysisWindow::ExportClick() {
+    const QString path = prompts_.chooseFile(this, "Export Analysis as CSV",
+                                             "CSV files (*.csv);;All files (*)", "csv", true);
+    if (path.isEmpty())
+        return;
+    const std::string title =
+        (source_.name ? source_.name() : QString("experiment")).toStdString() + ", " +
+        lbStatus->text().toStdString();
+    const std::string problem = WriteWholeFile(path.toStdString(), AnalysisCsv(analysis_, title));
+    if (problem.empty())
+        lbStatus->setText("The analysis was saved as " + QDir::toNativeSeparators(path) + ".");
+    else
+        prompts_.warn(this, "The analysis could not be saved as " + QDir::toNativeSeparators(path) +
+                                ": " + QString::fromStdString(problem) + ".");
+}
+
+void QuantalAnalysisWindow::PrintClick() {
+    QPrinter chosen(QPrinter::HighResolution);
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString folder = PdfFolder({});
+    const QString path = ReservePdfFile(folder, now);
+    if (path.isEmpty()) {
+        prompts_.warn(this, "The page could not be saved in " + QDir::toNativeSeparators(folder));
+        return;
+    }
+    std::unique_ptr<QPrinter> pdf = MakePdfPrinter(chosen, path);
+    QPainter painter(pdf.get());
+    bool printed = painter.isActive();
+    if (printed) {
+        const QRect page = painter.viewport();
+        const int gap = page.height() / 40;
+        painter.setFont(QFont("DejaVu Sans Mono", 8));
+        const QString text = (source_.name ? source_.name() : QString()) + "\n" + lbStatus->text() +
+                             "\n\n" + meEstimates->toPlainText();
+        const QRect textBox(page.left(), page.top(), page.width(), page.height() / 4);
+        painter.drawText(textBox, Qt::TextWordWrap, text);
+        const int chartHeight = (page.height() - textBox.height() - 2 * gap) / 2;
+        QRect box(page.left(), textBox.bottom() + gap, page.width(), chartHeight);
+        for (QChartView* view : {cvHistogram, cvTimeCourse}) {
+            view->render(&painter, box);
+            box.translate(0, chartHeight + gap);
+        }
+        printed = painter.end();
+    }
+    if (printed && QFileInfo(path).size() > 0) {
+        lbStatus->setText("The analysis page was saved as " + QDir::toNativeSeparators(path) + ".");
+    } else {
+        QFile::remove(path);
+        prompts_.warn(this, "The analysis page could not be printed.");
+    }
+}
+
+} // namespace tav

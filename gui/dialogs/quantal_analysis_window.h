@@ -1,0 +1,71 @@
+#pragma once
+
+// The quantal analysis window: measures the experiment's records (all, or a typed run) and sets
+// the three estimates of the mean quantal content side by side, with the amplitude histogram and
+// the amplitudes by record. It stays open beside the main window and follows the experiment.
+
+#include "experiment/quantal_analysis.h"
+#include "experiment/stored_records.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+class QChartView;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace tav {
+
+struct Prompts;
+
+class QuantalAnalysisWindow : public QWidget {
+    Q_OBJECT
+public:
+    // What the window reads: the experiment's record count, a run of its records, and the
+    // experiment's name for exports.
+    struct Source {
+        std::function<int32_t()> recordCount;
+        std::function<StoredRecordsRead(RecordRange)> read;
+        std::function<QString()> name;
+        double reversalMv = 0; // the end-plate channel's reversal potential
+    };
+    QuantalAnalysisWindow(QWidget* parent, Source source, Prompts& prompts);
+
+    // Measures the records again with the settings shown (after a sweep, a load, a new
+    // experiment, or a changed setting).
+    void Analyse();
+    void ExportClick();
+    void PrintClick();
+
+    [[nodiscard]] const QuantalAnalysis& analysis() const { return analysis_; }
+
+    QLineEdit* edRecords = nullptr;
+    QLineEdit* edThreshold = nullptr;
+    QCheckBox* ckCorrection = nullptr;
+    QPushButton* bAnalyse = nullptr;
+    QPushButton* bExport = nullptr;
+    QPushButton* bPrint = nullptr;
+    QLabel* lbStatus = nullptr;
+    QPlainTextEdit* meEstimates = nullptr;
+    QTableWidget* tbRecords = nullptr;
+    QChartView* cvHistogram = nullptr;
+    QChartView* cvTimeCourse = nullptr;
+
+private:
+    void buildControls();
+    void showAnalysis(const QString& status);
+    void fillTable();
+    [[nodiscard]] QuantalSettings settings() const;
+
+    Source source_;
+    Prompts& prompts_;
+    QuantalAnalysis analysis_;
+};
+
+} // namespace tav

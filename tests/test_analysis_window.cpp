@@ -1,0 +1,109 @@
+// The quantal analysis window over the main window's records: the menu opens it over every
+// record, a typed run narrows it, new sweeps reach it, and its table and estimates export.
+
+#include "dialogs/quantal_analysis_window.h"
+#include "gui_harness.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace tav;
+using namespace tav::testing;
+
+namespace {
+
+QStringList MenuTitles(QMenuBar* bar) {
+    QStringList titles;
+    for (QAction* a : bar->actions())
+        titles << a->text();
+    return titles;
+}
+
+} // namespace
+
+TEST(AnalysisWindow, MeasuresTheRecordsAndFollowsNewSweeps) {
+    GuiHarness h;
+    MainWindow& w = *h.window;
+    const QStringList titles = MenuTitles(w.menuBar());
+    ASSERT_GE(titles.indexOf("&Analysis"), 0);
+    EXPECT_EQ(titles.indexOf("&Analysis"), titles.indexOf("Ions") + 1);
+
+    h.experiment().Model().Ca.Cout = 0.5f;
+    h.experiment().Model().Mg.Cout = 3.0f;
+    w.rbNerveStim->setChecked(true);
+    for (int i = 0; i < 6; ++i)
+        h.Sweep();
+    w.QuantalAnalysis1Click();
+    QuantalAnalysisWindow& a = *w.analysisWindow();
+    EXPECT_TRUE(a.isVisible());
+    EXPECT_EQ(a.tbRecords->rowCount(), 6);
+    EXPECT_EQ(a.analysis().records.size(), 6u);
+    EXPECT_TRUE(a.meEstimates->toPlainText().contains("direct"));
+    EXPECT_EQ(a.cvHistogram->chart()->series().size() >= 1, true);
+
+    a.edRecords->setText("2-4");
+    a.Analyse();
+    EXPECT_EQ(a.tbRecords->rowCount(), 3);
+    EXPECT_EQ(a.tbRecords->item(0, 0)->text(), "2");
+
+    a.edRecords->setText("40-50");
+    a.Analyse();
+    EXPECT_EQ(a.tbRecords->rowCount(), 0);
+    EXPECT_TRUE(a.lbStatus->text().contains("names no records"))
+        << a.lbStatus->text().toStdString();
+
+    a.edRecords->clear();
+    h.Sweep();
+    EXPECT_EQ(a.tbRecords->rowCount(), 7) << "a new record reaches the open window";
+
+    // Every control can be found by name.
+    for (QWidget* c : std::initializer_list<QWidget*>{
+             a.edRecords, a.edThreshold, a.ckCorrection, a.bAnalyse, a.bExport, a.bPrint,
+             a.meEstimates, a.tbRecords, a.cvHistogram, a.cvTimeCourse, a.lbStatus}) {
+        const QString name =
+            c->accessibleName().isEmpty() ? c->property("text").toString() : c->accessibleName();
+        EXPECT_FALSE(name.isEmpty()) << c->metaObject()->className();
+    }
+}
+
+TEST(AnalysisWindow, ExportWritesTheTableAndEstimatesOrSaysWhyNot) {
+    QTemporaryDir dir;
+    GuiHarness h;
+    MainWindow& w = *h.window;
+    w.rbNerveStim->setChecked(true);
+    h.Sweep();
+    h.Sweep();
+    w.QuantalAnalysis1Click();
+    QuantalAnalysisWindow& a = *w.analysisWindow();
+
+    const QString path = dir.filePath("analysis.csv");
+    h.script->files.push_back(path);
+    a.ExportClick();
+    EXPECT_TRUE(h.script->warnings.empty());
+    std::ifstream in(path.toStdString());
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_TRUE(text.str().starts_with("# ")) << text.str();
+    EXPECT_NE(text.str().find("\nrecord,epp_mV,failure,left_out,minis_mV\n1,"), std::string::npos);
+    EXPECT_NE(text.str().find("\nestimate,m,se,formula\n"), std::string::npos);
+
+    h.script->files.push_back(dir.path()); // a folder cannot be replaced
+    a.ExportClick();
+    ASSERT_EQ(h.script->warnings.size(), 1u);
+    EXPECT_TRUE(h.script->warnings[0].contains("it is a folder"))
+        << h.script->warnings[0].toStdString();
+}

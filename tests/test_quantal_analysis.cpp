@@ -1,0 +1,264 @@
+// The quantal analysis on records the model made with known release, and on small hand-made
+// traces that show each measurement.
+
+#include "experiment/analysis_report.h"
+#include "experiment/experiment.h"
+#include "experiment/quantal_analysis.h"
+#include "experiment/stored_records.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <numeric>
+#include <vector>
+
+using namespace tav;
+
+namespace {
+
+// Records an experiment made with the nerve stimulated, read back from its work file, with the
+// quanta the stimulus released in each.
+struct ModelRecords {
+    StoredRecords stored;
+    std::vector<double> quanta;
+    double dtMs = 0.01;
+
+    std::vector<RecordTrace> traces() const { return stored.traces(); }
+    double meanQuanta() const {
+        return std::accumulate(quanta.begin(), quanta.end(), 0.0) / quanta.size();
+    }
+};
+
+ModelRecords Record(int sweeps, float ca, float mg, float tubocurarine = 0) {
+    Experiment experiment({});
+    EXPECT_TRUE(experiment.NewExperiment().ok());
+    experiment.Model().Ca.Cout = ca;
+    experiment.Model().Mg.Cout = mg;
+    experiment.Model().Tub.Conc = tubocurarine;
+    experiment.setStimulus({StimMode::Nerve, " 5 nA", " 2 ms"});
+    ModelRecords r;
+    for (int i = 0; i < sweeps; ++i) {
+        experiment.StartSweep();
+        while (experiment.loopState() == LoopState::lsSweep)
+            experiment.RunSlice({});
+        EXPECT_TRUE(experiment.CommitRecord(" ").ok());
+        r.quanta.push_back(experiment.Model().QuantaReleased);
+    }
+    StoredRecordsRead read =
+        ReadStoredRecords(experiment.WorkHeader(), experiment.Channels(), {1, sweeps});
+    EXPECT_EQ(read.failedRecord, 0);
+    r.stored = std::move(read.records);
+    r.dtMs = r.stored.dtMs;
+    return r;
+}
+
+// A flat trace at -80 mV (0.1 mV per count) with potentials added as (start, peak mV) pairs,
+// each rising over 0.3 ms and decaying with a 2 ms time constant.
+std::vector<int16_t> Trace(std::vector<std::pair<int, double>> potentials) {
+    std::vector<double> mv(1024, -80.0);
+    for (auto [start, peak] : potentials)
+        for (int i = start; i < 1024; ++i) {
+            const double t = (i - start) * 0.01;
+            const double rise = std::min(t / 0.3, 1.0);
+            mv[static_cast<size_t>(i)] += peak * rise * std::exp(-std::max(t - 0.3, 0.0) / 2.0);
+        }
+    std::vector<int16_t> counts;
+    for (double v : mv)
+        counts.push_back(static_cast<int16_t>(std::lround(v / 0.1)));
+    return counts;
+}
+
+} // namespace
+
+TEST(QuantalAnalysis, LowCalciumEstimatesAgreeWithTheModelsRelease) {
+    const ModelRecords r = Record(200, 0.5f, 3.0f);
+    const std::vector<RecordTrace> traces = r.traces();
+    const QuantalAnalysis a = AnalyseRecords(traces, r.dtMs, {});
+    const double truth = r.meanQuanta();
+    ASSERT_GT(truth, 0.2);
+    ASSERT_EQ(a.records.size(), 200u);
+    // Every sweep has one spontaneous quantum; most fall outside the window.
+    EXPECT_GT(a.meppCount, 150);
+    const QuantalEstimates& e = a.estimates;
+    ASSERT_TRUE(e.direct.made && e.failures.made && e.variance.made);
+    EXPECT_NEAR(e.direct.m, truth, 2 * e.direct.se + 0.02) << e.direct.formula;
+    EXPECT_NEAR(e.failures.m, truth, 2 * e.failures.se + 0.02) << e.failures.formula;
+    EXPECT_NEAR(e.variance.m, truth, 2 * e.variance.se + 0.02) << e.variance.formula;
+    // Records without a quantum are the failures; few are left out.
+    EXPECT_LE(a.disturbed, 10);
+    int wrong = 0;
+    for (size_t i = 0; i < a.records.size(); ++i)
+        if (!a.records[i].disturbed)
+            wrong += a.records[i].failure != (r.quanta[i] == 0) ? 1 : 0;
+    EXPECT_LE(wrong, 6); // a miniature just before the stimulus can still pass for one quantum
+}
+
+TEST(QuantalAnalysis, HandMadeTraceIsMeasuredWhereItsPotentialsAre) {
+    // An EPP of 3 mV at the stimulus, a 1 mV miniature before it and one of 2 mV on its tail,
+    // and a second record that fails with a miniature late in the sweep.
+    const std::vector<int16_t> first = Trace({{103, 3.0}, {30, 1.0}, {600, 2.0}});
+    const std::vector<int16_t> second = Trace({{900, 1.5}});
+    const std::vector<RecordTrace> traces{{1, first, 0, 0.1}, {2, second, 0, 0.1}};
+    const QuantalAnalysis a = AnalyseRecords(traces, 0.01, {});
+    ASSERT_EQ(a.records.size(), 2u);
+    EXPECT_FALSE(a.records[0].failure);
+    EXPECT_TRUE(a.records[1].failure);
+    EXPECT_EQ(a.failureThresholdMv, MinFailureThresholdMv);
+    ASSERT_EQ(a.records[0].minis.size(), 2u);
+    EXPECT_NEAR(a.records[0].minis[0].timeMs, 0.30, 0.03);
+    EXPECT_NEAR(a.records[0].minis[0].amplitudeMv, 1.0, 0.1);
+    EXPECT_NEAR(a.records[0].minis[1].timeMs, 6.00, 0.03);
+    EXPECT_NEAR(a.records[0].minis[1].amplitudeMv, 2.0, 0.2);
+    ASSERT_EQ(a.records[1].minis.size(), 1u);
+    EXPECT_NEAR(a.records[1].minis[0].amplitudeMv, 1.5, 0.1);
+    // The first record's EPP stands on the decaying tail of the miniature before it.
+    EXPECT_NEAR(a.records[0].eppMv, 3.0, 0.6);
+    EXPECT_NEAR(a.records[1].eppMv, 0.0, 0.05);
+}
+
+TEST(QuantalAnalysis, NonLinearSummationCorrectionScalesByTheDrivingForce) {
+    const std::vector<int16_t> trace = Trace({{103, 20.0}});
+    const std::vector<RecordTrace> traces{{1, trace, 0, 0.1}};
+    QuantalSettings settings;
+    const double plain = AnalyseRecords(traces, 0.01, settings).records[0].eppMv;
+    settings.correctNonLinearSummation = true;
+    const double corrected = AnalyseRecords(traces, 0.01, settings).records[0].eppMv;
+    EXPECT_NEAR(corrected, plain / (1 - plain / 80.0), 1e-9);
+    settings.reversalMv = -80; // no driving force: left as measured
+    EXPECT_DOUBLE_EQ(AnalyseRecords(traces, 0.01, settings).records[0].eppMv, plain);
+}
+
+TEST(QuantalEstimates, EachEstimateSaysWhyItCannotBeMade) {
+    struct Row {
+        const char* name;
+        std::vector<double> epps;
+        int failures;
+        std::vector<double> minis;
+        bool direct, fromFailures, variance;
+    };
+    const Row rows[] = {
+        {"no records", {}, 0, {}, false, false, false},
+        {"no miniatures", {1, 2}, 0, {}, false, false, true},
+        {"too few miniatures", {1, 2}, 0, {2, 2}, false, false, true},
+        {"no failures", {2, 4}, 0, {2, 2, 2}, true, false, true},
+        {"one record", {0.1}, 1, {2, 2, 2}, true, true, false},
+        {"identical amplitudes", {2, 2, 0.1}, 1, {2, 2, 2}, true, true, true},
+        {"all the same", {2, 2}, 0, {2, 2, 2}, true, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QuantalEstimates e = EstimateQuantalContent(row.epps, row.failures, row.minis);
+        EXPECT_EQ(e.direct.made, row.direct);
+        EXPECT_EQ(e.failures.made, row.fromFailures);
+        EXPECT_EQ(e.variance.made, row.variance);
+        for (const QuantalEstimate* x : {&e.direct, &e.failures, &e.variance})
+            EXPECT_EQ(x->made, x->reason.empty());
+    }
+    const QuantalEstimates e =
+        EstimateQuantalContent(std::vector<double>{0, 2, 4, 0}, 2, std::vector<double>{2, 2, 2});
+    EXPECT_DOUBLE_EQ(e.direct.m, 0.75);
+    EXPECT_DOUBLE_EQ(e.failures.m, std::log(2.0));
+    EXPECT_DOUBLE_EQ(e.variance.m, 2.25 / (11.0 / 3.0));
+}
+
+TEST(QuantalEstimates, PoissonPredictionPlacesEachQuantumCount) {
+    // m = 1 with 1000 records: e^-1 of them at 0, as many at one quantum, half that at two.
+    const std::vector<double> edges{-0.5, 0.5, 1.5, 2.5, 3.5};
+    const std::vector<double> counts = PoissonAmplitudeCounts(1.0, 1.0, 0.05, 0.05, 1000, edges);
+    ASSERT_EQ(counts.size(), 4u);
+    EXPECT_NEAR(counts[0], 367.9, 0.5);
+    EXPECT_NEAR(counts[1], 367.9, 0.5);
+    EXPECT_NEAR(counts[2], 183.9, 0.5);
+    EXPECT_NEAR(counts[3], 61.3, 0.5);
+    EXPECT_TRUE(PoissonAmplitudeCounts(NAN, 1, 0, 0, 10, edges) == std::vector<double>(4, 0.0));
+}
+
+TEST(RecordRange, TypedRunsWithinTheRecords) {
+    struct Row {
+        const char* text;
+        int32_t count;
+        std::optional<RecordRange> expected;
+    };
+    const Row rows[] = {
+        {"", 5, RecordRange{1, 5}},
+        {" all ", 5, RecordRange{1, 5}},
+        {"3-40", 50, RecordRange{3, 40}},
+        {"3-40", 10, RecordRange{3, 10}},
+        {" 40 - 3 ", 50, RecordRange{3, 40}},
+        {"7", 9, RecordRange{7, 7}},
+        {"0-2", 9, RecordRange{1, 2}},
+        {"", 0, std::nullopt},
+        {"12", 9, std::nullopt},
+        {"3-", 9, std::nullopt},
+        {"x", 9, std::nullopt},
+        {"1-2-3", 9, std::nullopt},
+        {"-5", 9, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        const std::optional<RecordRange> r = ParseRecordRange(row.text, row.count);
+        ASSERT_EQ(r.has_value(), row.expected.has_value());
+        if (r) {
+            EXPECT_EQ(r->first, row.expected->first);
+            EXPECT_EQ(r->last, row.expected->last);
+        }
+    }
+}
+
+TEST(StoredRecords, ReadsARunOfTheWorkFileWithoutTouchingTheExperiment) {
+    Experiment experiment({});
+    ASSERT_TRUE(experiment.NewExperiment().ok());
+    experiment.setStimulus({StimMode::Nerve, " 5 nA", " 2 ms"});
+    std::vector<std::vector<int16_t>> swept;
+    for (int n = 1; n <= 4; ++n) {
+        experiment.StartSweep();
+        while (experiment.loopState() == LoopState::lsSweep)
+            experiment.RunSlice({});
+        ASSERT_TRUE(experiment.CommitRecord("x").ok());
+        ASSERT_TRUE(experiment.ReadRecordAt(n));
+        const std::span<const int16_t> buffer = experiment.SampleBuffer();
+        swept.emplace_back(buffer.begin(), buffer.begin() + 1024);
+    }
+    ASSERT_TRUE(experiment.ReadRecordAt(1));
+    const TAnalysisBlock before = experiment.AnalysisBlock();
+    const StoredRecordsRead read =
+        ReadStoredRecords(experiment.WorkHeader(), experiment.Channels(), {2, 9});
+    EXPECT_EQ(read.failedRecord, 0);
+    EXPECT_EQ(experiment.AnalysisBlock().RecordNumber, before.RecordNumber);
+    ASSERT_EQ(read.records.numbers, (std::vector<int32_t>{2, 3, 4}));
+    const std::vector<RecordTrace> traces = read.records.traces();
+    ASSERT_EQ(traces.size(), 3u);
+    for (size_t i = 0; i < traces.size(); ++i)
+        EXPECT_TRUE(std::equal(traces[i].samples.begin(), traces[i].samples.end(),
+                               swept[i + 1].begin(), swept[i + 1].end()));
+    EXPECT_DOUBLE_EQ(traces[2].mVPerCount, experiment.Channels()[0].ADCScale);
+    EXPECT_NEAR(read.records.dtMs, 0.01, 1e-9); // the records' interval, not the header's
+}
+
+TEST(AnalysisReport, TableCsvAndJsonCarryTheSameNumbers) {
+    const std::vector<int16_t> first = Trace({{103, 3.0}, {600, 2.0}});
+    const std::vector<int16_t> second = Trace({});
+    const std::vector<RecordTrace> traces{{1, first, 0, 0.1}, {2, second, 0, 0.1}};
+    const QuantalAnalysis a = AnalyseRecords(traces, 0.01, {});
+    const std::string csv = AnalysisCsv(a, "Ca 0.5 \"low\"");
+    EXPECT_TRUE(csv.starts_with("# Ca 0.5 \"low\"\nrecord,epp_mV,failure,left_out,minis_mV\n1,"))
+        << csv;
+    EXPECT_NE(csv.find("\n2,0.000,1,0,\"\"\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\nfailures,0.6931,"), std::string::npos) << csv;
+    const std::string json = AnalysisJson(a);
+    EXPECT_TRUE(json.starts_with("{\"records\": [{\"record\": 1, \"epp_mV\": ")) << json;
+    EXPECT_NE(json.find("{\"record\": 2, \"epp_mV\": 0, \"failure\": true"), std::string::npos)
+        << json;
+    // An estimate that cannot be made is null, with its reason among the notes.
+    const QuantalAnalysis one = AnalyseRecords(std::span(traces).first(1), 0.01, {});
+    const std::string oneJson = AnalysisJson(one);
+    EXPECT_NE(oneJson.find("\"variance\": null"), std::string::npos) << oneJson;
+    EXPECT_NE(oneJson.find("\"notes\": [\"too few spontaneous miniature potentials were found "
+                           "(1)\", \"there are no failures\", \"fewer than two records\"]"),
+              std::string::npos)
+        << oneJson;
+    const std::string text = AnalysisText(a);
+    EXPECT_NE(text.find("failures  m = 0.693 +/- "), std::string::npos) << text;
+}
