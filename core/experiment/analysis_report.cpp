@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <string_view>
 
 namespace tav {
@@ -59,10 +60,17 @@ std::string CsvField(std::string_view text) {
     return out + "\"";
 }
 
+// Appends each piece to `out`. Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict)
+// about a literal added in front of a temporary string.
+void Append(std::string& out, std::initializer_list<std::string_view> pieces) {
+    for (std::string_view piece : pieces)
+        out.append(piece);
+}
+
 std::string MiniList(const RecordMeasurement& r, const char* separator) {
     std::string out;
     for (const MiniPotential& m : r.minis)
-        out += (out.empty() ? "" : separator) + Fixed(m.amplitudeMv, 3);
+        Append(out, {out.empty() ? "" : separator, Fixed(m.amplitudeMv, 3)});
     return out;
 }
 
@@ -92,7 +100,7 @@ std::string EstimatesText(const QuantalAnalysis& a) {
         out += text;
     }
     for (const std::string& note : a.notes)
-        out += "note: " + note + "\n";
+        Append(out, {"note: ", note, "\n"});
     return out;
 }
 
@@ -104,22 +112,24 @@ std::string AnalysisText(const QuantalAnalysis& a) {
                       r.disturbed ? "(left)"
                       : r.failure ? "yes"
                                   : "no");
-        out += text + MiniList(r, " ") + "\n";
+        Append(out, {text, MiniList(r, " "), "\n"});
     }
-    return out + "\n" + EstimatesText(a);
+    Append(out, {"\n", EstimatesText(a)});
+    return out;
 }
 
 std::string AnalysisCsv(const QuantalAnalysis& a, const std::string& title) {
-    std::string out = "# " + title + "\nrecord,epp_mV,failure,left_out,minis_mV\n";
+    std::string out;
+    Append(out, {"# ", title, "\nrecord,epp_mV,failure,left_out,minis_mV\n"});
     for (const RecordMeasurement& r : a.records)
-        out += std::to_string(r.record) + "," + Fixed(r.eppMv, 3) + "," + (r.failure ? "1" : "0") +
-               "," + (r.disturbed ? "1" : "0") + "," + CsvField(MiniList(r, " ")) + "\n";
+        Append(out, {std::to_string(r.record), ",", Fixed(r.eppMv, 3), ",", r.failure ? "1" : "0",
+                     ",", r.disturbed ? "1" : "0", ",", CsvField(MiniList(r, " ")), "\n"});
     out += "\nestimate,m,se,formula\n";
     for (const NamedEstimate& n : Named(a.estimates)) {
         const QuantalEstimate& e = *n.estimate;
-        out += std::string(n.name) + "," + (e.made ? Fixed(e.m, 4) : "") + "," +
-               (e.made ? Fixed(e.se, 4) : "") + "," +
-               CsvField(e.made ? e.formula : "not made: " + e.reason) + "\n";
+        const std::string formula = e.made ? e.formula : std::string("not made: ").append(e.reason);
+        Append(out, {n.name, ",", e.made ? Fixed(e.m, 4) : "", ",", e.made ? Fixed(e.se, 4) : "",
+                     ",", CsvField(formula), "\n"});
     }
     return out;
 }
@@ -128,28 +138,30 @@ std::string AnalysisJson(const QuantalAnalysis& a) {
     std::string out = "{\"records\": [";
     for (size_t i = 0; i < a.records.size(); ++i) {
         const RecordMeasurement& r = a.records[i];
-        out += (i ? ", " : "") + std::string("{\"record\": ") + std::to_string(r.record) +
-               ", \"epp_mV\": " + JsonNumber(r.eppMv) +
-               ", \"failure\": " + (r.failure ? "true" : "false") +
-               ", \"left_out\": " + (r.disturbed ? "true" : "false") + ", \"minis_mV\": [";
+        Append(out, {i ? ", " : "", "{\"record\": ", std::to_string(r.record), ", \"epp_mV\": ",
+                     JsonNumber(r.eppMv), ", \"failure\": ", r.failure ? "true" : "false",
+                     ", \"left_out\": ", r.disturbed ? "true" : "false", ", \"minis_mV\": ["});
         for (size_t k = 0; k < r.minis.size(); ++k)
-            out += (k ? ", " : "") + JsonNumber(r.minis[k].amplitudeMv);
+            Append(out, {k ? ", " : "", JsonNumber(r.minis[k].amplitudeMv)});
         out += "]}";
     }
-    out += "], \"mepp_mean_mV\": " + JsonNumber(a.meppCount > 0 ? a.meppMeanMv : NAN) +
-           ", \"failure_threshold_mV\": " + JsonNumber(a.failureThresholdMv) + ", \"estimates\": {";
+    Append(out, {"], \"mepp_mean_mV\": ", JsonNumber(a.meppCount > 0 ? a.meppMeanMv : NAN),
+                 ", \"failure_threshold_mV\": ", JsonNumber(a.failureThresholdMv),
+                 ", \"estimates\": {"});
     bool first = true;
     for (const NamedEstimate& n : Named(a.estimates)) {
         const QuantalEstimate& e = *n.estimate;
-        out += (first ? "" : ", ") + JsonString(n.name) + ": ";
+        Append(out, {first ? "" : ", ", JsonString(n.name), ": "});
         first = false;
-        out += e.made ? "{\"m\": " + JsonNumber(e.m) + ", \"se\": " + JsonNumber(e.se) +
-                            ", \"formula\": " + JsonString(e.formula) + "}"
-                      : std::string("null");
+        if (e.made)
+            Append(out, {"{\"m\": ", JsonNumber(e.m), ", \"se\": ", JsonNumber(e.se),
+                         ", \"formula\": ", JsonString(e.formula), "}"});
+        else
+            out += "null";
     }
     out += "}, \"notes\": [";
     for (size_t i = 0; i < a.notes.size(); ++i)
-        out += (i ? ", " : "") + JsonString(a.notes[i]);
+        Append(out, {i ? ", " : "", JsonString(a.notes[i])});
     return out + "]}\n";
 }
 
