@@ -44,6 +44,19 @@ std::optional<std::vector<int32_t>> ChooseRecords(MainWindow& window, const Prom
     return std::nullopt;
 }
 
+// " WHAT not exported to TARGET: WHY. " Built by appending: GCC 12 at -O3 warns falsely
+// (-Wrestrict) about a literal added before a temporary string.
+std::string NotExported(const QString& what, const QString& target, const std::string& why) {
+    std::string text(1, ' ');
+    text.append(what.toStdString())
+        .append(" not exported to ")
+        .append(QDir::toNativeSeparators(target).toStdString())
+        .append(": ")
+        .append(why)
+        .append(". ");
+    return text;
+}
+
 } // namespace
 
 QString MainWindow::ExperimentName() const {
@@ -57,9 +70,7 @@ bool MainWindow::WriteExport(const QString& target, std::string_view bytes, cons
     const std::string why = WriteWholeFile(QFile::encodeName(target).toStdString(), bytes);
     if (why.empty())
         return true;
-    Warn(" " + what.toStdString() + " not exported to " +
-         QDir::toNativeSeparators(target).toStdString() + ": " + why +
-         ". Any earlier file of that name is unchanged. ");
+    Warn(NotExported(what, target, why) + "Any earlier file of that name is unchanged. ");
     return false;
 }
 
@@ -81,8 +92,7 @@ void MainWindow::ExportRecordsClick() {
         return;
     const CsvText csv = RecordsAsCsv(experiment_, *records, ExperimentName().toStdString());
     if (!csv.problem.empty()) {
-        Warn(" Records not exported to " + QDir::toNativeSeparators(chosen).toStdString() + ": " +
-             csv.problem + ". ");
+        Warn(NotExported(QStringLiteral("Records"), chosen, csv.problem));
         return;
     }
     (void)WriteExport(chosen, csv.text, QStringLiteral("Records"));
@@ -107,8 +117,7 @@ void MainWindow::ExportImageClick() {
         bytes = DisplayPng(pbDisplay->image());
     }
     if (bytes.isEmpty()) {
-        Warn(" Display not exported to " + QDir::toNativeSeparators(chosen).toStdString() +
-             ": the image could not be made. ");
+        Warn(NotExported(QStringLiteral("Display"), chosen, "the image could not be made"));
         return;
     }
     (void)WriteExport(chosen,
