@@ -15,6 +15,7 @@ QuantalAnalysisWindow* MainWindow::analysisWindow() {
             return ReadStoredRecords(experiment_.WorkHeader(), experiment_.Channels(), range);
         };
         source.name = [this] { return windowTitle(); };
+        source.changes = [this] { return experiment_.Log().Changes(); };
         source.reversalMv = experiment_.Model().VRevEpc * 1000.0;
         analysisWindow_ = new QuantalAnalysisWindow(this, std::move(source), prompts_);
     }

@@ -66,8 +66,12 @@ void MainWindow::mnSaveExperimentClick() {
         return 0;
     });
     // A failed save keeps the caption and Unsaved as they were: the records are in no file yet.
-    if (!chosen.isEmpty() && experiment_.Save(QFile::encodeName(chosen).toStdString()).ok())
-        setCaption(QString::fromStdString(view_.CaptionBase) + chosen);
+    // A log that could not be written beside them has been told; the records are saved.
+    if (!chosen.isEmpty()) {
+        const FileResult saved = experiment_.Save(QFile::encodeName(chosen).toStdString());
+        if (saved.ok() || saved.failure == FileFailure::LogNotWritten)
+            setCaption(QString::fromStdString(view_.CaptionBase) + chosen);
+    }
     experiment_.setLoopState(LoopState::lsShowRecord);
 }
 

@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTime>
 #include <QTimer>
 #include <QWindow>
 
@@ -81,6 +82,7 @@ void SetEnabledTextColor(QWidget* w, const QColor& color) {
 
 MainWindow::MainWindow(Options options)
     : prompts_(std::move(options.prompts)), experiment_(warningSink()) {
+    experiment_.setClock([] { return QTime::currentTime().toString("HH:mm:ss").toStdString(); });
     buildControls();
     buildMenu();
     buildKeys();
@@ -272,16 +274,25 @@ void MainWindow::buildMenu() {
     file->addAction("&Save Experiment..", this, &MainWindow::mnSaveExperimentClick)
         ->setShortcut(QKeySequence::Save);
     file->addSeparator();
+    file->addAction("Export Records as CSV...", this, &MainWindow::ExportRecordsClick);
+    file->addAction("Export Display as Image...", this, &MainWindow::ExportImageClick);
+    file->addSeparator();
     file->addAction("&Print...", this, &MainWindow::Print1Click)->setShortcut(QKeySequence::Print);
     file->addAction("P&rint Setup...", this, &MainWindow::PrintSetup1Click);
     file->addSeparator();
     file->addAction("E&xit", this, &MainWindow::Exit1Click)->setShortcut(QKeySequence::Quit);
+
+    QMenu* edit = menuBar()->addMenu("&Edit");
+    edit->addAction("Copy Readout", this, &MainWindow::CopyReadoutClick);
+    edit->addAction("Copy Display", this, &MainWindow::CopyDisplayClick);
 
     QMenu* view = menuBar()->addMenu("&View");
     view->addAction("&Zoom In", this, &MainWindow::ZoomInOut1Click)
         ->setShortcut(QKeySequence::ZoomIn);
     ZoomOut1 = view->addAction("Zoom Out", this, &MainWindow::ZoomOut1Click);
     ZoomOut1->setShortcut(QKeySequence::ZoomOut);
+    view->addSeparator();
+    view->addAction("Experiment Log", this, &MainWindow::ExperimentLogClick);
     view->addSeparator();
     LargeDisplay1 = view->addAction("Large Display", this, &MainWindow::LargeDisplay1Click);
     ColourBlindSafe1 =

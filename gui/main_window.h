@@ -40,6 +40,7 @@ class DisplayCanvas;
 class DrugDialog;
 class HelpViewer;
 class IonDialog;
+class LogViewer;
 class PrintDialog;
 class QuantalAnalysisWindow;
 class ZoomDialog;
@@ -121,6 +122,13 @@ public:
     // Loads `path` as Load Experiment does once its file is chosen (the command line's file).
     void LoadExperimentFile(const QString& path);
     void mnSaveExperimentClick();
+    void ExportRecordsClick();
+    void ExportImageClick();
+    void CopyReadoutClick();
+    void CopyDisplayClick();
+    void ExperimentLogClick();
+    // Brings the log window up to date when it is open and the log has grown.
+    void RefreshLogViewer();
     void Print1Click();
     void PrintSetup1Click();
     void Contents1Click();
@@ -187,6 +195,7 @@ public:
     PrintDialog* printDialog();
     AboutBox* aboutBox();
     HelpViewer* helpViewer();
+    LogViewer* logViewer();
     QuantalAnalysisWindow* analysisWindow();
 
     // The smallest client area at which no control covers another.
@@ -230,6 +239,10 @@ private:
     void Warn(const std::string& text);
     WarningSink warningSink();
     void setCaption(const QString& text);
+    // The experiment file's name for exports and the log; "not saved" before a save or load.
+    [[nodiscard]] QString ExperimentName() const;
+    // Writes an export whole; a failure is told, naming `what` ("Records").
+    bool WriteExport(const QString& target, std::string_view bytes, const QString& what);
 
     Canvas& canvas();
     void PlaceOnScreen();
@@ -248,6 +261,7 @@ private:
     PrintDialog* printDialog_ = nullptr;
     AboutBox* aboutBox_ = nullptr;
     HelpViewer* helpViewer_ = nullptr;
+    LogViewer* logViewer_ = nullptr;
     QuantalAnalysisWindow* analysisWindow_ = nullptr;
     std::unique_ptr<QPrinter> printer_; // the printer chosen by Print Setup, made at first use
 };

@@ -6,6 +6,7 @@
 #include "main_window.h"
 #include "print_output.h"
 
+#include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -64,15 +65,23 @@ PageFile ChoosePageFile(const QPrinter& chosen, PrintDialog& dialog, const QDate
     return file;
 }
 
+// The log's changes, one line each, for the page's Methods block.
+QStringList MethodsLines(const Experiment& experiment) {
+    QStringList lines;
+    for (const LogEntry& change : experiment.Log().Changes())
+        lines << QString::fromStdString(LogLine(change));
+    return lines;
+}
+
 // Draws the page on `target`; false when the painter could not start, failed or threw.
 bool DrawOn(QPrinter& target, Experiment& experiment, const PageSettings& settings,
-            const QString& experimentFile, const QDateTime& now) {
+            const QString& experimentFile, const QStringList& methods, const QDateTime& now) {
     try {
         Canvas canvas(&target);
         if (!canvas.painter().isActive())
             return false;
         (void)DrawPrintPage(canvas, PageMetricsOf(target), settings,
-                            {experiment, experiment.DisplayList(), experimentFile},
+                            {experiment, experiment.DisplayList(), experimentFile, methods},
                             QLocale::system().toString(now, QLocale::ShortFormat));
         return canvas.painter().end();
     } catch (const std::exception&) {
@@ -85,11 +94,13 @@ bool DrawOn(QPrinter& target, Experiment& experiment, const PageSettings& settin
 PrintOutcome PrintDisplayedRecords(Experiment& experiment, QPrinter& chosen, PrintDialog& dialog,
                                    const QString& experimentFile) {
     const QDateTime now = QDateTime::currentDateTime();
+    const QStringList methods =
+        dialog.ckMethods->isChecked() ? MethodsLines(experiment) : QStringList();
     const PageFile file = ChoosePageFile(chosen, dialog, now);
     if (!file.problem.isEmpty())
         return {file.problem, true};
     if (file.path.isEmpty()) {
-        if (!DrawOn(chosen, experiment, dialog.settings(), experimentFile, now))
+        if (!DrawOn(chosen, experiment, dialog.settings(), experimentFile, methods, now))
             return {"The page could not be printed.", true};
         return {};
     }
@@ -105,7 +116,7 @@ PrintOutcome PrintDisplayedRecords(Experiment& experiment, QPrinter& chosen, Pri
     if (!write.problem.isEmpty())
         return failed(write.problem);
     const std::unique_ptr<QPrinter> pdf = MakePdfPrinter(chosen, write.temp);
-    if (!DrawOn(*pdf, experiment, dialog.settings(), experimentFile, now)) {
+    if (!DrawOn(*pdf, experiment, dialog.settings(), experimentFile, methods, now)) {
         AbandonPdfFile(write);
         return failed("it could not be drawn");
     }

@@ -34,6 +34,20 @@ Prompts Prompts::Interactive() {
             return QString();
         return dialog.selectedFiles().constFirst();
     };
+    p.askChoice = [](QWidget* parent, const QString& question, const QStringList& buttons) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Question"), question,
+                        QMessageBox::NoButton, parent);
+        QList<QAbstractButton*> added;
+        for (qsizetype i = 0; i < buttons.size(); ++i)
+            added << box.addButton(buttons[i], i + 1 < buttons.size() ? QMessageBox::AcceptRole
+                                                                      : QMessageBox::RejectRole);
+        if (!added.isEmpty()) {
+            box.setDefaultButton(qobject_cast<QPushButton*>(added.constFirst()));
+            box.setEscapeButton(added.constLast());
+        }
+        box.exec();
+        return static_cast<int>(added.indexOf(box.clickedButton()));
+    };
     p.askRecovery = [](QWidget* parent, const QString& question) {
         QMessageBox box(QMessageBox::Question, QStringLiteral("Recover Records"), question,
                         QMessageBox::NoButton, parent);

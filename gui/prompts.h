@@ -4,6 +4,7 @@
 // them without a person at the screen.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -28,6 +29,11 @@ struct Prompts {
     std::function<QString(QWidget* parent, const QString& title, const QString& filter,
                           const QString& suffix, bool save)>
         chooseFile;
+
+    // A question with one button per text in `buttons` (the last one also answers Escape); the
+    // index of the button pressed, or -1 when the box was closed otherwise.
+    std::function<int(QWidget* parent, const QString& question, const QStringList& buttons)>
+        askChoice;
 
     // What to do with a work file left by a copy of the program that ended without closing.
     enum class Recovery { Open, Delete, Later };

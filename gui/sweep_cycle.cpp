@@ -160,6 +160,7 @@ void MainWindow::IdleWork() {
     else if (!ScrollRecord->isEnabled() && records > 0)
         ScrollRecord->setEnabled(true);
     Check(experiment_.WriteChangedHeader());
+    RefreshLogViewer();
 }
 
 void MainWindow::SetDisplayFrame() {

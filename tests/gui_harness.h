@@ -30,6 +30,8 @@ struct ScriptedPrompts {
     std::vector<QString> fileTitles;          // title of every file dialog shown, in order
     std::vector<QString> recoveryQuestions;   // every left-over work file offered, in order
     std::deque<Prompts::Recovery> recoveries; // answers to them; Later when empty
+    std::vector<QString> choiceQuestions;     // every question with buttons of its own
+    std::deque<int> choices;                  // the buttons pressed; closed (-1) when empty
 };
 
 inline Prompts MakePrompts(const std::shared_ptr<ScriptedPrompts>& script) {
@@ -55,6 +57,14 @@ inline Prompts MakePrompts(const std::shared_ptr<ScriptedPrompts>& script) {
         const QString name = script->files.front();
         script->files.pop_front();
         return name;
+    };
+    p.askChoice = [script](QWidget*, const QString& question, const QStringList&) {
+        script->choiceQuestions.push_back(question);
+        if (script->choices.empty())
+            return -1;
+        const int choice = script->choices.front();
+        script->choices.pop_front();
+        return choice;
     };
     p.askRecovery = [script](QWidget*, const QString& question) {
         script->recoveryQuestions.push_back(question);

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -69,6 +70,20 @@ TEST(AnalysisWindow, MeasuresTheRecordsAndFollowsNewSweeps) {
     a.edRecords->clear();
     h.Sweep();
     EXPECT_EQ(a.tbRecords->rowCount(), 7) << "a new record reaches the open window";
+
+    // A drug applied before record 8 is marked on the time course, between records 7 and 8.
+    const auto markNamed = [&a](const QString& part) {
+        for (QAbstractSeries* series : a.cvTimeCourse->chart()->series())
+            if (series->name().contains(part))
+                return static_cast<QLineSeries*>(series);
+        return static_cast<QLineSeries*>(nullptr);
+    };
+    h.experiment().ApplyDrug(Drug::Tub, "2e-6");
+    EXPECT_EQ(markNamed("ubocurarine"), nullptr) << "no record follows the change yet";
+    h.Sweep();
+    const QLineSeries* mark = markNamed("ubocurarine");
+    ASSERT_NE(mark, nullptr);
+    EXPECT_DOUBLE_EQ(mark->at(0).x(), 7.5);
 
     // Every control can be found by name.
     for (QWidget* c : std::initializer_list<QWidget*>{

@@ -11,6 +11,7 @@
 #include "print_output.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -64,15 +65,15 @@ struct Page {
 };
 
 Page DrawPage(Experiment& s, const TDisplayList& list, const PageSettings& settings,
-              const QString& experimentFile = {}) {
+              const QString& experimentFile = {}, const QStringList& methods = {}) {
     Page page;
     page.image = QImage(A4At72.widthPx, A4At72.heightPx, QImage::Format_RGB32);
     page.image.setDotsPerMeterX(2835); // 72 dpi
     page.image.setDotsPerMeterY(2835);
     page.image.fill(Qt::white);
     Canvas canvas(&page.image);
-    page.printed =
-        DrawPrintPage(canvas, A4At72, settings, {s, list, experimentFile}, "05/03/2024 14:05");
+    page.printed = DrawPrintPage(canvas, A4At72, settings, {s, list, experimentFile, methods},
+                                 "05/03/2024 14:05");
     return page;
 }
 
@@ -311,12 +312,61 @@ TEST(PrintPage, ListedRecordsUpToTwoHundredAndTheFirstZero) {
     }
 }
 
+TEST(PrintPage, MethodsBlockSitsBetweenTheTimeBarAndTheFooter) {
+    GuiHarness h;
+    Experiment& s = h.experiment();
+    AddRecord(s, Flat(1000));
+    struct Row {
+        const char* name;
+        int lines;
+        int printed; // lines that fit above the footer
+        bool summed; // a last line tells of the rest
+    };
+    // Settings(1) leaves 5 cm under the strips: room for some 8-point lines, not for 60.
+    for (const Row& row : std::vector<Row>{{"a few", 3, 3, false}, {"too many", 60, -1, true}}) {
+        SCOPED_TRACE(row.name);
+        QStringList methods;
+        for (int i = 1; i <= row.lines; ++i)
+            methods << QString("10:00:%1  record %2  tubocurarine 2E-6 M").arg(i).arg(i);
+        const Page page = DrawPage(s, List({1}), Settings(1), {}, methods);
+        const PrintedPage& p = page.printed;
+        const std::vector<PageText>& t = p.texts;
+        auto methodsAt =
+            std::find_if(t.begin(), t.end(), [](const PageText& x) { return x.text == "Methods"; });
+        ASSERT_NE(methodsAt, t.end());
+        ASSERT_TRUE(p.timeBar.has_value());
+        EXPECT_GE(methodsAt->y, p.timeBar->origin.y + 2 * p.layout.lineHeight);
+        const PageText& footer = t.back();
+        EXPECT_TRUE(footer.text.startsWith("Virtual TAV : "));
+        EXPECT_EQ(methodsAt[1].text, methods[0]);
+        const PageText& last = *(t.end() - 2);
+        const int lineStep = last.y - (t.end() - 3)->y;
+        EXPECT_GT(lineStep, 0);
+        EXPECT_LE(last.y + lineStep, footer.y); // the last line ends above the footer
+        if (row.printed >= 0) {
+            EXPECT_EQ(p.methodsPrinted, row.printed);
+        }
+        EXPECT_LT(p.methodsPrinted, row.lines + 1);
+        EXPECT_EQ(last.text.endsWith("further changes in the experiment log"), row.summed);
+        if (row.summed) {
+            EXPECT_EQ(last.text, QString("... %1 further changes in the experiment log")
+                                     .arg(row.lines - p.methodsPrinted));
+        }
+    }
+    // Unasked, there is no block.
+    const Page plain = DrawPage(s, List({1}), Settings(1));
+    EXPECT_EQ(plain.printed.methodsPrinted, 0);
+    for (const PageText& text : plain.printed.texts)
+        EXPECT_NE(text.text, "Methods");
+}
+
 TEST(PrintDialog, StartsWithItsTextsAndClampsOnEnter) {
     GuiHarness h;
     PrintDialog& d = *h.window->printDialog();
     EXPECT_EQ(h.window->printDialog(), &d); // made once
     EXPECT_EQ(d.windowTitle(), "Print Record");
-    EXPECT_EQ(d.size(), QSize(185, 189));
+    EXPECT_EQ(d.size(), QSize(185, 213)); // room for the Methods check box
+    EXPECT_FALSE(d.ckMethods->isChecked());
     EXPECT_EQ(d.edLeftMargin->text(), "2.5 cm");
     EXPECT_EQ(d.edTopMargin->text(), "2.5 cm");
     EXPECT_EQ(d.edRightMargin->text(), "2.5 cm");
@@ -649,4 +699,34 @@ TEST(PrintCommand, PageNamesTheSavedExperimentFile) {
     const QString page = QString::fromUtf8(text.readAllStandardOutput());
     EXPECT_EQ(page.trimmed().section('\n', 0, 0), QDir::toNativeSeparators(saved));
     EXPECT_FALSE(page.contains(QString::fromStdString(h.experiment().WorkHeader().FileName)));
+}
+
+TEST(PrintCommand, TheMethodsBoxPrintsTheLogsChanges) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    GuiHarness h;
+    h.experiment().ApplyDrug(Drug::Tub, "2e-6");
+    h.Sweep();
+    h.window->printDialog()->pdfFolder = folder.path();
+    auto printedText = [&](bool methods) {
+        h.script->onDialog = [methods](QDialog& dialog) {
+            auto* print = qobject_cast<PrintDialog*>(&dialog);
+            print->ckMethods->setChecked(methods);
+            print->bPrint->click();
+            return dialog.result();
+        };
+        h.window->Print1Click();
+        const QString pdf = h.script->notices.back().section("saved as ", 1);
+        QProcess text;
+        text.start("pdftotext", {QDir::fromNativeSeparators(pdf), "-"});
+        EXPECT_TRUE(text.waitForFinished());
+        return QString::fromUtf8(text.readAllStandardOutput());
+    };
+    const QString with = printedText(true);
+    EXPECT_TRUE(with.contains("Methods")) << with.toStdString();
+    // pdftotext gives the double blanks between the parts of a line as one.
+    EXPECT_TRUE(with.contains("record 1 tubocurarine 2E-6 M")) << with.toStdString();
+    const QString without = printedText(false);
+    EXPECT_FALSE(without.contains("Methods"));
+    EXPECT_FALSE(without.contains("tubocurarine"));
 }

@@ -2,12 +2,15 @@
 
 #include "tool_error.h"
 
+#include "csv_text.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 namespace tavsim {
@@ -113,50 +116,12 @@ Columns ReadColumns(DataFileInput& input, SampleTiles& tiles) {
 
 } // namespace
 
-std::string SampleTime(int32_t index, double stepMs) {
-    if (!std::isfinite(stepMs))
-        return PlainDecimal(static_cast<float>(index * stepMs));
-    // The step as the decimal its float stands for (7 significant digits): digits x 10^power.
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6e", stepMs);
-    const char* e = std::strchr(text, 'e');
-    int64_t digits = 0;
-    int decimals = 0;
-    bool afterPoint = false;
-    for (const char* c = text; c != e; ++c) {
-        if (*c == '.') {
-            afterPoint = true;
-        } else if (*c >= '0' && *c <= '9') {
-            digits = digits * 10 + (*c - '0');
-            decimals += afterPoint ? 1 : 0;
-        }
-    }
-    const int power = std::atoi(e + 1) - decimals;
-    const int64_t product = digits * index; // at most 10^7 x 2^31
-    if (product == 0)
-        return "0";
-    std::string number = std::to_string(product);
-    if (power >= 0) {
-        number.append(static_cast<size_t>(power), '0');
-    } else {
-        const auto places = static_cast<size_t>(-power);
-        if (number.size() <= places)
-            number.insert(0, places - number.size() + 1, '0');
-        number.insert(number.size() - places, 1, '.');
-        number.erase(number.find_last_not_of('0') + 1);
-        if (number.back() == '.')
-            number.pop_back();
-    }
-    return (stepMs < 0 ? "-" : "") + number;
-}
-
 void WriteCsv(DataFileInput& input, TextOutput& out) {
     const tav::TFileHeader& header = input.Header();
     const int32_t records = header.NumRecords;
-    out << "time_ms";
-    for (int32_t n = 1; n <= records; ++n)
-        out << ",vm_mV_" << std::to_string(n);
-    out << '\n';
+    std::vector<int32_t> numbers(static_cast<size_t>(std::max(records, 0)));
+    std::iota(numbers.begin(), numbers.end(), 1);
+    out << tav::CsvHeaderRow(numbers);
     if (records < 1)
         return;
 
@@ -182,13 +147,11 @@ void WriteCsv(DataFileInput& input, TextOutput& out) {
                                                 i * count + static_cast<size_t>(t) * TileRecords));
         }
         for (int32_t i = 0; i < n; ++i) {
-            out << SampleTime(first + i, columns.intervalMs);
-            for (size_t r = 0; r < count; ++r) {
-                const int16_t s = block[static_cast<size_t>(i) * count + r];
-                // Adding +0 turns a zero potential of negative scale into 0, never -0.
-                const float mV = static_cast<float>(s - zero) * columns.scale[r] + 0.0f;
-                out << ',' << PlainDecimal(mV);
-            }
+            out << tav::SampleTime(first + i, columns.intervalMs);
+            for (size_t r = 0; r < count; ++r)
+                out << ','
+                    << tav::CsvValue(block[static_cast<size_t>(i) * count + r], zero,
+                                     columns.scale[r]);
             out << '\n';
         }
     }

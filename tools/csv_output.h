@@ -16,8 +16,4 @@ namespace tavsim {
 // file when there are many, so time grows in proportion to the file and memory stays bounded.
 void WriteCsv(DataFileInput& input, TextOutput& out);
 
-// The time of sample `index` in ms: the exact decimal of index times the interval, where the
-// interval is the decimal its float stands for (7 significant digits): 98 x 0.01 gives "0.98".
-[[nodiscard]] std::string SampleTime(int32_t index, double stepMs);
-
 } // namespace tavsim

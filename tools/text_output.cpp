@@ -24,14 +24,4 @@ void TextOutput::Flush() {
         throw FileError(std::string("cannot write standard output: ") + std::strerror(errno));
 }
 
-std::string PlainDecimal(float value) {
-    if (std::isnan(value))
-        return "nan";
-    if (std::isinf(value))
-        return value < 0 ? "-inf" : "inf";
-    char buf[64];
-    const auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-    return std::string(buf, result.ptr);
-}
-
 } // namespace tavsim

@@ -3,6 +3,8 @@
 // Standard output for tavsim's text: buffered, numbers in plain decimal, and write errors
 // (a full disk, a closed pipe) reported instead of lost.
 
+#include "csv_text.h"
+
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -23,7 +25,6 @@ private:
     std::FILE* stream_;
 };
 
-// The shortest plain decimal (no exponent) that reads back as the same float: -84.15527, 0.01.
-[[nodiscard]] std::string PlainDecimal(float value);
+using tav::PlainDecimal;
 
 } // namespace tavsim

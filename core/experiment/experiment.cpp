@@ -3,23 +3,172 @@
 #include "display_math.h"
 #include "files/experiment_file.h"
 #include "files/new_experiment.h"
+#include "files/regular_input.h"
+#include "files/whole_file.h"
 #include "files/work_file.h"
 #include "files/work_file_messages.h"
 #include "model/concentrations.h"
 #include "model/sweep.h"
 #include "preparation.h"
+#include "text_numbers.h"
 #include "truncation.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <ctime>
 #include <exception>
+#include <memory>
 
 namespace tav {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// A log larger than this is not read: no experiment's log comes near it.
+constexpr uintmax_t LargestLog = uintmax_t{16} << 20;
+
+std::string LocalClock() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char text[16] = "";
+    if (localtime_r(&now, &local) != nullptr)
+        std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    return text;
+}
+
+std::string LowerCase(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+std::string StimulusModeText(StimMode mode) {
+    switch (mode) {
+    case StimMode::Nerve:
+        return "stimulate nerve";
+    case StimMode::Muscle:
+        return "stimulate muscle";
+    case StimMode::None:
+        break;
+    }
+    return "no stimulus";
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// The whole text of the log at `path`. `missing` when there is none; otherwise `problem` says
+// why it could not be read.
+struct LogFileText {
+    bool missing = false;
+    std::string text;
+    std::string problem;
+};
+
+LogFileText ReadLogFile(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec)))
+        return {true, {}, {}};
+    RegularInput opened = OpenRegularInput(path);
+    if (!opened.file)
+        return {false, {}, opened.problem};
+    const std::unique_ptr<std::FILE, FileCloser> file(opened.file);
+    std::string text;
+    char chunk[65536];
+    size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
+        text.append(chunk, n);
+        if (text.size() > LargestLog)
+            return {false, {}, "it is too large to be a log"};
+    }
+    if (std::ferror(file.get()))
+        return {false, {}, "it could not be read"};
+    return {false, std::move(text), {}};
+}
+
+} // namespace
+
+fs::path LogPathFor(const fs::path& experimentFile) {
+    fs::path log = experimentFile;
+    log.replace_extension(".log");
+    // An experiment file that itself ends in ".log" keeps it: its log goes to NAME.log.log.
+    if (log == experimentFile)
+        log += ".log";
+    return log;
+}
+
 Experiment::Experiment(WarningSink sink, fs::path workFolder, WorkFileName name)
     : sink_(std::move(sink)), workFolder_(std::move(workFolder)), workFileName_(name),
-      buffer_(SampleBufferSize, 0) {}
+      buffer_(SampleBufferSize, 0), clock_(LocalClock) {}
+
+void Experiment::LogChange(std::string text) {
+    ++logRevision_;
+    log_.Add({clock_ ? clock_() : std::string(), header_.NumRecords + 1, LogKind::Change,
+              std::move(text)});
+}
+
+void Experiment::StartLog(std::string text) {
+    ++logRevision_;
+    log_.Clear();
+    refusedLog_.clear();
+    refusedLogReason_.clear();
+    loggedStimulus_.reset();
+    LogChange(std::move(text));
+}
+
+void Experiment::LogStimulus() {
+    const LoggedStimulus now{stimulus_.mode, model_.StimAmplitude, model_.StimDuration};
+    std::optional<std::string> clock; // read once, when the first entry needs it
+    const int32_t record = header_.NumRecords;
+    auto add = [&](std::string text) {
+        if (!clock)
+            clock = clock_ ? clock_() : std::string();
+        ++logRevision_;
+        log_.Add({*clock, record, LogKind::Change, std::move(text)});
+    };
+    const bool first = !loggedStimulus_.has_value();
+    if (first || loggedStimulus_->mode != now.mode)
+        add(StimulusModeText(now.mode));
+    if (first || loggedStimulus_->amplitude != now.amplitude)
+        add("stimulus amplitude " + FormatGeneral(now.amplitude * 1e9L, 4) + " nA");
+    if (first || loggedStimulus_->duration != now.duration)
+        add("stimulus duration " + FormatGeneral(now.duration * 1e3L, 4) + " ms");
+    loggedStimulus_ = now;
+}
+
+void Experiment::TakeLogBeside(const fs::path& path, int32_t records) {
+    const std::string loaded = "loaded " + path.filename().string();
+    const fs::path logPath = LogPathFor(path);
+    const LogFileText file = ReadLogFile(logPath);
+    if (file.missing) {
+        StartLog(loaded + ", " + std::to_string(records) + " records");
+        return;
+    }
+    ParsedLog parsed = ParseLog(file.text);
+    std::string why = file.problem;
+    if (why.empty() && !parsed.problem.empty())
+        why = "it is not a log: " + parsed.problem;
+    if (why.empty() && parsed.log.RecordCount() != records)
+        why = "it tells of " + std::to_string(parsed.log.RecordCount()) +
+              " records, but the experiment file holds " + std::to_string(records);
+    if (why.empty()) {
+        log_ = std::move(parsed.log);
+        ++logRevision_;
+        refusedLog_.clear();
+        refusedLogReason_.clear();
+        loggedStimulus_.reset();
+        LogChange(loaded);
+        return;
+    }
+    StartLog(loaded + ", " + std::to_string(records) + " records");
+    refusedLog_ = file.text;
+    refusedLogReason_ = "The log " + logPath.string() + " was not taken over: " + why + ".";
+    Warn(sink_, " " + refusedLogReason_ + " ");
+}
 
 Experiment::~Experiment() {
     (void)Close();
@@ -47,6 +196,8 @@ FileResult Experiment::NewExperiment() {
     FileResult written = WriteHeader();
     header_.Unsaved = false;
     ClearDisplayList(displayList_);
+    experimentFile_.clear();
+    StartLog("new experiment");
     return written;
 }
 
@@ -128,6 +279,10 @@ FileResult Experiment::CommitRecord(const std::string& identText) {
         Warn(sink_, SweepNotRecordedMessage(stored.error));
         return {FileFailure::RecordNotWritten, header_.FileName, stored.error};
     }
+    LogStimulus();
+    ++logRevision_;
+    log_.Add({clock_ ? clock_() : std::string(), header_.NumRecords, LogKind::Record,
+              std::string(RecordedText)});
     FileResult written = WriteHeader();
     header_.CurrentRecord = header_.NumRecords;
     header_.Unsaved = true;
@@ -258,18 +413,27 @@ float Experiment::DrugConcentration(Drug drug) const {
 }
 
 void Experiment::ApplyDrug(Drug drug, std::string_view typed) {
-    TDrug& target = model_.*RowOf(drug).field;
+    const DrugRow& row = RowOf(drug);
+    TDrug& target = model_.*row.field;
+    const float before = target.Conc;
     target.Conc = TypedConcentration(typed, target.Conc);
+    if (target.Conc != before)
+        LogChange(LowerCase(row.dialogName) + " " + FormatGeneral(target.Conc, 4) + " M");
 }
 
 void Experiment::RemoveAllDrugs() {
     tav::RemoveAllDrugs(model_);
+    LogChange("all drugs washed out");
 }
 
 void Experiment::SetIons(const std::array<std::string, 5>& typedExternal) {
     for (const IonRow& row : IonTable) {
         TIonChannel& ion = model_.*row.field;
+        const float before = ion.Cout;
         ion.Cout = TypedConcentration(typedExternal[IndexOf(row.code)], ion.Cout);
+        if (ion.Cout != before)
+            LogChange("external " + std::string(row.name) + " " + FormatGeneral(ion.Cout, 4) +
+                      " mM");
     }
 }
 
@@ -278,11 +442,15 @@ void Experiment::ResetIonsToNormal() {
         (model_.*row.field).Cin = (normalModel_.*row.field).Cin;
         (model_.*row.field).Cout = (normalModel_.*row.field).Cout;
     }
+    LogChange("ions back to normal");
 }
 
 void Experiment::SetTemperature(float celsius) {
+    const float before = model_.Temperature;
     model_.Temperature = celsius;
     model_.RTOverF = ThermalVoltage(model_.Temperature);
+    if (model_.Temperature != before)
+        LogChange("temperature " + FormatGeneral(celsius, 4) + " \u00B0C");
 }
 
 std::vector<std::string> Experiment::StatusLines() const {
@@ -295,6 +463,13 @@ FileResult Experiment::Save(const fs::path& path) {
     if (!saved)
         return {FileFailure::NotSaved, path.string()};
     header_.Unsaved = false;
+    experimentFile_ = path;
+    const fs::path logPath = LogPathFor(path);
+    if (const std::string why = WriteWholeFile(logPath, log_.Text()); !why.empty()) {
+        Warn(sink_, " The experiment was saved, but its log " + logPath.string() +
+                        " was not written: " + why + ". ");
+        return {FileFailure::LogNotWritten, logPath.string()};
+    }
     return {};
 }
 
@@ -317,8 +492,11 @@ FileResult Experiment::LoadInto(const fs::path& path, int32_t& records) {
 FileResult Experiment::Load(const fs::path& path) {
     int32_t records = 0;
     FileResult loaded = LoadInto(path, records);
-    if (loaded.ok())
+    if (loaded.ok()) {
         header_.Unsaved = false;
+        experimentFile_ = path;
+        TakeLogBeside(path, records);
+    }
     return loaded;
 }
 
@@ -328,6 +506,7 @@ FileResult Experiment::Recover(const fs::path& path, int32_t records) {
     if (!loaded.ok())
         return loaded;
     header_.Unsaved = taken > 0;
+    StartLog("recovered " + std::to_string(taken) + " records from a left-over work file");
     FileResult written = WriteHeader();
     if (written.ok() && taken < records)
         return {FileFailure::RecordNotWritten, header_.FileName};

@@ -11,6 +11,7 @@
 
 #include "display_list.h"
 #include "drug_table.h"
+#include "experiment_log.h"
 #include "file_result.h"
 #include "files/data_file.h"
 #include "ion_table.h"
@@ -57,6 +58,16 @@ struct CursorReadout {
 // is killed (a tool's).
 enum class WorkFileName : uint8_t { Kept, Removed };
 
+// The stimulus a sweep was made with, as the log last told it.
+struct LoggedStimulus {
+    StimMode mode = StimMode::None;
+    float amplitude = 0; // A
+    float duration = 0;  // s
+};
+
+// Where the log of the experiment file `experimentFile` is kept: beside it, as NAME.log.
+[[nodiscard]] std::filesystem::path LogPathFor(const std::filesystem::path& experimentFile);
+
 class Experiment {
 public:
     // No work file exists until NewExperiment. `workFolder` empty: the system's temporary folder.
@@ -92,6 +103,7 @@ public:
 
     // --- Sweep ---
     [[nodiscard]] const StimulusSettings& stimulus() const { return stimulus_; }
+    // The stimulus controls; the log records what a sweep used when it is committed.
     void setStimulus(StimulusSettings stimulus) { stimulus_ = std::move(stimulus); }
     // Empties the buffer, sets the sweep's calibration and asks the model for a new sweep.
     void StartSweep();
@@ -100,7 +112,8 @@ public:
     // the loop state is changed meanwhile (a message box during the slice ends the sweep).
     void RunSlice(const SampleCallback& plot);
     // Stores the finished sweep as the next record, with `identText` (cut to 16 characters) as
-    // its ident, and writes the header; it becomes the current record and is unsaved. A sweep
+    // its ident, and writes the header; it becomes the current record and is unsaved. The log
+    // gains the stimulus settings that differ from the last logged ones, then the record. A sweep
     // the work file cannot take is not counted (RecordNotWritten, the student told why) and the
     // loop state returns to lsShowRecord; a header that cannot be written is told once
     // (HeaderNotWritten) while the record counts.
@@ -155,13 +168,30 @@ public:
     void SetTemperature(float celsius);
 
     // --- Experiment files ---
-    // Copies the records into an experiment file; on success nothing is unsaved any more. The
-    // loop state becomes lsShowRecord either way.
+    // Copies the records into an experiment file, then the log beside it as LogPathFor(path);
+    // once the records are saved nothing is unsaved any more, even when the log could not be
+    // written (LogNotWritten, the student told why). The loop state becomes lsShowRecord either
+    // way.
     FileResult Save(const std::filesystem::path& path);
     // A fresh experiment holding the file's records and channel calibration, showing record 1 over
     // the whole record. A refused file leaves the experiment as it was (NotLoaded); a failure to
-    // make the new work file gives WorkFileNotCreated.
+    // make the new work file gives WorkFileNotCreated. The log beside the file is taken over when
+    // it tells of as many records as were loaded; one that does not is kept aside as the refused
+    // log, with a warning, and the log starts afresh. No log beside the file: a fresh log.
     FileResult Load(const std::filesystem::path& path);
+    // The experiment file last saved or loaded; empty for a fresh or recovered experiment.
+    [[nodiscard]] const std::filesystem::path& ExperimentFile() const { return experimentFile_; }
+
+    // --- The log ---
+    [[nodiscard]] const ExperimentLog& Log() const { return log_; }
+    // Grows with every change to the log (and the refused log), so a view can tell it is stale.
+    [[nodiscard]] uint64_t LogRevision() const { return logRevision_; }
+    // The time of day for new log entries ("14:02:31"). By default the system's local time.
+    void setClock(std::function<std::string()> clock) { clock_ = std::move(clock); }
+    // A log found beside a loaded file that was not taken over, with the reason; both empty when
+    // there is none.
+    [[nodiscard]] const std::string& RefusedLog() const { return refusedLog_; }
+    [[nodiscard]] const std::string& RefusedLogReason() const { return refusedLogReason_; }
     // A work file that a copy of the program left behind, taken in as Load does, except that its
     // records count as unsaved (they are in no experiment file) and the header is written at
     // once, so that the new work file counts them on disk. NotLoaded and WorkFileNotCreated as
@@ -189,6 +219,14 @@ private:
     FileResult LoadInto(const std::filesystem::path& path, int32_t& records);
     // Writes the work file's header block; a failure is told once until a write succeeds again.
     FileResult WriteHeader();
+    // A change entry preceding the next record.
+    void LogChange(std::string text);
+    // Empties the log (and any refused log) and begins it with the change `text`.
+    void StartLog(std::string text);
+    // Stimulus settings of the sweep just made that differ from the last logged ones.
+    void LogStimulus();
+    // After a load of `records` records: the log beside `path` taken over, or kept aside.
+    void TakeLogBeside(const std::filesystem::path& path, int32_t records);
 
     WarningSink sink_;
     std::filesystem::path workFolder_;
@@ -205,6 +243,13 @@ private:
     LoopState loopState_ = LoopState::lsIdle;
     CursorMode cursorMode_ = CursorMode::cmNone;
     int32_t dragChannel_ = 0;
+    ExperimentLog log_;
+    uint64_t logRevision_ = 0;
+    std::function<std::string()> clock_;
+    std::string refusedLog_;
+    std::string refusedLogReason_;
+    std::optional<LoggedStimulus> loggedStimulus_; // none since the log began
+    std::filesystem::path experimentFile_;
     bool headerWriteFailing_ = false; // the last header write failed and the student was told
     int32_t sweepPos_ = 0;            // next buffer position to hand out, from 1
     int32_t sweepChannel_ = 0;        // channel of that position's predecessor

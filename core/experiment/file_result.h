@@ -16,6 +16,7 @@ enum class FileFailure : uint8_t {
     NoRecordSelected,   // there is no selected record to write to
     NotSaved,           // the experiment file was not written; an earlier file is unchanged
     NotLoaded,          // the file was refused; the experiment is as it was
+    LogNotWritten,      // the experiment file was saved, but not the log beside it
 };
 
 struct [[nodiscard]] FileResult {

@@ -3,6 +3,7 @@
 #include "text_numbers.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -53,7 +54,7 @@ private:
 
 PrintDialog::PrintDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Print Record");
-    setFixedSize(185, 189);
+    setFixedSize(185, 213);
     setFont(PixelFont("Arial", 12));
 
     MarginsGroup = new QGroupBox(" Page Margins ", this);
@@ -87,10 +88,13 @@ PrintDialog::PrintDialog(QWidget* parent) : QDialog(parent) {
     lbThickness->setBuddy(EdLineThickness);
     EdLineThickness->installEventFilter(this);
 
+    ckMethods = new QCheckBox("Methods from the log", this);
+    ckMethods->setGeometry(16, 160, 161, 20);
+
     bPrint = new QPushButton("Print", this);
-    bPrint->setGeometry(16, 160, 72, 25);
+    bPrint->setGeometry(16, 184, 72, 25);
     bCancel = new QPushButton("Cancel", this);
-    bCancel->setGeometry(97, 160, 72, 25);
+    bCancel->setGeometry(97, 184, 72, 25);
     // Enter belongs to the edit boxes: it clamps their values and must not print.
     bPrint->setAutoDefault(false);
     bCancel->setAutoDefault(false);

@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -69,6 +70,7 @@ public:
     QGroupBox* GroupBox3 = nullptr;
     QLabel* lbThickness = nullptr;
     QLineEdit* EdLineThickness = nullptr;
+    QCheckBox* ckMethods = nullptr; // print the log's changes as a "Methods" block
     QPushButton* bPrint = nullptr;
     QPushButton* bCancel = nullptr;
 

@@ -35,6 +35,35 @@ void PrintZeroLevel(Canvas& c, const PlotMapping& m, int32_t level, int32_t penW
     c.setPenWidth(penWidth);
 }
 
+// The "Methods" block in the current font, from three lines below the bottom margin's edge
+// (under the time bar and its label) down to the footer. Lines that do not fit are summed up
+// in a last line. Returns how many of `methods` were written.
+template <typename Write>
+int DrawMethods(Canvas& c, const PageLayout& l, const PageMetrics& page, const QStringList& methods,
+                int32_t footerTop, Write write) {
+    const int32_t h = c.textExtent("X").height();
+    int32_t y = AddPixels(AddPixels(page.heightPx, -l.bottom), 3 * l.lineHeight);
+    auto fits = [&](int32_t lines) { return AddPixels(y, lines * h) <= footerTop; };
+    if (!fits(2))
+        return 0;
+    write(l.left, y, QStringLiteral("Methods"));
+    y = AddPixels(y, h);
+    int printed = 0;
+    for (const QString& line : methods) {
+        const bool last = printed + 1 == methods.size();
+        if (!fits(last ? 1 : 2)) {
+            write(l.left, y,
+                  QStringLiteral("... %1 further changes in the experiment log")
+                      .arg(methods.size() - printed));
+            break;
+        }
+        write(l.left, y, line);
+        y = AddPixels(y, h);
+        ++printed;
+    }
+    return printed;
+}
+
 } // namespace
 
 PageMetrics PageMetricsOf(const QPaintDevice& device) {
@@ -139,7 +168,10 @@ PrintedPage DrawPrintPage(Canvas& c, const PageMetrics& page, const PageSettings
 
     c.setFont("Arial", 8);
     const int32_t h8 = c.textExtent("X").height();
-    write(page.widthPx / 20, AddPixels(page.heightPx, -2 * h8), "Virtual TAV : " + dateTime);
+    const int32_t footerTop = AddPixels(page.heightPx, -2 * h8);
+    if (!src.methods.isEmpty())
+        out.methodsPrinted = DrawMethods(c, l, page, src.methods, footerTop, write);
+    write(page.widthPx / 20, footerTop, "Virtual TAV : " + dateTime);
     return out;
 }
 

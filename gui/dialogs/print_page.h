@@ -4,13 +4,15 @@
 // line at the top, every record of the
 // display list drawn over one another in one strip per channel with the channels' names, dotted
 // zero levels, a 1 ms time bar and a 10-unit amplitude bar per channel, and the footer
-// "Virtual TAV : " with the date and time. Drawn onto a Canvas over any page-sized device.
+// "Virtual TAV : " with the date and time. On request, a "Methods" block under the time bar
+// lists the changes of the experiment log. Drawn onto a Canvas over any page-sized device.
 
 #include "canvas.h"
 #include "experiment/experiment.h"
 #include "page_layout.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -31,6 +33,7 @@ struct PageSources {
     Experiment& experiment;
     const TDisplayList& list;
     QString experimentFile; // the experiment's own file once saved or loaded; empty before
+    QStringList methods;    // lines of the "Methods" block under the page; empty: no block
 };
 
 struct PageText {
@@ -45,6 +48,7 @@ struct PrintedPage {
     int recordsDrawn = 0;               // listed records traced
     std::optional<PageBar> timeBar;     // none while no sampling interval is known
     std::vector<PageBar> amplitudeBars; // one per channel that has a scale
+    int methodsPrinted = 0;             // lines of the Methods block that fitted on the page
 };
 
 // At most this many display list entries are printed.

@@ -165,7 +165,8 @@ void QuantalAnalysisWindow::showAnalysis(const QString& status) {
     meEstimates->setPlainText(QString::fromStdString(EstimatesText(analysis_)));
     fillTable();
     FillHistogramChart(*cvHistogram->chart(), analysis_);
-    FillTimeCourseChart(*cvTimeCourse->chart(), analysis_);
+    FillTimeCourseChart(*cvTimeCourse->chart(), analysis_,
+                        source_.changes ? source_.changes() : std::vector<LogEntry>{});
 }
 
 void QuantalAnalysisWindow::fillTable() {

@@ -4,6 +4,7 @@
 // the three estimates of the mean quantal content side by side, with the amplitude histogram and
 // the amplitudes by record. It stays open beside the main window and follows the experiment.
 
+#include "experiment/experiment_log.h"
 #include "experiment/quantal_analysis.h"
 #include "experiment/stored_records.h"
 
@@ -33,6 +34,7 @@ public:
         std::function<int32_t()> recordCount;
         std::function<StoredRecordsRead(RecordRange)> read;
         std::function<QString()> name;
+        std::function<std::vector<LogEntry>()> changes; // the experiment log's changes
         double reversalMv = 0; // the end-plate channel's reversal potential
     };
     QuantalAnalysisWindow(QWidget* parent, Source source, Prompts& prompts);

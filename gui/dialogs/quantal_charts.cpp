@@ -2,6 +2,7 @@
 
 #include <QAreaSeries>
 #include <QChart>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QValueAxis>
@@ -45,6 +46,29 @@ void Attach(QChart& chart, QAbstractSeries* series, QValueAxis* x, QValueAxis* y
     chart.addSeries(series);
     series->attachAxis(x);
     series->attachAxis(y);
+}
+
+// A dashed line half a record before each change's record, within the records shown; the first
+// carries the legend's entry and every line names its change.
+void AddChangeMarks(QChart& chart, const std::vector<LogEntry>& changes, int32_t first,
+                    int32_t last, QValueAxis* x, QValueAxis* y) {
+    bool named = false;
+    for (const LogEntry& change : changes) {
+        if (change.record <= first || change.record > last)
+            continue;
+        auto* mark = new QLineSeries;
+        mark->setPen(QPen(QColor(120, 120, 120), 1, Qt::DashLine));
+        mark->append(change.record - 0.5, y->min());
+        mark->append(change.record - 0.5, y->max());
+        mark->setName(QString::fromStdString(change.text));
+        Attach(chart, mark, x, y);
+        const QList<QLegendMarker*> markers = chart.legend()->markers(mark);
+        if (!markers.isEmpty()) {
+            markers.front()->setVisible(!named);
+            markers.front()->setLabel("changes in the log");
+        }
+        named = true;
+    }
 }
 
 } // namespace
@@ -122,7 +146,8 @@ void FillHistogramChart(QChart& chart, const QuantalAnalysis& a) {
     }
 }
 
-void FillTimeCourseChart(QChart& chart, const QuantalAnalysis& a) {
+void FillTimeCourseChart(QChart& chart, const QuantalAnalysis& a,
+                         const std::vector<LogEntry>& changes) {
     Reset(chart, "Amplitude by record");
     auto* responses = new QScatterSeries;
     auto* failures = new QScatterSeries;
@@ -158,6 +183,7 @@ void FillTimeCourseChart(QChart& chart, const QuantalAnalysis& a) {
         AddAxis(chart, Qt::AlignLeft, "EPP amplitude (mV)", low - margin, high + margin);
     for (QScatterSeries* s : {responses, failures, leftOut})
         Attach(chart, s, x, y);
+    AddChangeMarks(chart, changes, first, last, x, y);
 }
 
 } // namespace tav

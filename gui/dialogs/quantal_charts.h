@@ -3,6 +3,7 @@
 // The analysis window's two plots, built with Qt Charts from an analysis: the amplitude
 // histogram with the Poisson prediction over it, and the amplitudes against record number.
 
+#include "experiment/experiment_log.h"
 #include "experiment/quantal_analysis.h"
 
 class QChart;
@@ -15,8 +16,10 @@ namespace tav {
 void FillHistogramChart(QChart& chart, const QuantalAnalysis& analysis);
 
 // Each record's amplitude against its number: responses, failures and records left out in
-// three series, so a drug's wash-in and wash-out show as a time course.
-void FillTimeCourseChart(QChart& chart, const QuantalAnalysis& analysis);
+// three series, so a drug's wash-in and wash-out show as a time course. Each change of the
+// experiment log that falls within the records is a dashed line before the record it precedes.
+void FillTimeCourseChart(QChart& chart, const QuantalAnalysis& analysis,
+                         const std::vector<LogEntry>& changes = {});
 
 // The histogram's bin edges for `analysis` (at least two edges, at most 201).
 [[nodiscard]] std::vector<double> HistogramEdges(const QuantalAnalysis& analysis);

@@ -1,0 +1,84 @@
+#include "csv_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace tav {
+
+std::string PlainDecimal(float value) {
+    if (std::isnan(value))
+        return "nan";
+    if (std::isinf(value))
+        return value < 0 ? "-inf" : "inf";
+    char buf[64];
+    const auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    return std::string(buf, result.ptr);
+}
+
+std::string SampleTime(int32_t index, double stepMs) {
+    if (!std::isfinite(stepMs))
+        return PlainDecimal(static_cast<float>(index * stepMs));
+    // The step as the decimal its float stands for (7 significant digits): digits x 10^power.
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6e", stepMs);
+    const char* e = std::strchr(text, 'e');
+    int64_t digits = 0;
+    int decimals = 0;
+    bool afterPoint = false;
+    for (const char* c = text; c != e; ++c) {
+        if (*c == '.') {
+            afterPoint = true;
+        } else if (*c >= '0' && *c <= '9') {
+            digits = digits * 10 + (*c - '0');
+            decimals += afterPoint ? 1 : 0;
+        }
+    }
+    const int power = std::atoi(e + 1) - decimals;
+    const int64_t product = digits * index; // at most 10^7 x 2^31
+    if (product == 0)
+        return "0";
+    std::string number = std::to_string(product);
+    if (power >= 0) {
+        number.append(static_cast<size_t>(power), '0');
+    } else {
+        const auto places = static_cast<size_t>(-power);
+        if (number.size() <= places)
+            number.insert(0, places - number.size() + 1, '0');
+        number.insert(number.size() - places, 1, '.');
+        number.erase(number.find_last_not_of('0') + 1);
+        if (number.back() == '.')
+            number.pop_back();
+    }
+    return (stepMs < 0 ? "-" : "") + number;
+}
+
+std::string CsvHeaderRow(std::span<const int32_t> recordNumbers) {
+    std::string row = "time_ms";
+    for (const int32_t n : recordNumbers)
+        row.append(",vm_mV_").append(std::to_string(n));
+    row += '\n';
+    return row;
+}
+
+std::string CsvValue(int16_t count, int64_t zero, float scale) {
+    // Adding +0 turns a zero potential of negative scale into 0, never -0.
+    return PlainDecimal(static_cast<float>(count - zero) * scale + 0.0f);
+}
+
+std::string CsvField(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
+        return std::string(text);
+    std::string field(1, '"');
+    for (const char c : text) {
+        if (c == '"')
+            field += '"';
+        field += c;
+    }
+    field += '"';
+    return field;
+}
+
+} // namespace tav

@@ -1,0 +1,54 @@
+#include "log_viewer.h"
+
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace tav {
+
+LogViewer::LogViewer(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Experiment Log"));
+    auto* layout = new QVBoxLayout(this);
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    meLog = new QPlainTextEdit(this);
+    meLog->setReadOnly(true);
+    meLog->setFont(fixed);
+    meLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    meLog->setAccessibleName(QStringLiteral("Experiment log"));
+    layout->addWidget(meLog, 3);
+    lbRefused = new QLabel(this);
+    lbRefused->setWordWrap(true);
+    lbRefused->setStyleSheet(QStringLiteral("color: #a00000;"));
+    layout->addWidget(lbRefused);
+    meRefused = new QPlainTextEdit(this);
+    meRefused->setReadOnly(true);
+    meRefused->setFont(fixed);
+    meRefused->setLineWrapMode(QPlainTextEdit::NoWrap);
+    meRefused->setAccessibleName(QStringLiteral("Log not taken over"));
+    layout->addWidget(meRefused, 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    resize(520, 360);
+}
+
+void LogViewer::ShowLog(const Experiment& experiment) {
+    QScrollBar* bar = meLog->verticalScrollBar();
+    const bool atEnd = bar->value() == bar->maximum();
+    const int place = bar->value();
+    meLog->setPlainText(QString::fromStdString(experiment.Log().Text()));
+    bar->setValue(atEnd ? bar->maximum() : place);
+    shownRevision_ = experiment.LogRevision();
+
+    const bool refused = !experiment.RefusedLogReason().empty();
+    lbRefused->setVisible(refused);
+    meRefused->setVisible(refused);
+    lbRefused->setText(QString::fromStdString(experiment.RefusedLogReason()));
+    meRefused->setPlainText(QString::fromStdString(experiment.RefusedLog()));
+}
+
+} // namespace tav

@@ -1,0 +1,34 @@
+#pragma once
+
+// The experiment log in a window of its own, beside the main window: every entry, and below a
+// warning any log found beside a loaded file that was not taken over.
+
+#include "experiment/experiment.h"
+
+#include <QDialog>
+
+class QLabel;
+class QPlainTextEdit;
+
+namespace tav {
+
+class LogViewer : public QDialog {
+    Q_OBJECT
+public:
+    explicit LogViewer(QWidget* parent);
+
+    // Shows the experiment's log (and refused log) as they are now; the view keeps its place
+    // unless it was at the end, where it follows new entries.
+    void ShowLog(const Experiment& experiment);
+    // The experiment's LogRevision at the last ShowLog.
+    [[nodiscard]] uint64_t shownRevision() const { return shownRevision_; }
+
+    QPlainTextEdit* meLog = nullptr;
+    QLabel* lbRefused = nullptr;
+    QPlainTextEdit* meRefused = nullptr;
+
+private:
+    uint64_t shownRevision_ = 0;
+};
+
+} // namespace tav

@@ -1,0 +1,262 @@
+// The experiment log: its lines, what the experiment logs, and its life beside the experiment
+// file through save and load.
+
+#include "experiment/experiment.h"
+#include "experiment/experiment_log.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace tav;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "tavlogtestXXXXXX").string();
+        path = ::mkdtemp(pattern.data()) ? pattern : "";
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    fs::path path;
+};
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteAll(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> Lines(const ExperimentLog& log) {
+    std::vector<std::string> lines;
+    for (const LogEntry& entry : log.Entries())
+        lines.push_back(LogLine(entry));
+    return lines;
+}
+
+// An experiment whose clock reads "10:00:00", "10:00:01", ... one second per entry asked.
+class LogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(dir.path.empty());
+        experiment.setClock([this] {
+            char text[16];
+            std::snprintf(text, sizeof text, "10:00:%02d", seconds++ % 60);
+            return std::string(text);
+        });
+        ASSERT_TRUE(experiment.NewExperiment().ok());
+        experiment.TakeNormalModel();
+    }
+
+    void Sweep() {
+        experiment.StartSweep();
+        for (int slice = 0; slice < 100 && experiment.loopState() == LoopState::lsSweep; ++slice)
+            experiment.RunSlice({});
+        ASSERT_TRUE(experiment.CommitRecord(" ").ok());
+    }
+
+    TempDir dir;
+    std::vector<std::string> warnings;
+    int seconds = 0;
+    Experiment experiment{[this](const std::string& w) { warnings.push_back(w); }, dir.path};
+};
+
+} // namespace
+
+TEST(ExperimentLogText, LinesReadBackAsTheyWereWritten) {
+    ExperimentLog log;
+    log.Add({"14:02:31", 12, LogKind::Change, "tubocurarine 2E-6 M"});
+    log.Add({"14:02:40", 12, LogKind::Record, "recorded"});
+    EXPECT_EQ(log.Text(), "14:02:31  record 12  tubocurarine 2E-6 M\n"
+                          "14:02:40  record 12  recorded\n");
+    const ParsedLog parsed = ParseLog(log.Text());
+    EXPECT_EQ(parsed.problem, "");
+    EXPECT_EQ(parsed.log, log);
+    EXPECT_EQ(parsed.log.RecordCount(), 12);
+    ASSERT_EQ(parsed.log.Changes().size(), 1u);
+    EXPECT_EQ(parsed.log.Changes()[0].record, 12);
+}
+
+TEST(ExperimentLogText, ALineBreakInATextCannotSplitAnEntry) {
+    ExperimentLog log;
+    log.Add({"09:00:00", 1, LogKind::Change, "loaded a\nrecord 9  recorded.tav"});
+    EXPECT_EQ(log.Entries()[0].text, "loaded a record 9  recorded.tav");
+    EXPECT_EQ(ParseLog(log.Text()).log, log);
+}
+
+TEST(ExperimentLogText, RefusesWhatIsNoLog) {
+    struct Row {
+        const char* name;
+        std::string text;
+        std::string problem; // empty: read, with `records`
+        int32_t records = 0;
+    };
+    const std::vector<Row> rows = {
+        {"empty", "", "", 0},
+        {"blank lines and CR LF", "\r\n10:00:00  record 1  new experiment\r\n\n", "", 0},
+        {"a record made", "10:00:00  record 3  recorded\n", "", 3},
+        {"prose", "Dear diary,\n", "line 1 is not a log entry"},
+        {"no text", "10:00:00  record 3  \n", "line 1 is not a log entry"},
+        {"record 0", "10:00:00  record 0  x\n", "line 1 is not a log entry"},
+        {"number too large", "10:00:00  record 99999999999  x\n", "line 1 is not a log entry"},
+        {"backwards", "a  record 5  recorded\nb  record 2  x\n",
+         "line 2 goes back to an earlier record"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ParsedLog parsed = ParseLog(row.text);
+        EXPECT_EQ(parsed.problem, row.problem);
+        if (row.problem.empty())
+            EXPECT_EQ(parsed.log.RecordCount(), row.records);
+        else
+            EXPECT_TRUE(parsed.log.Entries().empty());
+    }
+}
+
+TEST_F(LogTest, ChangesPrecedeTheRecordTheyShape) {
+    StimulusSettings stim;
+    stim.mode = StimMode::Nerve;
+    experiment.setStimulus(stim);
+    Sweep();
+    experiment.ApplyDrug(Drug::Tub, "2e-6");
+    experiment.ApplyDrug(Drug::Tub, "no number");    // keeps the concentration: nothing to log
+    experiment.SetIons({"145", "2.5", "", "5", ""}); // Na as it was
+    stim.amplitudeText = "10 nA";
+    experiment.setStimulus(stim);
+    Sweep();
+    Sweep();
+    experiment.RemoveAllDrugs();
+    experiment.ResetIonsToNormal();
+
+    const std::vector<std::string> expected = {
+        "10:00:00  record 1  new experiment",
+        "10:00:01  record 1  stimulate nerve",
+        "10:00:01  record 1  stimulus amplitude 5 nA",
+        "10:00:01  record 1  stimulus duration 2 ms",
+        "10:00:02  record 1  recorded",
+        "10:00:03  record 2  tubocurarine 2E-6 M",
+        "10:00:04  record 2  external K 2.5 mM",
+        "10:00:05  record 2  external Ca 5 mM",
+        "10:00:06  record 2  stimulus amplitude 10 nA",
+        "10:00:07  record 2  recorded",
+        "10:00:08  record 3  recorded",
+        "10:00:09  record 4  all drugs washed out",
+        "10:00:10  record 4  ions back to normal",
+    };
+    EXPECT_EQ(Lines(experiment.Log()), expected);
+    EXPECT_EQ(experiment.Log().RecordCount(), 3);
+}
+
+TEST_F(LogTest, NewExperimentStartsAFreshLog) {
+    Sweep();
+    experiment.ApplyDrug(Drug::TTX, "1e-7");
+    ASSERT_TRUE(experiment.NewExperiment().ok());
+    ASSERT_EQ(experiment.Log().Entries().size(), 1u);
+    EXPECT_EQ(experiment.Log().Entries()[0].text, "new experiment");
+    EXPECT_EQ(experiment.Log().Entries()[0].record, 1);
+}
+
+TEST_F(LogTest, SurvivesSaveAndLoad) {
+    Sweep();
+    experiment.ApplyDrug(Drug::NEO, "1e-6");
+    Sweep();
+    const fs::path file = dir.path / "frog.tav";
+    ASSERT_TRUE(experiment.Save(file).ok());
+    const std::string saved = ReadAll(dir.path / "frog.log");
+    EXPECT_EQ(saved, experiment.Log().Text());
+    const std::vector<LogEntry> before = experiment.Log().Entries();
+
+    Experiment other([this](const std::string& w) { warnings.push_back(w); }, dir.path);
+    other.setClock([] { return std::string("11:00:00"); });
+    ASSERT_TRUE(other.NewExperiment().ok());
+    ASSERT_TRUE(other.Load(file).ok());
+    std::vector<LogEntry> expected = before;
+    expected.push_back({"11:00:00", 3, LogKind::Change, "loaded frog.tav"});
+    EXPECT_EQ(other.Log().Entries(), expected);
+    EXPECT_EQ(other.RefusedLog(), "");
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(LogTest, AFileWithoutALogLoadsAsBefore) {
+    Sweep();
+    const fs::path file = dir.path / "plain.tav";
+    ASSERT_TRUE(experiment.Save(file).ok());
+    fs::remove(dir.path / "plain.log");
+    ASSERT_TRUE(experiment.Load(file).ok());
+    EXPECT_TRUE(warnings.empty());
+    ASSERT_EQ(experiment.Log().Entries().size(), 1u);
+    EXPECT_EQ(experiment.Log().Entries()[0].text, "loaded plain.tav, 1 records");
+    EXPECT_EQ(experiment.NumRecords(), 1);
+}
+
+TEST_F(LogTest, ALogThatDoesNotBelongIsKeptAsideWithAWarning) {
+    Sweep();
+    const fs::path file = dir.path / "mixed.tav";
+    ASSERT_TRUE(experiment.Save(file).ok());
+    struct Row {
+        const char* name;
+        std::string log;
+        std::string reasonPart;
+    };
+    const std::vector<Row> rows = {
+        {"counts disagree", "x  record 5  recorded\n", "tells of 5 records"},
+        {"not a log", "shopping list\n", "it is not a log: line 1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        warnings.clear();
+        WriteAll(dir.path / "mixed.log", row.log);
+        ASSERT_TRUE(experiment.Load(file).ok());
+        EXPECT_EQ(experiment.NumRecords(), 1);
+        EXPECT_EQ(experiment.RefusedLog(), row.log);
+        EXPECT_NE(experiment.RefusedLogReason().find(row.reasonPart), std::string::npos)
+            << experiment.RefusedLogReason();
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("mixed.log was not taken over"), std::string::npos);
+        // Not applied: the log starts afresh with the load.
+        ASSERT_EQ(experiment.Log().Entries().size(), 1u);
+        EXPECT_EQ(experiment.Log().Entries()[0].text, "loaded mixed.tav, 1 records");
+    }
+}
+
+TEST_F(LogTest, APipeBesideTheFileIsRefusedWithoutWaiting) {
+    Sweep();
+    const fs::path file = dir.path / "piped.tav";
+    ASSERT_TRUE(experiment.Save(file).ok());
+    fs::remove(dir.path / "piped.log");
+    ASSERT_EQ(::mkfifo((dir.path / "piped.log").c_str(), 0600), 0);
+    ASSERT_TRUE(experiment.Load(file).ok());
+    EXPECT_EQ(experiment.NumRecords(), 1);
+    EXPECT_EQ(warnings.size(), 1u);
+    EXPECT_NE(experiment.RefusedLogReason(), "");
+}
+
+TEST_F(LogTest, ALogThatCannotBeWrittenIsToldButTheRecordsAreSaved) {
+    Sweep();
+    const fs::path file = dir.path / "kept.tav";
+    fs::create_directory(dir.path / "kept.log"); // a folder where the log should go
+    const FileResult saved = experiment.Save(file);
+    EXPECT_EQ(saved.failure, FileFailure::LogNotWritten);
+    EXPECT_FALSE(experiment.WorkHeader().Unsaved);
+    EXPECT_TRUE(fs::is_regular_file(file));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("kept.log was not written: it is a folder"), std::string::npos)
+        << warnings[0];
+}
+
+TEST(LogPath, SitsBesideTheExperimentFileAndNeverOnIt) {
+    EXPECT_EQ(LogPathFor("/a/frog.tav"), fs::path("/a/frog.log"));
+    EXPECT_EQ(LogPathFor("/a/frog"), fs::path("/a/frog.log"));
+    EXPECT_EQ(LogPathFor("/a/notes.log"), fs::path("/a/notes.log.log"));
+}

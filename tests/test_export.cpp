@@ -1,0 +1,213 @@
+// Exports and the log from the window: records as CSV, the display as PNG and SVG, the readout
+// and the display on the clipboard, and the experiment log's window.
+
+#include "gui_harness.h"
+
+#include "dialogs/drug_dialog.h"
+#include "dialogs/log_viewer.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace tav;
+using namespace tav::testing;
+
+namespace {
+
+QString ReadText(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+QStringList MenuItems(MainWindow& w, const QString& menu) {
+    QStringList items;
+    for (QAction* top : w.menuBar()->actions())
+        if (top->text() == menu && top->menu())
+            for (QAction* item : top->menu()->actions())
+                items << (item->isSeparator() ? QStringLiteral("-") : item->text());
+    return items;
+}
+
+// Two nerve sweeps; the display shows record 2 alone.
+void TwoSweeps(GuiHarness& h) {
+    h.window->rbNerveStim->setChecked(true);
+    h.Sweep();
+    h.Sweep();
+}
+
+} // namespace
+
+TEST(ExportMenus, OfferTheExportsCopiesAndTheLog) {
+    GuiHarness h;
+    const QStringList file = MenuItems(*h.window, "&File");
+    const auto save = file.indexOf("&Save Experiment..");
+    ASSERT_GE(save, 0);
+    EXPECT_EQ(file.mid(save + 1, 3),
+              (QStringList{"-", "Export Records as CSV...", "Export Display as Image..."}));
+    EXPECT_EQ(MenuItems(*h.window, "&Edit"), (QStringList{"Copy Readout", "Copy Display"}));
+    EXPECT_TRUE(MenuItems(*h.window, "&View").contains("Experiment Log"));
+}
+
+TEST(ExportRecords, AsksWhichRecordsWhenTheDisplayShowsFewerThanAll) {
+    QTemporaryDir dir;
+    GuiHarness h;
+    TwoSweeps(h);
+    auto& w = *h.window;
+    struct Row {
+        const char* name;
+        int choice;
+        QString header; // empty: nothing written
+    };
+    const std::vector<Row> rows = {
+        {"shown", 0, "time_ms,vm_mV_2"},
+        {"all", 1, "time_ms,vm_mV_1,vm_mV_2"},
+        {"cancelled", 2, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = dir.filePath(QString(row.name) + ".csv");
+        h.script->choices = {row.choice};
+        h.script->files = {path};
+        w.ExportRecordsClick();
+        EXPECT_EQ(h.script->choiceQuestions.back(),
+                  "Export the 1 records shown on the display, or all 2 records?");
+        if (row.header.isEmpty()) {
+            EXPECT_FALSE(QFile::exists(path));
+            continue;
+        }
+        const QStringList lines = ReadText(path).split('\n');
+        ASSERT_EQ(lines.size(), 1 + 1 + 1024 + 1); // title, header, rows, the empty rest
+        EXPECT_EQ(lines[0], "# Experiment: not saved; comments: Put Name/Group/Experiment info. "
+                            "here");
+        EXPECT_EQ(lines[1], row.header);
+        EXPECT_TRUE(lines[2].startsWith("0,"));
+        EXPECT_TRUE(lines[3].startsWith("0.01,"));
+    }
+    EXPECT_TRUE(h.script->warnings.empty());
+}
+
+TEST(ExportRecords, AFailedWriteIsToldAndLeavesTheEarlierFile) {
+    QTemporaryDir dir;
+    GuiHarness h;
+    TwoSweeps(h);
+    const QString folder = dir.filePath("taken");
+    std::filesystem::create_directory(folder.toStdString());
+    h.script->choices = {1};
+    h.script->files = {folder};
+    h.window->ExportRecordsClick();
+    ASSERT_EQ(h.script->warnings.size(), 1u);
+    EXPECT_EQ(h.script->warnings[0], " Records not exported to " + folder +
+                                         ": it is a folder. Any earlier file of that name is "
+                                         "unchanged. ");
+    EXPECT_TRUE(std::filesystem::is_directory(folder.toStdString()));
+}
+
+TEST(ExportDisplay, ThePngHoldsTheCanvasPixelForPixel) {
+    QTemporaryDir dir;
+    GuiHarness h;
+    TwoSweeps(h);
+    const QString path = dir.filePath("display.png");
+    h.script->files = {path};
+    h.window->ExportImageClick();
+    EXPECT_TRUE(h.script->warnings.empty());
+    const QImage saved(path);
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), h.canvas());
+}
+
+TEST(ExportDisplay, TheSvgDrawsTheTracesWithTheScaleBarsAndKeepsTheDisplaysRecord) {
+    QTemporaryDir dir;
+    GuiHarness h;
+    TwoSweeps(h);
+    const std::vector<int16_t> before(h.experiment().SampleBuffer().begin(),
+                                      h.experiment().SampleBuffer().end());
+    const QString path = dir.filePath("display.svg");
+    h.script->files = {path};
+    h.window->ExportImageClick();
+    EXPECT_TRUE(h.script->warnings.empty());
+    const QString svg = ReadText(path);
+    EXPECT_TRUE(svg.contains("<svg")) << svg.left(200).toStdString();
+    EXPECT_TRUE(svg.contains("1.0 ms"));    // the time bar's label
+    EXPECT_TRUE(svg.contains("   10  mV")); // the amplitude bar's label
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), h.experiment().SampleBuffer().begin()));
+}
+
+TEST(Copy, TheReadoutAndTheDisplayGoToTheClipboard) {
+    GuiHarness h;
+    QClipboard* clipboard = QApplication::clipboard();
+    clipboard->setText("before");
+    h.window->CopyReadoutClick(); // no record yet: nothing to copy
+    ASSERT_EQ(h.script->warnings.size(), 1u);
+    EXPECT_EQ(h.script->warnings[0], " There is no readout to copy: show a record first. ");
+    EXPECT_EQ(clipboard->text(), "before");
+
+    TwoSweeps(h);
+    h.window->CopyReadoutClick();
+    const QStringList memo = h.window->CursorMemo->toPlainText().split('\n');
+    ASSERT_EQ(memo.size(), 2);
+    EXPECT_EQ(clipboard->text(), memo[0].trimmed() + "\n" + memo[1].trimmed());
+    EXPECT_TRUE(clipboard->text().startsWith("T= "));
+
+    h.window->CopyDisplayClick();
+    EXPECT_EQ(clipboard->image().convertToFormat(QImage::Format_RGB32), h.canvas());
+}
+
+TEST(LogWindow, ShowsTheLogAndFollowsIt) {
+    GuiHarness h;
+    auto& w = *h.window;
+    w.ExperimentLogClick();
+    LogViewer* viewer = w.logViewer();
+    ASSERT_TRUE(viewer->isVisible());
+    EXPECT_TRUE(viewer->meLog->toPlainText().endsWith("  record 1  new experiment\n"));
+    EXPECT_FALSE(viewer->lbRefused->isVisible());
+
+    h.script->onDialog = [&](QDialog&) {
+        w.drugDialog()->edConc->setText("2e-6 M");
+        return int(QDialog::Accepted);
+    };
+    w.ApplyDrug(Drug::Tub);
+    TwoSweeps(h);
+    w.Timer1Timer(); // an idle tick brings the open log window up to date
+    const QString text = viewer->meLog->toPlainText();
+    EXPECT_TRUE(text.contains("  record 1  tubocurarine 2E-6 M\n")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("  record 2  recorded\n")) << text.toStdString();
+}
+
+TEST(LogWindow, ALogBesideALoadedFileThatDoesNotBelongIsShownWithAWarning) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("run.tav");
+    GuiHarness h;
+    auto& w = *h.window;
+    TwoSweeps(h);
+    h.script->files = {path};
+    w.mnSaveExperimentClick();
+    ASSERT_TRUE(QFile::exists(dir.filePath("run.log")));
+    std::ofstream(dir.filePath("run.log").toStdString()) << "09:00:00  record 7  recorded\n";
+
+    h.script->files = {path};
+    w.mnLoadExperimentClick();
+    ASSERT_EQ(h.script->warnings.size(), 1u);
+    EXPECT_TRUE(h.script->warnings[0].contains("tells of 7 records, but the experiment file "
+                                               "holds 2"))
+        << h.script->warnings[0].toStdString();
+    EXPECT_EQ(h.experiment().NumRecords(), 2);
+    w.ExperimentLogClick();
+    LogViewer* viewer = w.logViewer();
+    EXPECT_TRUE(viewer->lbRefused->isVisible());
+    EXPECT_EQ(viewer->meRefused->toPlainText(), "09:00:00  record 7  recorded\n");
+    EXPECT_TRUE(viewer->meLog->toPlainText().endsWith("  record 3  loaded run.tav, 2 records\n"));
+}

@@ -1,0 +1,195 @@
+// Records written as CSV by the experiment, checked against tavsim --dump FILE --csv on the saved
+// file, and the whole-file writer every export goes through.
+
+#include "csv_text.h"
+#include "experiment/experiment.h"
+#include "experiment/records_csv.h"
+#include "files/whole_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+using namespace tav;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "tavcsvtestXXXXXX").string();
+        path = ::mkdtemp(pattern.data()) ? pattern : "";
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(path))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    fs::path path;
+};
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string DumpCsv(const fs::path& file) {
+    const std::string command = std::string(TAVSIM_PATH) + " --dump '" + file.string() + "' --csv";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    std::string out;
+    char chunk[65536];
+    size_t n = 0;
+    while (pipe && (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
+        out.append(chunk, n);
+    if (pipe) {
+        EXPECT_EQ(::pclose(pipe), 0);
+    }
+    return out;
+}
+
+// The text after the first line (the title row).
+std::string AfterTitle(const std::string& text) {
+    return text.substr(text.find('\n') + 1);
+}
+
+// Column `index` (0 is the time) of every row after the header row.
+std::vector<std::string> Column(const std::string& csv, size_t index) {
+    std::vector<std::string> values;
+    size_t start = csv.find('\n') + 1;
+    while (start < csv.size()) {
+        const size_t end = csv.find('\n', start);
+        std::string row = csv.substr(start, end - start);
+        for (size_t i = 0; i < index; ++i)
+            row.erase(0, row.find(',') + 1);
+        values.push_back(row.substr(0, row.find(',')));
+        start = end + 1;
+    }
+    return values;
+}
+
+class RecordsCsvTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(dir.path.empty());
+        ASSERT_TRUE(experiment.NewExperiment().ok());
+        experiment.TakeNormalModel();
+        StimulusSettings stim;
+        stim.mode = StimMode::Nerve;
+        experiment.setStimulus(stim);
+        for (int n = 0; n < 3; ++n) {
+            experiment.StartSweep();
+            while (experiment.loopState() == LoopState::lsSweep)
+                experiment.RunSlice({});
+            ASSERT_TRUE(experiment.CommitRecord(" ").ok());
+        }
+        experiment.SelectRecord(2, true);
+        experiment.ReadListedRecords({});
+    }
+
+    TempDir dir;
+    std::vector<std::string> warnings;
+    Experiment experiment{[this](const std::string& w) { warnings.push_back(w); }, dir.path};
+};
+
+} // namespace
+
+TEST_F(RecordsCsvTest, AllRecordsGiveTheRowsOfTheDumpOfTheSavedFile) {
+    experiment.SetIdentLine("frog, \"left\" leg");
+    // A dragged zero level is saved with the file and moves every value alike.
+    experiment.Channels()[0].ADCZero = 17;
+    const fs::path file = dir.path / "sartorius.tav";
+    ASSERT_TRUE(experiment.Save(file).ok());
+    const CsvText csv = RecordsAsCsv(experiment, AllRecords(experiment), "sartorius.tav");
+    ASSERT_EQ(csv.problem, "");
+    EXPECT_TRUE(
+        csv.text.starts_with("\"# Experiment: sartorius.tav; comments: frog, \"\"left\"\" leg\"\n"))
+        << csv.text.substr(0, 80);
+    const std::string dump = DumpCsv(file);
+    ASSERT_FALSE(dump.empty());
+    EXPECT_EQ(AfterTitle(csv.text), dump);
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(RecordsCsvTest, ShownRecordsAreTheDumpsColumnsForThoseRecords) {
+    experiment.SelectRecord(3, false); // record 2 stays as an overlay
+    experiment.ReadListedRecords({});
+    const std::vector<int32_t> shown = ShownRecords(experiment.DisplayList());
+    EXPECT_EQ(shown, (std::vector<int32_t>{2, 3}));
+    const fs::path file = dir.path / "shown.tav";
+    ASSERT_TRUE(experiment.Save(file).ok());
+    const CsvText csv = RecordsAsCsv(experiment, shown, "shown.tav");
+    ASSERT_EQ(csv.problem, "");
+    const std::string rows = AfterTitle(csv.text);
+    const std::string dump = DumpCsv(file);
+    EXPECT_TRUE(rows.starts_with("time_ms,vm_mV_2,vm_mV_3\n"));
+    EXPECT_EQ(Column(rows, 0), Column(dump, 0));
+    EXPECT_EQ(Column(rows, 1), Column(dump, 2));
+    EXPECT_EQ(Column(rows, 2), Column(dump, 3));
+    EXPECT_EQ(Column(rows, 1).size(), 1024u);
+}
+
+TEST_F(RecordsCsvTest, TheCommentLineIsWrittenAsUtf8) {
+    experiment.SetIdentLine("caf\xE9"); // Latin-1, as the header stores it
+    const CsvText csv = RecordsAsCsv(experiment, AllRecords(experiment), "x.tav");
+    EXPECT_TRUE(csv.text.starts_with("# Experiment: x.tav; comments: caf\xC3\xA9\n"));
+}
+
+TEST_F(RecordsCsvTest, LeavesTheDisplaysRecordInTheBuffer) {
+    const std::vector<int16_t> before(experiment.SampleBuffer().begin(),
+                                      experiment.SampleBuffer().end());
+    ASSERT_EQ(RecordsAsCsv(experiment, AllRecords(experiment), "x").problem, "");
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), experiment.SampleBuffer().begin()));
+    EXPECT_EQ(experiment.AnalysisBlock().RecordNumber, 2.0f);
+}
+
+TEST_F(RecordsCsvTest, ARecordThatIsNotThereIsAProblemNotAFile) {
+    const std::vector<int32_t> wanted = {1, 4};
+    const CsvText csv = RecordsAsCsv(experiment, wanted, "x");
+    EXPECT_EQ(csv.problem, "record 4 could not be read");
+    EXPECT_EQ(csv.text, "");
+}
+
+TEST(CsvText, FieldsAreQuotedOnlyWhenTheyMustBe) {
+    EXPECT_EQ(CsvField("plain text"), "plain text");
+    EXPECT_EQ(CsvField("a,b"), "\"a,b\"");
+    EXPECT_EQ(CsvField("say \"hi\""), "\"say \"\"hi\"\"\"");
+    EXPECT_EQ(CsvField("two\nlines"), "\"two\nlines\"");
+    EXPECT_EQ(CsvTitleRow("new.tav", "   "), "# Experiment: new.tav\n");
+    EXPECT_EQ(CsvTitleRow("new.tav", " frog "), "# Experiment: new.tav; comments: frog\n");
+}
+
+TEST(WholeFile, WritesANewFileAndReplacesAnOldOneKeepingItsPermissions) {
+    TempDir dir;
+    const fs::path target = dir.path / "out.csv";
+    EXPECT_EQ(WriteWholeFile(target, "first\n"), "");
+    EXPECT_EQ(ReadAll(target), "first\n");
+    ::chmod(target.c_str(), 0640);
+    EXPECT_EQ(WriteWholeFile(target, "second\n"), "");
+    EXPECT_EQ(ReadAll(target), "second\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.csv"}); // no hidden file left
+}
+
+TEST(WholeFile, RefusesTargetsThatAreNoRegularFile) {
+    TempDir dir;
+    fs::create_directory(dir.path / "folder");
+    ASSERT_EQ(::mkfifo((dir.path / "pipe").c_str(), 0600), 0);
+    EXPECT_EQ(WriteWholeFile(dir.path / "folder", "x"), "it is a folder");
+    EXPECT_EQ(WriteWholeFile(dir.path / "pipe", "x"), "it is not a regular file");
+    EXPECT_NE(WriteWholeFile(dir.path / "missing" / "x.csv", "x"), "");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"folder", "pipe"}));
+}
