@@ -35,6 +35,19 @@ int LastError() {
     return errno != 0 ? errno : EIO;
 }
 
+// The outcome of a write that ended with `error` (0: written), the file's buffer flushed when it
+// succeeded; a failure leaves the stream's error flag cleared for the next attempt.
+WriteOutcome Flushed(std::FILE* file, int error) {
+    if (error == 0) {
+        errno = 0;
+        if (std::fflush(file) != 0)
+            error = LastError();
+    }
+    if (error != 0 && file != nullptr)
+        std::clearerr(file);
+    return WriteOutcome{error};
+}
+
 // Seeks, then writes `count` bytes; 0 or the cause of the failure.
 int WriteAt(std::FILE* file, int64_t offset, const void* data, size_t count) {
     if (file == nullptr)
@@ -175,14 +188,7 @@ WriteOutcome StoreFileHeader(const TFileHeader& header, const TChannels& channel
                              const WarningSink& sink) {
     const auto block = BuildHeaderBlock(header, channels, sink);
     int error = WriteAt(header.FileHandle, 0, block.data(), block.size());
-    if (error == 0) {
-        errno = 0;
-        if (std::fflush(header.FileHandle) != 0)
-            error = LastError();
-    }
-    if (error != 0 && header.FileHandle != nullptr)
-        std::clearerr(header.FileHandle);
-    return WriteOutcome{error};
+    return Flushed(header.FileHandle, error);
 }
 
 bool WriteFileHeader(const TFileHeader& header, const TChannels& channels,
@@ -287,14 +293,7 @@ WriteOutcome StoreRecord(TFileHeader& header, const TAnalysisBlock& block, int32
     }
     if (error == 0)
         error = WriteAt(header.FileHandle, start + header.AnalysisBytes, le.data(), count * 2);
-    if (error == 0) {
-        errno = 0;
-        if (std::fflush(header.FileHandle) != 0)
-            error = LastError();
-    }
-    if (error != 0 && header.FileHandle != nullptr)
-        std::clearerr(header.FileHandle);
-    return WriteOutcome{error};
+    return Flushed(header.FileHandle, error);
 }
 
 // Cuts the file back to `length` bytes when it is longer (what a failed record left behind).
