@@ -5,6 +5,8 @@
 #include "experiment/experiment.h"
 #include "text_numbers.h"
 
+#include "scratch_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,25 +20,10 @@
 
 using namespace tav;
 namespace fs = std::filesystem;
+using tav::testing::ReadAll;
+using tav::testing::TempDir;
 
 namespace {
-
-struct TempDir {
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "tavexperimentXXXXXX").string();
-        path = ::mkdtemp(pattern.data()) ? pattern : "";
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    fs::path path;
-};
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // A fresh experiment in a folder of its own, as the program has it after start-up.
 class ExperimentTest : public ::testing::Test {

@@ -6,6 +6,8 @@
 #include "experiment/records_csv.h"
 #include "files/whole_file.h"
 
+#include "scratch_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,32 +20,10 @@
 
 using namespace tav;
 namespace fs = std::filesystem;
+using tav::testing::ReadAll;
+using tav::testing::TempDir;
 
 namespace {
-
-struct TempDir {
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "tavcsvtestXXXXXX").string();
-        path = ::mkdtemp(pattern.data()) ? pattern : "";
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(path))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    fs::path path;
-};
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 std::string DumpCsv(const fs::path& file) {
     const std::string command = std::string(TAVSIM_PATH) + " --dump '" + file.string() + "' --csv";
