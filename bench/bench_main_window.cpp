@@ -11,7 +11,8 @@
 #include <QDialog>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QStandardPaths>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -63,7 +64,7 @@ BENCHMARK(BM_LiveTick)->Unit(benchmark::kMicrosecond);
 // (argument 0) and in Large Display (1).
 void BM_Redraw200Records(benchmark::State& state) {
     auto window = MakeWindow();
-    if (state.range(0) != 0)
+    if (window->LargeDisplay1->isChecked() != (state.range(0) != 0))
         window->LargeDisplay1->trigger();
     window->resize(1400, 1000);
     QApplication::processEvents();
@@ -110,7 +111,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const auto toolkit =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before);
-    QStandardPaths::setTestModeEnabled(true); // the user's remembered display options stay out
+    // Remembered display options go to a folder of this run's own: neither the user's choice nor
+    // an earlier run's Large Display decides which look is measured.
+    const QTemporaryDir settings;
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     std::fprintf(stderr, "toolkit start-up (QApplication): %.2f ms\n", toolkit.count());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
