@@ -1,7 +1,11 @@
 #include "canvas.h"
 
+#include "image_lines.h"
+
 #include <QFontMetrics>
+#include <QImage>
 #include <QPaintDevice>
+#include <QTransform>
 
 #include <algorithm>
 
@@ -12,6 +16,28 @@ Canvas::Canvas(QPaintDevice* device) : painter_(device) {
     painter_.setRenderHint(QPainter::TextAntialiasing, true);
     painter_.setBrush(Qt::NoBrush);
     applyPen();
+    if (device->devType() == QInternal::Image && painter_.isActive()) {
+        // The painter has made the image's pixels its own: its drawing and ours land there.
+        auto* image = static_cast<QImage*>(device);
+        if (image->format() == QImage::Format_RGB32) {
+            image_ = {reinterpret_cast<uint32_t*>(image->bits()), image->bytesPerLine() / 4,
+                      image->width(), image->height()};
+        }
+    }
+}
+
+bool Canvas::drawDirectly(std::span<const QPoint> points) {
+    if (image_.pixels == nullptr || style_ != Qt::SolidLine || color_.alpha() != 255 ||
+        (mode_ != PenMode::Copy && mode_ != PenMode::Xor) || painter_.hasClipping() ||
+        painter_.opacity() != 1.0 || (width_ > 0 && !squareWideLines_))
+        return false;
+    const QTransform t = painter_.deviceTransform();
+    if (t.type() > QTransform::TxScale || t.m11() != t.m22())
+        return false;
+    const int side = width_ > 0 ? std::max(1, qRound(width_ * t.m11())) : 1;
+    WriteLines(image_, points, t, side, color_.rgb(),
+               mode_ == PenMode::Xor ? PixelChange::Xor : PixelChange::Copy);
+    return true;
 }
 
 void Canvas::applyPen() {
@@ -80,14 +106,14 @@ void Canvas::touchLine(QPoint a, QPoint b) {
 }
 
 void Canvas::lineTo(int x, int y) {
-    touchLine(position_, QPoint(x, y));
-    painter_.drawLine(position_, QPoint(x, y));
-    position_ = QPoint(x, y);
+    polyline(position_, QPoint(x, y));
 }
 
 void Canvas::polyline(QPoint from, QPoint to) {
     touchLine(from, to);
-    painter_.drawLine(from, to);
+    const QPoint ends[] = {from, to};
+    if (!drawDirectly(ends))
+        painter_.drawLine(from, to);
     position_ = to;
 }
 
@@ -103,6 +129,10 @@ void Canvas::polyline(std::span<const QPoint> points) {
         bottom = std::max(bottom, p.y());
     }
     touchLine(QPoint(left, top), QPoint(right, bottom));
+    if (points.size() > 1 && drawDirectly(points)) {
+        position_ = points.back();
+        return;
+    }
     if (width_ > 0) {
         // Wide lines joined in one call: no notches at the joins, and far faster.
         painter_.drawPolyline(points.data(), static_cast<int>(points.size()));

@@ -3,6 +3,10 @@
 // Drawing on any paint device (the display's image, the magnification dialog's image, a page)
 // with a pen position, colour, style and mode. Antialiasing is off so every line lands on the
 // pixels the mapping names, and an XOR line drawn twice restores the pixels exactly.
+// On an RGB32 image, solid opaque lines in copy or XOR mode are written straight into the image:
+// one-pixel lines on exactly the painter's pixels, at a small part of a painter call's cost.
+
+#include "image_lines.h"
 
 #include <QColor>
 #include <QFont>
@@ -31,6 +35,9 @@ public:
     void setPenWidth(int width);
     void setFont(const QString& family, int points);
     void setFontColor(const QColor& color) { fontColor_ = color; }
+    // Wide lines on an image drawn with a square pen tip (the screen's large look: quick, and
+    // without notches where a trace turns) in place of the painter's stroke with flat caps.
+    void setSquareWideLines(bool square) { squareWideLines_ = square; }
 
     void moveTo(int x, int y);
     void lineTo(int x, int y);
@@ -51,6 +58,12 @@ public:
 
 private:
     void applyPen();
+    // Draws the lines through `points` straight into the image; false when the image, the
+    // painter's state or the pen calls for the painter.
+    bool drawDirectly(std::span<const QPoint> points);
+
+    ImagePixels image_; // the RGB32 image drawn on; no pixels for any other device
+    bool squareWideLines_ = false;
 
     QPainter painter_;
     QColor color_ = Qt::black;

@@ -48,8 +48,10 @@ void DisplayCanvas::makeImage() {
 }
 
 Canvas& DisplayCanvas::canvas() {
-    if (!canvas_)
+    if (!canvas_) {
         canvas_ = std::make_unique<Canvas>(&image_);
+        canvas_->setSquareWideLines(true);
+    }
     return *canvas_;
 }
 
