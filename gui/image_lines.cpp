@@ -37,12 +37,10 @@ template <PixelChange Mode> struct LineWriter {
     void wideLine(QPointF a, QPointF b, int side) const {
         const int low = -(side - 1) / 2, high = low + side - 1;
         if constexpr (Mode == PixelChange::Xor) {
-            const bool acrossX = std::abs(b.x() - a.x()) < std::abs(b.y() - a.y());
-            const QPointF step = acrossX ? QPointF(1, 0) : QPointF(0, 1);
+            const bool mostlyDown = std::abs(b.x() - a.x()) < std::abs(b.y() - a.y());
+            const QPointF across = mostlyDown ? QPointF(1, 0) : QPointF(0, 1);
             for (int k = low; k <= high; ++k)
-                ForEachLinePixel(a.x() + k * step.x(), a.y() + k * step.y(), b.x() + k * step.x(),
-                                 b.y() + k * step.y(), image.width, image.height,
-                                 [this](int x, int y) { set(x, y); });
+                oneLine(a + k * across, b + k * across);
         } else {
             // Shifted by `side`, so that pixels just off the image whose squares reach into it
             // are still found.

@@ -17,9 +17,7 @@ namespace line_raster_detail {
 
 // The slope (numerator / denominator) in 16.16 fixed point, the quotient truncated.
 inline int FixedSlope(int numerator, int denominator) {
-    if (std::abs(numerator) > 0x7fff)
-        return static_cast<int>((static_cast<int64_t>(numerator) * 65536) / denominator);
-    return (numerator * 65536) / denominator;
+    return static_cast<int>((static_cast<int64_t>(numerator) * 65536) / denominator);
 }
 
 inline int To26Dot6(double v) {
