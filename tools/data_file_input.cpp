@@ -78,11 +78,7 @@ void DataFileInput::Read(int32_t n, tav::TAnalysisBlock& block, std::span<int16_
 }
 
 size_t DataFileInput::Position(int channel, int32_t group) const {
-    const int32_t count = header_.NumChannels;
-    int32_t place = channels_[static_cast<size_t>(channel)].ChannelOffset;
-    if (place < 0 || place >= count)
-        place = count - 1 - channel;
-    return static_cast<size_t>(group) * static_cast<size_t>(count) + static_cast<size_t>(place);
+    return tav::SamplePosition(header_, channels_, channel, group);
 }
 
 float DataFileInput::Value(int channel, int16_t count) const {

@@ -14,15 +14,6 @@ struct Column {
     float scale = 0;
 };
 
-// Where channel 0's sample of group i lies in a record, as tavsim finds it.
-size_t Channel0Position(const Experiment& experiment, int32_t group) {
-    const int32_t count = experiment.NumChannels();
-    int32_t place = experiment.Channels()[0].ChannelOffset;
-    if (place < 0 || place >= count)
-        place = count - 1;
-    return static_cast<size_t>(group) * static_cast<size_t>(count) + static_cast<size_t>(place);
-}
-
 // The header's text (Latin-1, as the file stores it) as UTF-8, which spreadsheets expect.
 std::string Latin1ToUtf8(std::string_view latin1) {
     std::string utf8;
@@ -71,7 +62,7 @@ CsvText RecordsAsCsv(Experiment& experiment, std::span<const int32_t> recordNumb
         column.counts.resize(static_cast<size_t>(std::max(rows, 0)));
         const auto samples = experiment.SampleBuffer();
         for (int32_t i = 0; i < rows; ++i) {
-            const size_t at = Channel0Position(experiment, i);
+            const size_t at = SamplePosition(experiment.WorkHeader(), experiment.Channels(), 0, i);
             column.counts[static_cast<size_t>(i)] = at < samples.size() ? samples[at] : int16_t{0};
         }
         columns.push_back(std::move(column));

@@ -13,15 +13,6 @@ std::vector<RecordTrace> StoredRecords::traces() const {
     return t;
 }
 
-size_t SamplePosition(const TFileHeader& header, const TChannels& channels, int channel,
-                      int32_t group) {
-    const int32_t count = header.NumChannels;
-    int32_t place = channels[static_cast<size_t>(channel)].ChannelOffset;
-    if (place < 0 || place >= count)
-        place = count - 1 - channel;
-    return static_cast<size_t>(group) * static_cast<size_t>(count) + static_cast<size_t>(place);
-}
-
 StoredRecordsRead ReadStoredRecords(TFileHeader header, TChannels channels, RecordRange range) {
     StoredRecordsRead result;
     StoredRecords& r = result.records;

@@ -25,11 +25,6 @@ struct StoredRecords {
     [[nodiscard]] std::vector<RecordTrace> traces() const;
 };
 
-// Where channel k's sample of group i lies in a record: the channel offset the header gives
-// (when it names a place in the group), otherwise the last place less k.
-[[nodiscard]] size_t SamplePosition(const TFileHeader& header, const TChannels& channels,
-                                    int channel, int32_t group);
-
 // Reads records range.first..range.last of the open data file `header` describes. `channels`
 // is the file's calibration; it is copied, so the caller's channels and analysis block are not
 // touched. On a record that cannot be read, `out` holds the records before it and `failedRecord`

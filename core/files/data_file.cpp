@@ -349,6 +349,15 @@ bool WriteAnalysisBlock(TFileHeader& header, const TAnalysisBlock& block, int32_
            std::fflush(header.FileHandle) == 0;
 }
 
+size_t SamplePosition(const TFileHeader& header, const TChannels& channels, int channel,
+                      int32_t group) {
+    const int32_t count = header.NumChannels;
+    int32_t place = channels[static_cast<size_t>(channel)].ChannelOffset;
+    if (place < 0 || place >= count)
+        place = count - 1 - channel;
+    return static_cast<size_t>(group) * static_cast<size_t>(count) + static_cast<size_t>(place);
+}
+
 bool ReadRecord(TFileHeader& header, TAnalysisBlock& block, int32_t n, std::span<int16_t> samples,
                 TChannels& channels) {
     if (!RecordNumberValid(header, n) || !RecordLayoutValid(header))

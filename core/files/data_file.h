@@ -131,6 +131,11 @@ BuildHeaderBlock(const TFileHeader& header, const TChannels& channels, const War
 // 1..NumRecords or the write is short.
 [[nodiscard]] bool WriteAnalysisBlock(TFileHeader& header, const TAnalysisBlock& block, int32_t n);
 
+// Where channel k's sample of group i lies in a record: the channel offset the header gives
+// (when it names a place in the group), otherwise the last place less k.
+[[nodiscard]] size_t SamplePosition(const TFileHeader& header, const TChannels& channels,
+                                    int channel, int32_t group);
+
 // Reads record n into `block` and `samples` and refreshes the channels' ADCScale. A record
 // number outside 1..NumRecords reads nothing and returns false; a short read returns false
 // with whatever arrived in the block and the buffer.
