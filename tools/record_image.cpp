@@ -20,7 +20,7 @@ RecordImage::RecordImage(const tav::TFileHeader& layout)
     stream_ = ::fmemopen(bytes_.data(), bytes_.size(), "w+b");
     if (stream_ == nullptr)
         throw FileError("no memory for a record");
-    // Buffered, so that reads move whole blocks; Write flushes into the image.
+    // Buffered, so that a record is written in whole blocks; Write flushes into the image.
     std::setvbuf(stream_, nullptr, _IOFBF, 4096);
     header_.FileHandle = stream_;
 }
@@ -32,11 +32,6 @@ RecordImage::~RecordImage() {
 bool RecordImage::Write(const tav::TAnalysisBlock& block, std::span<int16_t> samples,
                         const tav::WarningSink& sink) {
     return tav::WriteRecord(header_, block, 1, samples, sink) && std::fflush(stream_) == 0;
-}
-
-bool RecordImage::Read(tav::TAnalysisBlock& block, std::span<int16_t> samples,
-                       tav::TChannels& channels) {
-    return tav::ReadRecord(header_, block, 1, samples, channels);
 }
 
 } // namespace tavsim

@@ -1,9 +1,8 @@
 #pragma once
 
-// One record exactly as a data file holds it (analysis block, then samples), made and read back
-// in memory by the program's own record routines. tavsim writes each record through here once
-// as the work file would hold it and once as saving copies it, without a round of file seeks
-// per record.
+// One record exactly as a data file holds it (analysis block, then samples), made in memory by
+// the program's own record routines. tavsim writes each record through here as saving copies
+// it, without a round of file seeks per record.
 
 #include "files/data_file.h"
 
@@ -25,10 +24,6 @@ public:
     // WriteRecord into the image: `samples` are turned into their stored form in place.
     [[nodiscard]] bool Write(const tav::TAnalysisBlock& block, std::span<int16_t> samples,
                              const tav::WarningSink& sink);
-
-    // ReadRecord from the image, refreshing the channels' ADCScale as any record read does.
-    [[nodiscard]] bool Read(tav::TAnalysisBlock& block, std::span<int16_t> samples,
-                            tav::TChannels& channels);
 
     // The record's bytes; bytes the routines never write (261..511 of the block) are zero.
     [[nodiscard]] std::span<const uint8_t> Bytes() const { return {bytes_.data(), size_}; }

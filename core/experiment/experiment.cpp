@@ -105,15 +105,22 @@ Experiment::Experiment(WarningSink sink, fs::path workFolder, WorkFileName name)
     : sink_(std::move(sink)), workFolder_(std::move(workFolder)), workFileName_(name),
       buffer_(SampleBufferSize, 0), clock_(LocalClock) {}
 
-void Experiment::LogChange(std::string text) {
-    ++logRevision_;
-    log_.Add({clock_ ? clock_() : std::string(), header_.NumRecords + 1, LogKind::Change,
-              std::move(text)});
+std::string Experiment::Now() const {
+    return clock_ ? clock_() : std::string();
 }
 
-void Experiment::StartLog(std::string text) {
+void Experiment::AddLogEntry(std::string clock, int32_t record, LogKind kind, std::string text) {
     ++logRevision_;
-    log_.Clear();
+    log_.Add({std::move(clock), record, kind, std::move(text)});
+}
+
+void Experiment::LogChange(std::string text) {
+    AddLogEntry(Now(), header_.NumRecords + 1, LogKind::Change, std::move(text));
+}
+
+void Experiment::StartLog(std::string text, ExperimentLog earlier) {
+    ++logRevision_;
+    log_ = std::move(earlier);
     refusedLog_.clear();
     refusedLogReason_.clear();
     loggedStimulus_.reset();
@@ -126,9 +133,8 @@ void Experiment::LogStimulus() {
     const int32_t record = header_.NumRecords;
     auto add = [&](std::string text) {
         if (!clock)
-            clock = clock_ ? clock_() : std::string();
-        ++logRevision_;
-        log_.Add({*clock, record, LogKind::Change, std::move(text)});
+            clock = Now();
+        AddLogEntry(*clock, record, LogKind::Change, std::move(text));
     };
     const bool first = !loggedStimulus_.has_value();
     if (first || loggedStimulus_->mode != now.mode)
@@ -142,10 +148,11 @@ void Experiment::LogStimulus() {
 
 void Experiment::TakeLogBeside(const fs::path& path, int32_t records) {
     const std::string loaded = "loaded " + path.filename().string();
+    const std::string loadedWithCount = loaded + ", " + std::to_string(records) + " records";
     const fs::path logPath = LogPathFor(path);
     const LogFileText file = ReadLogFile(logPath);
     if (file.missing) {
-        StartLog(loaded + ", " + std::to_string(records) + " records");
+        StartLog(loadedWithCount);
         return;
     }
     ParsedLog parsed = ParseLog(file.text);
@@ -156,15 +163,10 @@ void Experiment::TakeLogBeside(const fs::path& path, int32_t records) {
         why = "it tells of " + std::to_string(parsed.log.RecordCount()) +
               " records, but the experiment file holds " + std::to_string(records);
     if (why.empty()) {
-        log_ = std::move(parsed.log);
-        ++logRevision_;
-        refusedLog_.clear();
-        refusedLogReason_.clear();
-        loggedStimulus_.reset();
-        LogChange(loaded);
+        StartLog(loaded, std::move(parsed.log));
         return;
     }
-    StartLog(loaded + ", " + std::to_string(records) + " records");
+    StartLog(loadedWithCount);
     refusedLog_ = file.text;
     refusedLogReason_ = "The log " + logPath.string() + " was not taken over: " + why + ".";
     Warn(sink_, " " + refusedLogReason_ + " ");
@@ -280,9 +282,7 @@ FileResult Experiment::CommitRecord(const std::string& identText) {
         return {FileFailure::RecordNotWritten, header_.FileName, stored.error};
     }
     LogStimulus();
-    ++logRevision_;
-    log_.Add({clock_ ? clock_() : std::string(), header_.NumRecords, LogKind::Record,
-              std::string(RecordedText)});
+    AddLogEntry(Now(), header_.NumRecords, LogKind::Record, std::string(RecordedText));
     FileResult written = WriteHeader();
     header_.CurrentRecord = header_.NumRecords;
     header_.Unsaved = true;

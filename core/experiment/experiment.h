@@ -219,10 +219,14 @@ private:
     FileResult LoadInto(const std::filesystem::path& path, int32_t& records);
     // Writes the work file's header block; a failure is told once until a write succeeds again.
     FileResult WriteHeader();
+    // The clock's time for a log entry (empty without a clock).
+    [[nodiscard]] std::string Now() const;
+    void AddLogEntry(std::string clock, int32_t record, LogKind kind, std::string text);
     // A change entry preceding the next record.
     void LogChange(std::string text);
-    // Empties the log (and any refused log) and begins it with the change `text`.
-    void StartLog(std::string text);
+    // Begins the log anew from `earlier` (empty unless a log is taken over), drops any refused
+    // log, and adds the change `text`.
+    void StartLog(std::string text, ExperimentLog earlier = {});
     // Stimulus settings of the sweep just made that differ from the last logged ones.
     void LogStimulus();
     // After a load of `records` records: the log beside `path` taken over, or kept aside.

@@ -38,6 +38,12 @@ struct Prepared {
     }
 };
 
+// The first sample at or after the nerve stimulus in a record of `numSamples` samples: the
+// stimulus comes one tenth into the sweep.
+int32_t NerveStimulusSample(int32_t numSamples) {
+    return static_cast<int32_t>(std::ceil(numSamples * 0.1));
+}
+
 MeasurementWindows WindowsFor(int32_t numSamples, double dtMs, double eppWindowMs) {
     MeasurementWindows w;
     w.dtMs = dtMs;
@@ -95,8 +101,6 @@ void Summarise(QuantalAnalysis& a) {
     a.meppMeanMv = mepp.level;
     a.meppSpreadMv = mepp.spread;
     a.meppCount = static_cast<int32_t>(minis.size());
-    const LevelAndSpread eppLevel = Level(epps, 0, static_cast<int32_t>(epps.size()));
-    a.eppMeanMv = eppLevel.level;
     for (const QuantalEstimate* e :
          {&a.estimates.direct, &a.estimates.failures, &a.estimates.variance})
         if (!e->made)
@@ -114,10 +118,6 @@ void Summarise(QuantalAnalysis& a) {
 }
 
 } // namespace
-
-int32_t NerveStimulusSample(int32_t numSamples) {
-    return static_cast<int32_t>(std::ceil(numSamples * 0.1));
-}
 
 QuantalAnalysis AnalyseRecords(std::span<const RecordTrace> traces, double dtMs,
                                const QuantalSettings& settings) {
@@ -151,8 +151,6 @@ QuantalAnalysis AnalyseRecords(std::span<const RecordTrace> traces, double dtMs,
         p.make(t, w);
         RecordMeasurement r;
         r.record = t.record;
-        r.baselineMv = p.baseline.level;
-        r.baselineSpreadMv = p.spread;
         const int32_t lat = w.eppLatency;
         const double raw =
             Level(p.smoothed, lat - ReadingHalfWidth, lat + ReadingHalfWidth + 1).level -

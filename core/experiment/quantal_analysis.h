@@ -33,9 +33,8 @@ struct QuantalAnalysis {
     std::vector<RecordMeasurement> records;
     MeasurementWindows windows;
     double failureThresholdMv = 0;
-    int32_t failures = 0;  // among the records used
-    int32_t disturbed = 0; // records left out of the estimates
-    double eppMeanMv = 0;
+    int32_t failures = 0;    // among the records used
+    int32_t disturbed = 0;   // records left out of the estimates
     double meppMeanMv = 0;   // 0 when none was found
     double meppSpreadMv = 0; // standard deviation of the miniature potentials
     int32_t meppCount = 0;
@@ -43,10 +42,6 @@ struct QuantalAnalysis {
     QuantalEstimates estimates;
     std::vector<std::string> notes; // why an estimate could not be made, and other cautions
 };
-
-// The first sample at or after the nerve stimulus in a record of `numSamples` samples: the
-// stimulus comes one tenth into the sweep.
-[[nodiscard]] int32_t NerveStimulusSample(int32_t numSamples);
 
 // Analyses `traces` (all of one length, sampled every dtMs). An empty span gives an analysis
 // with no records and every estimate not made.

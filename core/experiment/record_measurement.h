@@ -33,9 +33,7 @@ struct MiniPotential {
 
 struct RecordMeasurement {
     int32_t record = 0;
-    double baselineMv = 0;       // mean of the half millisecond before the stimulus
-    double baselineSpreadMv = 0; // standard deviation of all samples before the stimulus
-    double eppMv = 0;            // at the latency, above the baseline (corrected when asked)
+    double eppMv = 0; // at the latency, above the baseline (corrected when asked)
     bool failure = false;
     bool disturbed = false; // a spontaneous potential fell on the reading: left out of estimates
     std::vector<MiniPotential> minis;
