@@ -3,13 +3,12 @@
 #include "tool_error.h"
 
 #include "csv_text.h"
+#include "files/file_ptr.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -23,10 +22,6 @@ constexpr int32_t TileRecords = 256;
 constexpr size_t MemorySamples = size_t{1} << 25;
 // Samples of output rows assembled at once across all records.
 constexpr size_t RowBlockSamples = size_t{1} << 22;
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 // Every record's channel-0 samples, kept as tiles of up to TileRecords records each, a tile
 // row by row (sample i of each of its records, then sample i + 1), so that rows of the CSV can
@@ -78,7 +73,7 @@ private:
     int32_t records_;
     int32_t rows_;
     std::vector<int16_t> memory_;
-    std::unique_ptr<std::FILE, FileCloser> scratch_;
+    tav::FilePtr scratch_;
 };
 
 struct Columns {

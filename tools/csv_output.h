@@ -7,9 +7,6 @@
 #include "data_file_input.h"
 #include "text_output.h"
 
-#include <cstdint>
-#include <string>
-
 namespace tavsim {
 
 // Each record is read once; its samples are turned into rows in memory, or through a scratch

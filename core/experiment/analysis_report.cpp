@@ -53,7 +53,7 @@ std::string JsonString(std::string_view text) {
     return out + "\"";
 }
 
-std::string CsvField(std::string_view text) {
+std::string QuotedField(std::string_view text) {
     std::string out = "\"";
     for (char c : text)
         out += c == '"' ? std::string("\"\"") : std::string(1, c);
@@ -123,13 +123,13 @@ std::string AnalysisCsv(const QuantalAnalysis& a, const std::string& title) {
     Append(out, {"# ", title, "\nrecord,epp_mV,failure,left_out,minis_mV\n"});
     for (const RecordMeasurement& r : a.records)
         Append(out, {std::to_string(r.record), ",", Fixed(r.eppMv, 3), ",", r.failure ? "1" : "0",
-                     ",", r.disturbed ? "1" : "0", ",", CsvField(MiniList(r, " ")), "\n"});
+                     ",", r.disturbed ? "1" : "0", ",", QuotedField(MiniList(r, " ")), "\n"});
     out += "\nestimate,m,se,formula\n";
     for (const NamedEstimate& n : Named(a.estimates)) {
         const QuantalEstimate& e = *n.estimate;
         const std::string formula = e.made ? e.formula : std::string("not made: ").append(e.reason);
         Append(out, {n.name, ",", e.made ? Fixed(e.m, 4) : "", ",", e.made ? Fixed(e.se, 4) : "",
-                     ",", CsvField(formula), "\n"});
+                     ",", QuotedField(formula), "\n"});
     }
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include "display_math.h"
 #include "files/experiment_file.h"
+#include "files/file_ptr.h"
 #include "files/new_experiment.h"
 #include "files/regular_input.h"
 #include "files/whole_file.h"
@@ -18,7 +19,6 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
-#include <memory>
 
 namespace tav {
 
@@ -57,10 +57,6 @@ std::string StimulusModeText(StimMode mode) {
     return "no stimulus";
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 // The whole text of the log at `path`. `missing` when there is none; otherwise `problem` says
 // why it could not be read.
 struct LogFileText {
@@ -76,7 +72,7 @@ LogFileText ReadLogFile(const fs::path& path) {
     RegularInput opened = OpenRegularInput(path);
     if (!opened.file)
         return {false, {}, opened.problem};
-    const std::unique_ptr<std::FILE, FileCloser> file(opened.file);
+    const FilePtr file(opened.file);
     std::string text;
     char chunk[65536];
     size_t n = 0;

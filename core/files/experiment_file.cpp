@@ -1,5 +1,6 @@
 #include "experiment_file.h"
 
+#include "file_ptr.h"
 #include "regular_input.h"
 #include "replacement_file.h"
 
@@ -9,7 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -21,11 +21,6 @@ namespace tav {
 namespace fs = std::filesystem;
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 std::string ErrnoText(int error) {
     return std::strerror(error);

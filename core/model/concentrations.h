@@ -4,7 +4,6 @@
 
 #include "model_parameters.h"
 
-#include <string>
 #include <string_view>
 
 namespace tav {
