@@ -3,8 +3,8 @@
 // own is never touched.
 
 #include "files/left_over_work_files.h"
-#include "files/new_experiment.h"
-#include "files/work_file.h"
+#include "scratch_folder.h"
+#include "work_file_maker.h"
 
 #include <gtest/gtest.h>
 
@@ -13,63 +13,21 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 using namespace tav;
+using namespace tav::testing;
 namespace fs = std::filesystem;
 
 namespace {
 
-// A work file as the program writes it: header, then `records` committed sweeps. The header
-// says `headerCount` records when given.
-struct WorkFileMaker {
-    TFileHeader header;
-    TChannels channels{};
-
-    bool Start(const fs::path& folder) {
-        if (!CreateWorkFile(header, folder))
-            return false;
-        ResetWorkHeader(header);
-        ResetChannels(channels, header);
-        return WriteFileHeader(header, channels, {});
-    }
-    void Commit(int records) {
-        std::vector<int16_t> samples(SampleBufferSize, 100);
-        TAnalysisBlock block;
-        for (int i = 0; i < records; ++i) {
-            ++header.NumRecords;
-            FillCommittedBlock(block, header, channels, header.NumRecords, 1e-5f, "rec");
-            ASSERT_TRUE(WriteRecord(header, block, header.NumRecords, samples, {}));
-            ASSERT_TRUE(WriteFileHeader(header, channels, {}));
-        }
-    }
-    void SayRecords(int32_t count) {
-        header.NumRecords = count;
-        ASSERT_TRUE(WriteFileHeader(header, channels, {}));
-    }
-    // The program ends without closing: the file stays, the lock goes.
-    fs::path Abandon() {
-        const fs::path path = header.FileName;
-        CloseWorkFile(header, false);
-        return path;
-    }
-    ~WorkFileMaker() { CloseWorkFile(header, false); }
-};
-
 class LeftOverWorkFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tavleftXXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
+    void SetUp() override { ASSERT_FALSE(dir.empty()); }
 
     fs::path LeaveWorkFile(int records) {
         WorkFileMaker maker;
@@ -85,7 +43,8 @@ protected:
         return paths;
     }
 
-    fs::path dir;
+    TempDir scratch;
+    const fs::path dir = scratch.path;
 };
 
 TEST_F(LeftOverWorkFiles, AnAbandonedWorkFileIsFoundWithItsRecords) {
@@ -118,26 +77,29 @@ TEST_F(LeftOverWorkFiles, RecordCountFollowsWhatTheFileHolds) {
     struct Row {
         const char* name;
         int committed;
-        int headerSays; // -1: as committed
-        int expected;
+        std::optional<int> headerSays; // nothing: as committed
+        std::optional<int> expected;   // nothing: the file is not offered
     };
     const Row rows[] = {
-        {"header and records agree", 2, -1, 2},
+        {"header and records agree", 2, {}, 2},
         {"crash before the header was rewritten", 2, 0, 2},
         {"header promises more than the file holds", 1, 3, 1},
-        {"nothing recorded", 0, -1, 0},
+        {"nothing recorded", 0, {}, 0},
+        {"header gives a negative count", 1, -2, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         WorkFileMaker maker;
         ASSERT_TRUE(maker.Start(dir));
         maker.Commit(row.committed);
-        if (row.headerSays >= 0)
-            maker.SayRecords(row.headerSays);
+        if (row.headerSays)
+            maker.SayRecords(*row.headerSays);
         const fs::path path = maker.Abandon();
         const auto found = FindLeftOverWorkFiles(dir);
-        ASSERT_EQ(found.size(), 1u);
-        EXPECT_EQ(found[0].records(), row.expected);
+        ASSERT_EQ(found.size(), row.expected ? 1u : 0u);
+        if (row.expected) {
+            EXPECT_EQ(found[0].records(), *row.expected);
+        }
         fs::remove(path);
     }
 }
@@ -236,9 +198,9 @@ TEST_F(LeftOverWorkFiles, RemoveDeletesOnlyTheFileThatWasFound) {
 }
 
 TEST(WorkFile, IsPrivateAndRemovedWhenClosed) {
-    std::string pattern = (fs::temp_directory_path() / "tavworkXXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const fs::path dir = pattern;
+    const TempDir scratch;
+    const fs::path dir = scratch.path;
+    ASSERT_FALSE(dir.empty());
     TFileHeader header;
     ASSERT_TRUE(CreateWorkFile(header, dir));
     EXPECT_EQ(fs::path(header.FileName).parent_path(), dir);
@@ -247,7 +209,6 @@ TEST(WorkFile, IsPrivateAndRemovedWhenClosed) {
     const fs::path name = header.FileName;
     CloseWorkFile(header);
     EXPECT_FALSE(fs::exists(name));
-    fs::remove_all(dir);
 }
 
 TEST(LeftOverWorkFilesFolder, AMissingFolderGivesNothing) {

@@ -1,12 +1,11 @@
 // Ending in order on SIGTERM, SIGINT and SIGHUP, and offering at start-up the records of work
 // files that a copy ended without closing left behind.
 
-#include "files/data_file.h"
 #include "files/left_over_work_files.h"
-#include "files/new_experiment.h"
-#include "files/work_file.h"
 #include "gui_harness.h"
+#include "scratch_folder.h"
 #include "termination_signals.h"
+#include "work_file_maker.h"
 #include "work_file_recovery.h"
 
 #include <gtest/gtest.h>
@@ -53,37 +52,17 @@ TEST(TerminationSignals, CloseTheWindowAndDeleteTheWorkFileWithoutAQuestion) {
 
 // A work file of `records` sweeps in `folder`, left as a copy that ended without closing leaves it.
 fs::path LeaveWorkFile(const fs::path& folder, int records, int16_t value = 100) {
-    TFileHeader header;
-    TChannels channels{};
-    EXPECT_TRUE(CreateWorkFile(header, folder));
-    ResetWorkHeader(header);
-    ResetChannels(channels, header);
-    std::vector<int16_t> samples(SampleBufferSize, value);
-    TAnalysisBlock block;
-    for (int i = 0; i < records; ++i) {
-        ++header.NumRecords;
-        FillCommittedBlock(block, header, channels, header.NumRecords, 1e-5f, "left");
-        EXPECT_TRUE(WriteRecord(header, block, header.NumRecords, samples, {}));
-        std::fill(samples.begin(), samples.end(), value);
-    }
-    EXPECT_TRUE(WriteFileHeader(header, channels, {}));
-    const fs::path path = header.FileName;
-    CloseWorkFile(header, false);
-    return path;
+    WorkFileMaker maker;
+    EXPECT_TRUE(maker.Start(folder));
+    maker.Commit(records, value, "left");
+    return maker.Abandon();
 }
 
 class WorkFileRecovery : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tavrecoverXXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-    fs::path dir;
+    void SetUp() override { ASSERT_FALSE(dir.empty()); }
+    TempDir scratch;
+    const fs::path dir = scratch.path;
 };
 
 TEST_F(WorkFileRecovery, OpenLoadsTheRecordsAsUnsavedAndRemovesTheOldFile) {
@@ -149,17 +128,12 @@ TEST_F(WorkFileRecovery, EmptyFilesGoQuietlyAndOneOpenedFileLeavesTheOthers) {
 }
 
 TEST_F(WorkFileRecovery, AWorkFileInUseIsNotOffered) {
-    TFileHeader running;
-    TChannels channels{};
-    ASSERT_TRUE(CreateWorkFile(running, dir));
-    ResetWorkHeader(running);
-    ResetChannels(channels, running);
-    ASSERT_TRUE(WriteFileHeader(running, channels, {}));
+    WorkFileMaker running;
+    ASSERT_TRUE(running.Start(dir));
     GuiHarness h;
     OfferLeftOverWorkFiles(*h.window, dir);
     EXPECT_TRUE(h.script->recoveryQuestions.empty());
-    EXPECT_TRUE(fs::exists(running.FileName));
-    CloseWorkFile(running);
+    EXPECT_TRUE(fs::exists(running.header.FileName));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "left_over_work_files.h"
 
 #include "data_file.h"
+#include "experiment_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -33,14 +34,6 @@ bool IsPrivateWorkFile(const struct stat& st) {
            (st.st_mode & 07777) == 0600;
 }
 
-// Whole records in a file of `length` bytes whose header reads as `header`.
-int32_t RecordsHeld(const TFileHeader& header, int64_t length) {
-    if (header.RecordBytes <= 0 || length < header.DataStart)
-        return 0;
-    const int64_t held = (length - header.DataStart) / header.RecordBytes;
-    return static_cast<int32_t>(std::clamp<int64_t>(held, 0, header.NumRecords));
-}
-
 // The records of the work file open on `fd`, or nothing when its header does not read.
 std::optional<int32_t> ReadableRecords(int fd, const fs::path& path, int64_t length) {
     const int copy = ::dup(fd); // closing the copy keeps the lock, which belongs to `fd` too
@@ -59,7 +52,10 @@ std::optional<int32_t> ReadableRecords(int fd, const fs::path& path, int64_t len
     std::fclose(file);
     if (!read)
         return std::nullopt;
-    return RecordsHeld(header, length);
+    const RecordCount count = CountRecords(header, length);
+    if (!count.refusal.empty())
+        return std::nullopt;
+    return count.usable;
 }
 
 // Opens and locks `path` if it is a left-over work file of this user.
