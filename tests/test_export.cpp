@@ -7,6 +7,7 @@
 #include "dialogs/log_viewer.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
 #include <QLabel>
@@ -132,7 +133,11 @@ TEST(ExportDisplay, ThePngHoldsTheCanvasPixelForPixel) {
 TEST(ExportDisplay, TheSvgDrawsTheTracesWithTheScaleBarsAndKeepsTheDisplaysRecord) {
     QTemporaryDir dir;
     GuiHarness h;
+    h.window->ckAutoErase->setChecked(false);
     TwoSweeps(h);
+    // Record 1 shown over record 2: the page reads record 2 last, the display shows record 1.
+    h.window->StepRecord(-1);
+    h.RunUntilIdle();
     const std::vector<int16_t> before(h.experiment().SampleBuffer().begin(),
                                       h.experiment().SampleBuffer().end());
     const QString path = dir.filePath("display.svg");
