@@ -59,6 +59,10 @@ std::string NotExported(const QString& what, const QString& target, const std::s
 
 } // namespace
 
+QString MainWindow::ExperimentFilePath() const {
+    return QFile::decodeName(QByteArray::fromStdString(experiment_.ExperimentFile().string()));
+}
+
 QString MainWindow::ExperimentName() const {
     const std::filesystem::path& file = experiment_.ExperimentFile();
     if (file.empty())
@@ -66,12 +70,10 @@ QString MainWindow::ExperimentName() const {
     return QFile::decodeName(QByteArray::fromStdString(file.filename().string()));
 }
 
-bool MainWindow::WriteExport(const QString& target, std::string_view bytes, const QString& what) {
+void MainWindow::WriteExport(const QString& target, std::string_view bytes, const QString& what) {
     const std::string why = WriteWholeFile(QFile::encodeName(target).toStdString(), bytes);
-    if (why.empty())
-        return true;
-    Warn(NotExported(what, target, why) + "Any earlier file of that name is unchanged. ");
-    return false;
+    if (!why.empty())
+        Warn(NotExported(what, target, why) + "Any earlier file of that name is unchanged. ");
 }
 
 void MainWindow::ExportRecordsClick() {
@@ -95,7 +97,7 @@ void MainWindow::ExportRecordsClick() {
         Warn(NotExported(QStringLiteral("Records"), chosen, csv.problem));
         return;
     }
-    (void)WriteExport(chosen, csv.text, QStringLiteral("Records"));
+    WriteExport(chosen, csv.text, QStringLiteral("Records"));
 }
 
 void MainWindow::ExportImageClick() {
@@ -109,10 +111,8 @@ void MainWindow::ExportImageClick() {
         return;
     QByteArray bytes;
     if (QFileInfo(chosen).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0) {
-        bytes = DisplaySvg(
-            experiment_, pbDisplay->image().size(),
-            QFile::decodeName(QByteArray::fromStdString(experiment_.ExperimentFile().string())),
-            QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+        bytes = DisplaySvg(experiment_, pbDisplay->image().size(), ExperimentFilePath(),
+                           QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
     } else {
         bytes = DisplayPng(pbDisplay->image());
     }
@@ -120,9 +120,8 @@ void MainWindow::ExportImageClick() {
         Warn(NotExported(QStringLiteral("Display"), chosen, "the image could not be made"));
         return;
     }
-    (void)WriteExport(chosen,
-                      std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
-                      QStringLiteral("Display"));
+    WriteExport(chosen, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                QStringLiteral("Display"));
 }
 
 void MainWindow::CopyReadoutClick() {

@@ -239,10 +239,12 @@ private:
     void Warn(const std::string& text);
     WarningSink warningSink();
     void setCaption(const QString& text);
-    // The experiment file's name for exports and the log; "not saved" before a save or load.
+    // The experiment file as saved or loaded; empty before a save or load.
+    [[nodiscard]] QString ExperimentFilePath() const;
+    // The experiment file's name for the records export; "not saved" before a save or load.
     [[nodiscard]] QString ExperimentName() const;
     // Writes an export whole; a failure is told, naming `what` ("Records").
-    bool WriteExport(const QString& target, std::string_view bytes, const QString& what);
+    void WriteExport(const QString& target, std::string_view bytes, const QString& what);
 
     Canvas& canvas();
     void PlaceOnScreen();

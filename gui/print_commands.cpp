@@ -26,18 +26,13 @@ QPrinter& ChosenPrinter(std::unique_ptr<QPrinter>& printer) {
     return *printer;
 }
 
-// The experiment file the caption names after a save or a load; empty for a fresh experiment.
-QString CaptionFile(const QString& caption, const std::string& base) {
-    const QString prefix = QString::fromStdString(base);
-    return caption.startsWith(prefix) ? caption.mid(prefix.size()) : QString();
-}
-
 // Where a page for a file goes: a new dated file in the PDF folder when there is no printer
 // (or tests ask for that folder), the file chosen in the printer setup for the first print
 // after it, and a new name beside that file for every further print. Empty: printing on paper.
 struct PageFile {
     QString path;
-    bool reserved = false; // an empty file made to claim the name, removed if nothing comes
+    bool reserved = false;    // an empty file made to claim the name, removed if nothing comes
+    bool inPdfFolder = false; // no printer (or the tests' folder): a dated file in the folder
     QString problem;
 };
 
@@ -57,6 +52,7 @@ PageFile ChoosePageFile(const QPrinter& chosen, PrintDialog& dialog, const QDate
         return file;
     }
     const QString folder = PdfFolder(dialog.pdfFolder);
+    file.inPdfFolder = true;
     file.path = ReservePdfFile(folder, now);
     file.reserved = true;
     if (file.path.isEmpty())
@@ -125,7 +121,7 @@ PrintOutcome PrintDisplayedRecords(Experiment& experiment, QPrinter& chosen, Pri
     if (!file.reserved)
         dialog.printedChosenFile = file.path;
     const QString where = QDir::toNativeSeparators(file.path);
-    if (!dialog.pdfFolder.isEmpty() || !PrintsDirectly(chosen))
+    if (file.inPdfFolder)
         return {"No printer: the page was saved as " + where};
     return {"The page was saved as " + where};
 }
@@ -137,7 +133,7 @@ PrintDialog* MainWindow::printDialog() {
         printDialog_ = new PrintDialog(this);
         printDialog_->onPrint = [this] {
             return PrintDisplayedRecords(experiment_, ChosenPrinter(printer_), *printDialog_,
-                                         CaptionFile(windowTitle(), view_.CaptionBase));
+                                         ExperimentFilePath());
         };
     }
     return printDialog_;
@@ -149,7 +145,7 @@ void MainWindow::Print1Click() {
     const PrintOutcome outcome = dialog->takeOutcome();
     if (outcome.notice.isEmpty())
         return;
-    if (outcome.failed || !prompts_.inform)
+    if (outcome.failed)
         Warn(outcome.notice.toStdString());
     else
         RunModal([&] {
