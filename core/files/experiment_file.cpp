@@ -222,7 +222,9 @@ LoadResult LoadExperiment(const fs::path& path, TFileHeader& workHeader, TChanne
     header.FileName = name;
     header.FileHandle = file.get();
     struct stat status {};
-    if (::fstat(::fileno(file.get()), &status) == 0 && status.st_size < HeaderBytes)
+    const bool statted = ::fstat(::fileno(file.get()), &status) == 0;
+    const int64_t length = statted ? static_cast<int64_t>(status.st_size) : 0;
+    if (statted && length < HeaderBytes)
         return refuse("it holds no complete 512-byte header ( File Header Read - Failed ).");
     // Messages of an admitted header are shown only once the file is known to be loadable.
     std::vector<std::string> headerMessages;
@@ -242,8 +244,7 @@ LoadResult LoadExperiment(const fs::path& path, TFileHeader& workHeader, TChanne
                       std::to_string(header.NumSamples) + " samples; only records of " +
                       std::to_string(freshHeader.NumChannels) + " channel of " +
                       std::to_string(freshHeader.NumSamples) + " samples can be loaded.");
-    const auto length = static_cast<int64_t>(fs::file_size(path, ec));
-    const RecordCount counted = CountRecords(header, ec ? 0 : length);
+    const RecordCount counted = CountRecords(header, length);
     if (!counted.refusal.empty())
         return refuse(counted.refusal);
     const int32_t count = counted.usable;
