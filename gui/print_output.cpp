@@ -86,13 +86,12 @@ PdfFileWrite BeginPdfFile(const QString& target) {
         write.problem = NativeText(plan.problem);
         return write;
     }
-    const int fd = ::mkstemp(plan.pattern.data());
+    const int fd = CreateHiddenFile(plan);
     if (fd < 0) {
         write.problem = NativeText(std::string("no file can be made in its folder (") +
                                    std::strerror(errno) + ")");
         return write;
     }
-    ::fchmod(fd, NewFileMode(plan.target));
     ::close(fd);
     write.temp = QFile::decodeName(plan.pattern.c_str());
     return write;

@@ -149,13 +149,11 @@ bool SaveExperiment(TFileHeader& workHeader, TChannels& channels, TAnalysisBlock
     if (!plan.problem.empty())
         return fail(plan.problem + ".");
     const fs::path& target = plan.target;
-    std::string& pattern = plan.pattern;
     std::error_code ec;
-    const int fd = ::mkstemp(pattern.data());
+    const int fd = CreateHiddenFile(plan);
     if (fd < 0)
         return fail("no file can be made in its folder (" + ErrnoText(errno) + ").");
-    const fs::path temp = pattern;
-    ::fchmod(fd, NewFileMode(target));
+    const fs::path temp = plan.pattern;
     FilePtr file(::fdopen(fd, "w+b"));
     if (!file) {
         ::close(fd);

@@ -120,6 +120,20 @@ mode_t NewFileMode(const fs::path& target) {
     return 0666 & ~mask;
 }
 
+int CreateHiddenFile(ReplacementPlan& plan) {
+    const int fd = ::mkstemp(plan.pattern.data());
+    if (fd < 0)
+        return -1;
+    if (::fchmod(fd, NewFileMode(plan.target)) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(plan.pattern.c_str());
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
 std::string SyncFile(int fd) {
     if (::fsync(fd) != 0)
         return std::string("it could not be flushed to disk (") + std::strerror(errno) + ")";

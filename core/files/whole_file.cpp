@@ -33,16 +33,14 @@ std::string WriteAll(int fd, std::string_view bytes) {
 } // namespace
 
 std::string WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
-    const ReplacementPlan plan = PlanReplacement(path);
+    ReplacementPlan plan = PlanReplacement(path);
     if (!plan.problem.empty())
         return plan.problem;
-    std::string temp = plan.pattern;
-    const int fd = ::mkstemp(temp.data());
+    const int fd = CreateHiddenFile(plan);
     if (fd < 0)
         return Reason(errno);
+    const std::string& temp = plan.pattern;
     std::string why = WriteAll(fd, bytes);
-    if (why.empty() && ::fchmod(fd, NewFileMode(plan.target)) != 0)
-        why = Reason(errno);
     if (why.empty())
         why = SyncFile(fd);
     if (::close(fd) != 0 && why.empty())
