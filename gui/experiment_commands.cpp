@@ -29,12 +29,8 @@ void MainWindow::mnLoadExperimentClick() {
                                      Prompts::Kind::Warning);
         }))
         return;
-    QString chosen;
-    RunModal([&] {
-        chosen = prompts_.chooseFile(this, QStringLiteral("Load Experiment"), LoadFilter,
-                                     ExperimentSuffix, false);
-        return 0;
-    });
+    const QString chosen =
+        ChooseFile(QStringLiteral("Load Experiment"), LoadFilter, ExperimentSuffix, false);
     if (!chosen.isEmpty())
         LoadExperimentFile(chosen);
 }
@@ -59,12 +55,8 @@ void MainWindow::ShowLoadedExperiment(const QString& caption) {
 }
 
 void MainWindow::mnSaveExperimentClick() {
-    QString chosen;
-    RunModal([&] {
-        chosen = prompts_.chooseFile(this, QStringLiteral("Save Experiment"), SaveFilter,
-                                     ExperimentSuffix, true);
-        return 0;
-    });
+    const QString chosen =
+        ChooseFile(QStringLiteral("Save Experiment"), SaveFilter, ExperimentSuffix, true);
     // A failed save keeps the caption and Unsaved as they were: the records are in no file yet.
     // A log that could not be written beside them has been told; the records are saved.
     if (!chosen.isEmpty()) {

@@ -84,12 +84,8 @@ void MainWindow::ExportRecordsClick() {
     });
     if (!records)
         return;
-    QString chosen;
-    RunModal([&] {
-        chosen = prompts_.chooseFile(this, QStringLiteral("Export Records as CSV"), CsvFilter,
-                                     QStringLiteral("csv"), true);
-        return 0;
-    });
+    const QString chosen =
+        ChooseFile(QStringLiteral("Export Records as CSV"), CsvFilter, QStringLiteral("csv"), true);
     if (chosen.isEmpty())
         return;
     const CsvText csv = RecordsAsCsv(experiment_, *records, ExperimentName().toStdString());
@@ -101,12 +97,8 @@ void MainWindow::ExportRecordsClick() {
 }
 
 void MainWindow::ExportImageClick() {
-    QString chosen;
-    RunModal([&] {
-        chosen = prompts_.chooseFile(this, QStringLiteral("Export Display as Image"), ImageFilter,
-                                     QStringLiteral("png"), true);
-        return 0;
-    });
+    const QString chosen = ChooseFile(QStringLiteral("Export Display as Image"), ImageFilter,
+                                      QStringLiteral("png"), true);
     if (chosen.isEmpty())
         return;
     QByteArray bytes;

@@ -413,6 +413,16 @@ int MainWindow::RunModal(const std::function<int()>& show) {
     return result;
 }
 
+QString MainWindow::ChooseFile(const QString& title, const QString& filter, const QString& suffix,
+                               bool forSaving) {
+    QString chosen;
+    RunModal([&] {
+        chosen = prompts_.chooseFile(this, title, filter, suffix, forSaving);
+        return 0;
+    });
+    return chosen;
+}
+
 void MainWindow::Warn(const std::string& text) {
     RunModal([&] {
         prompts_.warn(this, QString::fromStdString(text));

@@ -236,6 +236,9 @@ private:
 
     // Runs a modal dialog or message box; the display is repainted when it closes.
     int RunModal(const std::function<int()>& show);
+    // Asks for a file to read or (`forSaving`) to write; empty when none was chosen.
+    QString ChooseFile(const QString& title, const QString& filter, const QString& suffix,
+                       bool forSaving);
     void Warn(const std::string& text);
     WarningSink warningSink();
     void setCaption(const QString& text);
