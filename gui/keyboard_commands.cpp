@@ -38,11 +38,6 @@ public:
     }
 };
 
-bool SweepRunning(LoopState state) {
-    return state == LoopState::lsStartSweep || state == LoopState::lsSweep ||
-           state == LoopState::lsCommitRecord;
-}
-
 } // namespace
 
 void MainWindow::buildKeys() {

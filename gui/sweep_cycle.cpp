@@ -21,11 +21,6 @@ namespace {
 
 const QColor CursorGrey(128, 128, 128);
 
-bool SweepRunning(LoopState state) {
-    return state == LoopState::lsStartSweep || state == LoopState::lsSweep ||
-           state == LoopState::lsCommitRecord;
-}
-
 } // namespace
 
 void MainWindow::bRecordClick() {

@@ -7,6 +7,8 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -121,4 +123,28 @@ TEST(AnalysisWindow, ExportWritesTheTableAndEstimatesOrSaysWhyNot) {
     ASSERT_EQ(h.script->warnings.size(), 1u);
     EXPECT_TRUE(h.script->warnings[0].contains("it is a folder"))
         << h.script->warnings[0].toStdString();
+}
+
+// The analysis page goes to a dated PDF in the user's documents (here a scratch home), whole.
+TEST(AnalysisWindow, PrintSavesTheWholePageAsAPdf) {
+    QTemporaryDir home;
+    const QByteArray realHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    GuiHarness h;
+    MainWindow& w = *h.window;
+    w.rbNerveStim->setChecked(true);
+    h.Sweep();
+    w.QuantalAnalysis1Click();
+    QuantalAnalysisWindow& a = *w.analysisWindow();
+    a.PrintClick();
+    qputenv("HOME", realHome);
+
+    EXPECT_TRUE(h.script->warnings.empty());
+    const QStringList files = QDir(home.path()).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString(); // no hidden file left beside
+    EXPECT_TRUE(files[0].endsWith(".pdf"));
+    EXPECT_TRUE(a.lbStatus->text().contains(files[0])) << a.lbStatus->text().toStdString();
+    QFile pdf(home.filePath(files[0]));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.readAll().trimmed().endsWith("%%EOF"));
 }

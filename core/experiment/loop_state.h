@@ -19,6 +19,12 @@ enum class LoopState : uint8_t {
     lsShowCursor = 5,
 };
 
+// A sweep is under way: started, running or being recorded.
+[[nodiscard]] inline bool SweepRunning(LoopState state) {
+    return state == LoopState::lsStartSweep || state == LoopState::lsSweep ||
+           state == LoopState::lsCommitRecord;
+}
+
 // What a drag on the display moves, chosen while the mouse hovers.
 enum class CursorMode : uint8_t { cmReadout = 0, cmZeroTime = 1, cmZeroLevel = 2, cmNone = 3 };
 

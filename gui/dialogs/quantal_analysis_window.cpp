@@ -11,9 +11,7 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QFontMetrics>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -203,39 +201,50 @@ void QuantalAnalysisWindow::ExportClick() {
 }
 
 void QuantalAnalysisWindow::PrintClick() {
-    QPrinter chosen(QPrinter::HighResolution);
-    const QDateTime now = QDateTime::currentDateTime();
     const QString folder = PdfFolder({});
-    const QString path = ReservePdfFile(folder, now);
+    const QString path = ReservePdfFile(folder, QDateTime::currentDateTime());
     if (path.isEmpty()) {
         prompts_.warn(this, "The page could not be saved in " + QDir::toNativeSeparators(folder));
         return;
     }
-    std::unique_ptr<QPrinter> pdf = MakePdfPrinter(chosen, path);
-    QPainter painter(pdf.get());
-    bool printed = painter.isActive();
+    // Drawn into a hidden file beside the reserved name and put in place only once complete.
+    const PdfFileWrite write = BeginPdfFile(path);
+    bool printed = write.problem.isEmpty();
     if (printed) {
-        const QRect page = painter.viewport();
-        const int gap = page.height() / 40;
-        painter.setFont(QFont("DejaVu Sans Mono", 8));
-        const QString text = (source_.name ? source_.name() : QString()) + "\n" + lbStatus->text() +
-                             "\n\n" + meEstimates->toPlainText();
-        const QRect textBox(page.left(), page.top(), page.width(), page.height() / 4);
-        painter.drawText(textBox, Qt::TextWordWrap, text);
-        const int chartHeight = (page.height() - textBox.height() - 2 * gap) / 2;
-        QRect box(page.left(), textBox.bottom() + gap, page.width(), chartHeight);
-        for (QChartView* view : {cvHistogram, cvTimeCourse}) {
-            view->render(&painter, box);
-            box.translate(0, chartHeight + gap);
-        }
-        printed = painter.end();
+        const QPrinter chosen(QPrinter::HighResolution);
+        const std::unique_ptr<QPrinter> pdf = MakePdfPrinter(chosen, write.temp);
+        printed = DrawPage(*pdf);
+        if (printed)
+            printed = FinishPdfFile(write).isEmpty();
+        else
+            AbandonPdfFile(write);
     }
-    if (printed && QFileInfo(path).size() > 0) {
+    if (printed) {
         lbStatus->setText("The analysis page was saved as " + QDir::toNativeSeparators(path) + ".");
     } else {
         QFile::remove(path);
         prompts_.warn(this, "The analysis page could not be printed.");
     }
+}
+
+bool QuantalAnalysisWindow::DrawPage(QPrinter& printer) {
+    QPainter painter(&printer);
+    if (!painter.isActive())
+        return false;
+    const QRect page = painter.viewport();
+    const int gap = page.height() / 40;
+    painter.setFont(QFont("DejaVu Sans Mono", 8));
+    const QString text = (source_.name ? source_.name() : QString()) + "\n" + lbStatus->text() +
+                         "\n\n" + meEstimates->toPlainText();
+    const QRect textBox(page.left(), page.top(), page.width(), page.height() / 4);
+    painter.drawText(textBox, Qt::TextWordWrap, text);
+    const int chartHeight = (page.height() - textBox.height() - 2 * gap) / 2;
+    QRect box(page.left(), textBox.bottom() + gap, page.width(), chartHeight);
+    for (QChartView* view : {cvHistogram, cvTimeCourse}) {
+        view->render(&painter, box);
+        box.translate(0, chartHeight + gap);
+    }
+    return painter.end();
 }
 
 } // namespace tav

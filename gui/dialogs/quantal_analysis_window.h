@@ -18,6 +18,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPrinter;
 class QPushButton;
 class QTableWidget;
 
@@ -64,6 +65,8 @@ private:
     void showAnalysis(const QString& status);
     void fillTable();
     [[nodiscard]] QuantalSettings settings() const;
+    // The analysis page (the status, the estimates and both charts); false when it failed.
+    bool DrawPage(QPrinter& printer);
 
     Source source_;
     Prompts& prompts_;
