@@ -1,4 +1,5 @@
 #include "main_window.h"
+#include "pixel_font.h"
 
 #include "dialogs/drug_dialog.h"
 #include "display_canvas.h"
@@ -34,13 +35,6 @@ constexpr int DesignOuterWidth = 636;
 constexpr int DesignOuterHeight = 485;
 constexpr int EdgeGap = 8;  // kept free between the controls and the window's edges
 constexpr int LabelGap = 4; // between a time label and the playback group
-
-QFont PixelFont(const QString& family, int pixels, bool bold = false) {
-    QFont font(family);
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 
 // Calls FormResize whenever the client area changes size.
 class ResizeWatcher : public QObject {

@@ -67,8 +67,7 @@ void MainWindow::pbDisplayMouseMove(int x, int y) {
 }
 
 void MainWindow::pbDisplayDblClick() {
-    ZoomInOut1Click();
-    view_.MouseIsDown = false;
+    ZoomInOut1Click(); // its repaint ends the drag the double click began
     view_.DoubleClicked = true;
 }
 

@@ -1,6 +1,7 @@
 // The View menu's display options and the window's size and place, both remembered between runs.
 
 #include "main_window.h"
+#include "pixel_font.h"
 
 #include <QAction>
 #include <QLabel>
@@ -11,13 +12,6 @@ namespace tav {
 namespace {
 
 const char* const GeometryKey = "window/geometry";
-
-QFont ArialPixelFont(int pixels, bool bold) {
-    QFont font("Arial");
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 
 } // namespace
 
@@ -37,9 +31,9 @@ void MainWindow::ColourBlindSafe1Click() {
 void MainWindow::ApplyLook() {
     LargeDisplay1->setChecked(look_.large);
     ColourBlindSafe1->setChecked(look_.colourBlindSafe);
-    lbTMin->setFont(ArialPixelFont(look_.textSize(11), true));
-    lbTMax->setFont(ArialPixelFont(look_.textSize(11), true));
-    lbZeroCursor->setFont(ArialPixelFont(look_.textSize(12), false));
+    lbTMin->setFont(PixelFont("Arial", look_.textSize(11), true));
+    lbTMax->setFont(PixelFont("Arial", look_.textSize(11), true));
+    lbZeroCursor->setFont(PixelFont("Arial", look_.textSize(12), false));
     for (QLabel* label : {lbTMin, lbTMax, lbZeroCursor})
         label->adjustSize();
     FormResize();

@@ -14,9 +14,8 @@ ZoomDialog* MainWindow::zoomDialog() {
 // Opens the magnification dialog, which zooms in or leaves the display as it was.
 void MainWindow::ZoomInOut1Click() {
     // Whatever the dialog's outcome, the record is drawn again with the windows now in force.
+    // (RunModal's repaint asks for that redraw.)
     RunModal([&] { return prompts_.execDialog(*zoomDialog()); });
-    experiment_.RequestRedraw();
-    experiment_.setCursorMode(CursorMode::cmNone);
 }
 
 void MainWindow::ZoomOut1Click() {

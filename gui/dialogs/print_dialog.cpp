@@ -1,5 +1,6 @@
 #include "print_dialog.h"
 
+#include "pixel_font.h"
 #include "text_numbers.h"
 
 #include <QApplication>
@@ -20,12 +21,6 @@ namespace {
 
 std::string Latin1(const QLineEdit* box) {
     return box->text().toLatin1().toStdString();
-}
-
-QFont PixelFont(const QString& family, int pixels) {
-    QFont font(family);
-    font.setPixelSize(pixels);
-    return font;
 }
 
 // While printing: the busy cursor, Print disabled, Cancel enabled. Undone when it goes out of
