@@ -1,10 +1,10 @@
 #include "about_box.h"
 
+#include "screen_centre.h"
+
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 
 namespace tav {
 
@@ -46,13 +46,7 @@ AboutBox::AboutBox(QWidget* parent)
 }
 
 void AboutBox::showEvent(QShowEvent* event) {
-    // In the middle of the screen, not of the main window.
-    const QScreen* onScreen = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
-    if (onScreen != nullptr) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(onScreen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnScreen(*this); // in the middle of the screen, not of the main window
     QDialog::showEvent(event);
 }
 

@@ -2,12 +2,12 @@
 
 #include "display_canvas.h"
 #include "display_math.h"
+#include "screen_centre.h"
 #include "text_numbers.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 
 #include <algorithm>
@@ -88,18 +88,9 @@ void ZoomDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    CentreOnScreen();
+    CentreOnScreen(*this); // on the screen, not over the main window
     FormActivate();
     pbDisplay->setFocus(Qt::OtherFocusReason);
-}
-
-void ZoomDialog::CentreOnScreen() {
-    const QScreen* s = screen();
-    if (s == nullptr)
-        return;
-    QRect outer = frameGeometry();
-    outer.moveCenter(s->availableGeometry().center());
-    move(outer.topLeft());
 }
 
 void ZoomDialog::FormActivate() {

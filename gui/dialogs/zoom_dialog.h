@@ -60,9 +60,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // Centred on the screen, not over the main window.
-    void CentreOnScreen();
-
     static constexpr int ChannelShown = 0;
 
     Experiment& experiment_;

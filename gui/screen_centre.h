@@ -1,0 +1,11 @@
+#pragma once
+
+// Placing a window in the middle of its screen (the primary one before it has a screen).
+
+class QWidget;
+
+namespace tav {
+
+void CentreOnScreen(QWidget& window);
+
+} // namespace tav
