@@ -3,8 +3,6 @@
 #include "dialogs/quantal_analysis_window.h"
 #include "main_window.h"
 
-#include <QFileInfo>
-
 namespace tav {
 
 QuantalAnalysisWindow* MainWindow::analysisWindow() {

@@ -1,13 +1,11 @@
 // The Drugs menu and the status memo of drug and ion concentrations.
 
 #include "dialogs/drug_dialog.h"
-#include "display_canvas.h"
 #include "main_window.h"
 #include "text_numbers.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 
 namespace tav {
 

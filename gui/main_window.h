@@ -45,9 +45,6 @@ class PrintDialog;
 class QuantalAnalysisWindow;
 class ZoomDialog;
 
-// A record's label without the blanks the file pads it with.
-[[nodiscard]] QString LabelWithoutPadding(const std::string& stored);
-
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -112,7 +109,6 @@ public:
     // View > "Large Display" and "Colour-Blind Safe Colours"; both are remembered.
     void LargeDisplay1Click();
     void ColourBlindSafe1Click();
-    [[nodiscard]] const DisplayLook& look() const { return look_; }
 
     // Commands
     void ZoomInOut1Click();

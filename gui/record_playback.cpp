@@ -6,19 +6,12 @@
 #include "text_numbers.h"
 #include "trace_drawing.h"
 
-#include <QCheckBox>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
 
 namespace tav {
-
-// A record's label as the student typed it: the file pads it with blanks (or zeros) to 16.
-QString LabelWithoutPadding(const std::string& stored) {
-    const size_t end = stored.find_last_not_of(std::string(" \0", 2));
-    return QString::fromLatin1(stored.substr(0, end == std::string::npos ? 0 : end + 1));
-}
 
 void MainWindow::ShowRecords() {
     if (experiment_.DisplayList().Redraw)

@@ -9,7 +9,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -20,6 +19,12 @@ namespace tav {
 namespace {
 
 const QColor CursorGrey(128, 128, 128);
+
+// A record's label as the student typed it: the file pads it with blanks (or zeros) to 16.
+QString LabelWithoutPadding(const std::string& stored) {
+    const size_t end = stored.find_last_not_of(std::string(" \0", 2));
+    return QString::fromLatin1(stored.substr(0, end == std::string::npos ? 0 : end + 1));
+}
 
 } // namespace
 

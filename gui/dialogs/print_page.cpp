@@ -79,8 +79,8 @@ PageMetrics PageMetricsOf(const QPaintDevice& device) {
 PrintedPage DrawPrintPage(Canvas& c, const PageMetrics& page, const PageSettings& settings,
                           const PageSources& src, const QString& dateTime) {
     PrintedPage out;
-    Experiment& e = src.experiment;
-    const TFileHeader& header = e.WorkHeader();
+    Experiment& experiment = src.experiment;
+    const TFileHeader& header = experiment.WorkHeader();
     const TDisplayList& list = src.list;
     auto write = [&](int32_t x, int32_t y, const QString& text) {
         c.textOut(x, y, text);
@@ -104,7 +104,7 @@ PrintedPage DrawPrintPage(Canvas& c, const PageMetrics& page, const PageSettings
 
     // The page's own copies of the channels, with the strips' boxes and scales; reading records
     // below refreshes the shared channels' scales, the bars use the copies'.
-    const TChannels copies = e.Channels();
+    const TChannels copies = experiment.Channels();
     std::array<PlotMapping, 2> maps{};
     for (int32_t k = 0; k < n; ++k)
         maps[static_cast<size_t>(k)] =
@@ -124,11 +124,11 @@ PrintedPage DrawPrintPage(Canvas& c, const PageMetrics& page, const PageSettings
     };
     for (int i = 0; i < PrintedRecordsLimit && list.RecordNum[static_cast<size_t>(i)] > 0; ++i) {
         // A record that cannot be read is left out rather than drawn from an earlier one.
-        if (!e.ReadRecordAt(list.RecordNum[static_cast<size_t>(i)]))
+        if (!experiment.ReadRecordAt(list.RecordNum[static_cast<size_t>(i)]))
             continue;
         for (int32_t k = 0; k < n; ++k)
-            TraceRecord(maps[static_cast<size_t>(k)], e.SampleBuffer(), header.NumSamples, n,
-                        copies[static_cast<size_t>(k)].ChannelOffset, pen,
+            TraceRecord(maps[static_cast<size_t>(k)], experiment.SampleBuffer(), header.NumSamples,
+                        n, copies[static_cast<size_t>(k)].ChannelOffset, pen,
                         EdgeRounding::AddEdgeThenTruncate);
         ++out.recordsDrawn;
     }
@@ -138,7 +138,7 @@ PrintedPage DrawPrintPage(Canvas& c, const PageMetrics& page, const PageSettings
                        l.penWidth);
 
     // Before any record has been recorded or read there is no sampling interval: no time bar.
-    if (const auto length = TimeBarLength(maps[0].xScale, e.AnalysisBlock().dt)) {
+    if (const auto length = TimeBarLength(maps[0].xScale, experiment.AnalysisBlock().dt)) {
         const PageBar bar = TimeBar(l, page, *length);
         const PagePoint o = bar.origin, e = bar.end;
         c.polyline({o.x, o.y}, {e.x, e.y});

@@ -71,8 +71,7 @@ void AddChangeMarks(QChart& chart, const std::vector<LogEntry>& changes, int32_t
     }
 }
 
-} // namespace
-
+// The histogram's bin edges for `a` (at least two edges, at most 201).
 std::vector<double> HistogramEdges(const QuantalAnalysis& a) {
     const std::vector<double> v = UsedAmplitudes(a);
     const double quantum = a.meppCount > 0 ? a.meppMeanMv : 0.0;
@@ -92,6 +91,8 @@ std::vector<double> HistogramEdges(const QuantalAnalysis& a) {
     }
     return edges;
 }
+
+} // namespace
 
 void FillHistogramChart(QChart& chart, const QuantalAnalysis& a) {
     Reset(chart, "End-plate potential amplitudes");

@@ -10,7 +10,7 @@ class QChart;
 
 namespace tav {
 
-// Bars of the records' amplitudes (records left out are not counted), bins a quarter of the mean
+// Bars of the records' amplitudes (records left out are not counted), bins an eighth of the mean
 // miniature potential wide when there is one, and the counts a Poisson release of the direct
 // estimate's m predicts for each bin, drawn as a line through the bins' centres.
 void FillHistogramChart(QChart& chart, const QuantalAnalysis& analysis);
@@ -20,8 +20,5 @@ void FillHistogramChart(QChart& chart, const QuantalAnalysis& analysis);
 // experiment log that falls within the records is a dashed line before the record it precedes.
 void FillTimeCourseChart(QChart& chart, const QuantalAnalysis& analysis,
                          const std::vector<LogEntry>& changes = {});
-
-// The histogram's bin edges for `analysis` (at least two edges, at most 201).
-[[nodiscard]] std::vector<double> HistogramEdges(const QuantalAnalysis& analysis);
 
 } // namespace tav
