@@ -16,7 +16,7 @@ public:
         oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
         rlimit small = old_;
         small.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &small);
+        active_ = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
     }
     ~FileSizeLimit() {
         ::setrlimit(RLIMIT_FSIZE, &old_);
@@ -25,9 +25,13 @@ public:
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
+    // The limit is in force.
+    [[nodiscard]] bool active() const { return active_; }
+
 private:
     rlimit old_{};
     void (*oldHandler_)(int) = nullptr;
+    bool active_ = false;
 };
 
 } // namespace tav::testing

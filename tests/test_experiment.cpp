@@ -5,21 +5,21 @@
 #include "experiment/experiment.h"
 #include "text_numbers.h"
 
+#include "file_size_limit.h"
 #include "scratch_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sys/resource.h>
 #include <vector>
 
 using namespace tav;
 namespace fs = std::filesystem;
+using tav::testing::FileSizeLimit;
 using tav::testing::ReadAll;
 using tav::testing::TempDir;
 
@@ -60,19 +60,6 @@ protected:
     std::vector<std::string> warnings;
     Experiment experiment{[this](const std::string& t) { warnings.push_back(t); }, dir.path};
 };
-
-// Runs `body` with writes beyond `bytes` failing, as on a full disk.
-template <typename Body> void WithFileSizeLimit(rlim_t bytes, Body body) {
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = bytes;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    body();
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
-}
 
 } // namespace
 
@@ -270,7 +257,11 @@ TEST_F(ExperimentTest, FailedWritesComeBackTyped) {
     Sweep();
     const fs::path file = dir.path / "full.tav";
     FileResult saved;
-    WithFileSizeLimit(4000, [&] { saved = experiment.Save(file); });
+    {
+        const FileSizeLimit limit(4000); // writes beyond 4000 bytes fail, as on a full disk
+        ASSERT_TRUE(limit.active());
+        saved = experiment.Save(file);
+    }
     EXPECT_EQ(saved.failure, FileFailure::NotSaved);
     EXPECT_EQ(saved.fileName, file.string());
     EXPECT_TRUE(experiment.WorkHeader().Unsaved) << "the records are in no file yet";
@@ -279,12 +270,14 @@ TEST_F(ExperimentTest, FailedWritesComeBackTyped) {
 
     warnings.clear();
     FileResult committed;
-    WithFileSizeLimit(512 + 2 * 2560 + 100, [&] {
+    {
+        const FileSizeLimit limit(512 + 2 * 2560 + 100); // room for two records only
+        ASSERT_TRUE(limit.active());
         experiment.StartSweep();
         while (experiment.loopState() == LoopState::lsSweep)
             experiment.RunSlice({});
         committed = experiment.CommitRecord(" ");
-    });
+    }
     EXPECT_EQ(committed.failure, FileFailure::RecordNotWritten);
     EXPECT_EQ(committed.fileName, experiment.WorkHeader().FileName);
     EXPECT_NE(committed.error, 0);

@@ -5,22 +5,23 @@
 #include "files/new_experiment.h"
 #include "files/work_file.h"
 
+#include "file_size_limit.h"
+
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <pwd.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
 using namespace tav;
+using tav::testing::FileSizeLimit;
 namespace fs = std::filesystem;
 
 namespace {
@@ -355,16 +356,12 @@ TEST_F(ExperimentFile, FailedSaveKeepsTheEarlierFileAndSaysSo) {
     const std::string earlier = "an experiment saved before";
     WriteAll(path, earlier);
 
-    // Writes beyond 4000 bytes fail, as on a full disk.
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 4000;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved = Save(path);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    bool saved = false;
+    {
+        const FileSizeLimit limit(4000); // writes beyond 4000 bytes fail, as on a full disk
+        ASSERT_TRUE(limit.active());
+        saved = Save(path);
+    }
 
     EXPECT_FALSE(saved);
     ASSERT_FALSE(warnings.texts.empty());

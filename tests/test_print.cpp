@@ -1,6 +1,7 @@
 // Printing: the page drawn onto an image of known size and resolution, one print to a PDF file
 // end to end, the print dialog's Enter clamping and button states, and the printer setup.
 
+#include "file_size_limit.h"
 #include "gui_harness.h"
 
 #include "canvas.h"
@@ -29,9 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <stdexcept>
-#include <sys/resource.h>
 
 using namespace tav;
 using namespace tav::testing;
@@ -657,16 +656,11 @@ TEST(PrintCommand, AFailedWriteIsToldAndLeavesNoFile) {
         qobject_cast<PrintDialog*>(&dialog)->bPrint->click();
         return dialog.result();
     };
-    // Writes beyond 2000 bytes fail, as on a full disk.
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 2000;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    h.window->Print1Click();
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        const FileSizeLimit limit(2000); // writes beyond 2000 bytes fail, as on a full disk
+        ASSERT_TRUE(limit.active());
+        h.window->Print1Click();
+    }
 
     EXPECT_TRUE(h.script->notices.empty());
     ASSERT_EQ(h.script->warnings.size(), 1u);
