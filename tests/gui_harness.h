@@ -113,4 +113,13 @@ public:
     std::unique_ptr<MainWindow> window;
 };
 
+// Pixels of `color` in an image (alpha ignored).
+inline int CountPixels(const QImage& image, QRgb color) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += (image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF);
+    return count;
+}
+
 } // namespace tav::testing

@@ -55,15 +55,6 @@ QString AccessibleName(QObject* object) {
     return face ? face->text(QAccessible::Name) : QString();
 }
 
-// Pixels of `color` in the display's image.
-int CountPixels(const QImage& image, QRgb color) {
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            count += (image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF);
-    return count;
-}
-
 // A widget a student works or reads: one that takes focus, or a memo. The menus, and the
 // scroll bars and viewports inside a memo or a list, are named by their owners.
 bool IsControl(QWidget* widget) {

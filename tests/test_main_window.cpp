@@ -32,14 +32,6 @@ using namespace tav::testing;
 
 namespace {
 
-int CountPixels(const QImage& image, QRgb color) {
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            count += (image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF);
-    return count;
-}
-
 constexpr QRgb Blue = 0x0000FF;
 constexpr QRgb Aqua = 0x00FFFF;
 
