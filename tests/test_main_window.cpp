@@ -2,6 +2,7 @@
 
 #include "file_size_limit.h"
 #include "gui_harness.h"
+#include "scratch_folder.h"
 
 #include "dialogs/drug_dialog.h"
 #include "display_math.h"
@@ -388,12 +389,12 @@ TEST(FullDisk, ASweepTheFileCannotTakeIsNotCounted) {
     EXPECT_EQ(h.experiment().WorkHeader().NumRecords, 3);
     EXPECT_EQ(h.experiment().AnalysisBlock().RecordNumber, 3.0f);
 
-    const auto saved = std::filesystem::temp_directory_path() / "tav-full-disk-test.tav";
+    const TempDir folder; // the experiment and its log
+    const auto saved = folder.path / "full-disk.tav";
     h.script->files = {QString::fromStdString(saved.string())};
     w.mnSaveExperimentClick();
     EXPECT_TRUE(h.script->warnings.empty());
     EXPECT_EQ(std::filesystem::file_size(saved), 512u + 3u * 2560u);
-    std::filesystem::remove(saved);
 }
 
 TEST(FullDisk, AFolderFullAtStartUpRecordsOnceThereIsRoom) {
