@@ -6,6 +6,7 @@
 #include "text_numbers.h"
 
 #include "file_size_limit.h"
+#include "reference_sweeps.h"
 #include "scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +14,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 using namespace tav;
 namespace fs = std::filesystem;
 using tav::testing::FileSizeLimit;
+using tav::testing::LoadReference;
 using tav::testing::ReadAll;
 using tav::testing::TempDir;
 
@@ -101,26 +101,18 @@ TEST_F(ExperimentTest, RecordsAreTheModelsSweeps) {
     experiment.setStimulus({StimMode::Nerve, " 5 nA", " 2 ms"});
     for (int n = 1; n <= 3; ++n)
         Sweep();
-    std::ifstream in(std::string(TAV_TEST_DATA) + "/nerve-3-sweeps.txt");
-    std::string word;
-    int n = 0;
-    while (in >> word) {
-        if (word != "sweep")
-            continue;
-        std::getline(in, word); // "k quanta Q minis M"
-        ++n;
+    const auto reference = LoadReference("nerve-3-sweeps.txt");
+    ASSERT_EQ(reference.size(), 3u);
+    for (int n = 1; n <= 3; ++n) {
         SCOPED_TRACE(n);
         ASSERT_TRUE(experiment.ReadRecordAt(n));
         EXPECT_EQ(experiment.AnalysisBlock().RecordNumber, static_cast<float>(n));
+        const std::vector<int>& counts = reference[static_cast<size_t>(n - 1)].counts;
         int worst = 0;
-        for (size_t i = 0; i < 1024; ++i) {
-            int count = 0;
-            in >> count;
-            worst = std::max(worst, std::abs(count - experiment.SampleBuffer()[i]));
-        }
+        for (size_t i = 0; i < 1024; ++i)
+            worst = std::max(worst, std::abs(counts[i] - experiment.SampleBuffer()[i]));
         EXPECT_LE(worst, 1);
     }
-    EXPECT_EQ(n, 3);
 }
 
 TEST_F(ExperimentTest, ReadoutOfAFreshExperimentsCursors) {

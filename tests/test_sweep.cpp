@@ -1,42 +1,17 @@
 // Whole sweeps against counts computed by an independent implementation of the model.
 
 #include "model/sweep.h"
+#include "reference_sweeps.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 #include <vector>
 
 using namespace tav;
+using tav::testing::LoadReference;
 
 namespace {
-
-struct ReferenceSweep {
-    int quanta = 0;
-    int minis = 0;
-    std::vector<int> counts;
-};
-
-std::vector<ReferenceSweep> LoadReference(const std::string& name) {
-    std::ifstream in(std::string(TAV_TEST_DATA) + "/" + name);
-    std::vector<ReferenceSweep> sweeps;
-    std::string word;
-    while (in >> word) {
-        if (word != "sweep")
-            continue;
-        ReferenceSweep s;
-        int k = 0;
-        in >> k >> word >> s.quanta >> word >> s.minis;
-        for (int i = 0; i < 1024; ++i) {
-            int c = 0;
-            in >> c;
-            s.counts.push_back(c);
-        }
-        sweeps.push_back(s);
-    }
-    return sweeps;
-}
 
 struct Fresh {
     TModelParameters model;

@@ -4,6 +4,7 @@
 
 #include "experiment/experiment.h"
 #include "files/data_file.h"
+#include "reference_sweeps.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include <vector>
 
 using namespace tav;
+using tav::testing::LoadReference;
 namespace fs = std::filesystem;
 
 namespace {
@@ -359,24 +361,14 @@ TEST(TavsimOut, RecordsMatchTheReferenceSweeps) {
         const auto records = RecordCounts(file);
         ASSERT_EQ(records.size(), static_cast<size_t>(row.sweeps));
 
-        std::ifstream in(std::string(TAV_TEST_DATA) + "/" + row.file);
-        std::string word;
-        size_t k = 0;
-        while (in >> word) {
-            if (word != "sweep")
-                continue;
-            std::getline(in, word); // "N quanta Q minis M"
-            ASSERT_LT(k, records.size());
+        const auto reference = LoadReference(row.file);
+        ASSERT_EQ(reference.size(), records.size());
+        for (size_t k = 0; k < records.size(); ++k) {
             int worst = 0;
-            for (size_t i = 0; i < 1024; ++i) {
-                int count = 0;
-                in >> count;
-                worst = std::max(worst, std::abs(count - records[k][i]));
-            }
+            for (size_t i = 0; i < 1024; ++i)
+                worst = std::max(worst, std::abs(reference[k].counts[i] - records[k][i]));
             EXPECT_LE(worst, 1) << "sweep " << k + 1;
-            ++k;
         }
-        EXPECT_EQ(k, records.size());
     }
 }
 
