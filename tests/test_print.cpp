@@ -114,6 +114,49 @@ PageSettings Settings(double thicknessPts) {
     return {2.5, 2.5, 2.5, 5.0, thicknessPts};
 }
 
+// Presses Print in the print dialog when it opens; any other dialog is cancelled.
+void PressPrintWhenAsked(GuiHarness& h) {
+    h.script->onDialog = [](QDialog& dialog) {
+        auto* print = qobject_cast<PrintDialog*>(&dialog);
+        if (print == nullptr)
+            return int(QDialog::Rejected);
+        print->bPrint->click();
+        return print->result();
+    };
+}
+
+// Answers the printer setup by choosing to print to `file` (its title into `setupTitle` when
+// given), and presses Print in the print dialog.
+void ChooseFileAndPrint(GuiHarness& h, const QString& file, QString* setupTitle = nullptr) {
+    h.script->onDialog = [file, setupTitle](QDialog& dialog) {
+        if (auto* setup = qobject_cast<QPrintDialog*>(&dialog)) {
+            if (setupTitle != nullptr)
+                *setupTitle = setup->windowTitle();
+            setup->printer()->setOutputFormat(QPrinter::PdfFormat);
+            setup->printer()->setOutputFileName(file);
+            return int(QDialog::Accepted);
+        }
+        auto* print = qobject_cast<PrintDialog*>(&dialog);
+        if (print == nullptr)
+            return int(QDialog::Rejected);
+        print->bPrint->click();
+        return print->result();
+    };
+}
+
+QByteArray Bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The text of the PDF at `path`, as pdftotext finds it.
+QString PdfText(const QString& path) {
+    QProcess text;
+    text.start("pdftotext", {QDir::fromNativeSeparators(path), "-"});
+    EXPECT_TRUE(text.waitForFinished());
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
 } // namespace
 
 TEST(PrintPage, LaysOutHeaderStripsBarsAndFooter) {
@@ -465,13 +508,7 @@ TEST(PrintCommand, PrintsToANewPdfFileWhenThereIsNoPrinter) {
     h.Sweep();
     ASSERT_EQ(h.experiment().DisplayList().RecordNum[0], 1);
     w.printDialog()->pdfFolder = folder.path();
-    h.script->onDialog = [](QDialog& dialog) {
-        auto* print = qobject_cast<PrintDialog*>(&dialog);
-        if (print == nullptr)
-            return int(QDialog::Rejected);
-        print->bPrint->click();
-        return print->result();
-    };
+    PressPrintWhenAsked(h);
     w.Print1Click();
     EXPECT_TRUE(h.script->warnings.empty());
     ASSERT_EQ(h.script->notices.size(), 1u);
@@ -534,10 +571,7 @@ TEST(PrintCommand, TellsWhenThePageCannotBeSaved) {
     GuiHarness h;
     const QString missing = folder.filePath("missing");
     h.window->printDialog()->pdfFolder = missing;
-    h.script->onDialog = [](QDialog& dialog) {
-        qobject_cast<PrintDialog*>(&dialog)->bPrint->click();
-        return dialog.result();
-    };
+    PressPrintWhenAsked(h);
     h.window->Print1Click();
     ASSERT_EQ(h.script->warnings.size(), 1u);
     EXPECT_EQ(h.script->warnings[0], "No printer, and the page could not be saved in " +
@@ -566,20 +600,7 @@ TEST(PrintCommand, PrintSetupChoiceAppliesToTheNextPrint) {
     const QString chosenFile = folder.filePath("chosen.pdf");
     GuiHarness h;
     QString title;
-    h.script->onDialog = [&](QDialog& dialog) {
-        if (auto* setup = qobject_cast<QPrintDialog*>(&dialog)) {
-            title = setup->windowTitle();
-            // As if the user picked printing to this file.
-            setup->printer()->setOutputFormat(QPrinter::PdfFormat);
-            setup->printer()->setOutputFileName(chosenFile);
-            return int(QDialog::Accepted);
-        }
-        auto* print = qobject_cast<PrintDialog*>(&dialog);
-        if (print == nullptr)
-            return int(QDialog::Rejected);
-        print->bPrint->click();
-        return print->result();
-    };
+    ChooseFileAndPrint(h, chosenFile, &title);
     h.window->PrintSetup1Click();
     EXPECT_EQ(title, "Print Setup");
     h.window->Print1Click();
@@ -590,31 +611,6 @@ TEST(PrintCommand, PrintSetupChoiceAppliesToTheNextPrint) {
     EXPECT_EQ(h.script->notices[0],
               "The page was saved as " + QDir::toNativeSeparators(chosenFile));
 }
-
-namespace {
-
-// Answers the printer setup by choosing to print to `file`, and presses Print in the dialog.
-void ChooseFileAndPrint(GuiHarness& h, const QString& file) {
-    h.script->onDialog = [file](QDialog& dialog) {
-        if (auto* setup = qobject_cast<QPrintDialog*>(&dialog)) {
-            setup->printer()->setOutputFormat(QPrinter::PdfFormat);
-            setup->printer()->setOutputFileName(file);
-            return int(QDialog::Accepted);
-        }
-        auto* print = qobject_cast<PrintDialog*>(&dialog);
-        if (print == nullptr)
-            return int(QDialog::Rejected);
-        print->bPrint->click();
-        return print->result();
-    };
-}
-
-QByteArray Bytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
 
 TEST(PrintCommand, FurtherPrintsToTheChosenFileGetNamesOfTheirOwn) {
     QTemporaryDir folder;
@@ -652,10 +648,7 @@ TEST(PrintCommand, AFailedWriteIsToldAndLeavesNoFile) {
     GuiHarness h;
     h.Sweep();
     h.window->printDialog()->pdfFolder = folder.path();
-    h.script->onDialog = [](QDialog& dialog) {
-        qobject_cast<PrintDialog*>(&dialog)->bPrint->click();
-        return dialog.result();
-    };
+    PressPrintWhenAsked(h);
     {
         const FileSizeLimit limit(2000); // writes beyond 2000 bytes fail, as on a full disk
         ASSERT_TRUE(limit.active());
@@ -680,17 +673,10 @@ TEST(PrintCommand, PageNamesTheSavedExperimentFile) {
     h.RunUntilIdle();
     ASSERT_TRUE(QFileInfo::exists(saved));
     h.window->printDialog()->pdfFolder = folder.path();
-    h.script->onDialog = [](QDialog& dialog) {
-        qobject_cast<PrintDialog*>(&dialog)->bPrint->click();
-        return dialog.result();
-    };
+    PressPrintWhenAsked(h);
     h.window->Print1Click();
     ASSERT_EQ(h.script->notices.size(), 1u);
-    const QString pdf = h.script->notices[0].section("saved as ", 1);
-    QProcess text;
-    text.start("pdftotext", {QDir::fromNativeSeparators(pdf), "-"});
-    ASSERT_TRUE(text.waitForFinished());
-    const QString page = QString::fromUtf8(text.readAllStandardOutput());
+    const QString page = PdfText(h.script->notices[0].section("saved as ", 1));
     EXPECT_EQ(page.trimmed().section('\n', 0, 0), QDir::toNativeSeparators(saved));
     EXPECT_FALSE(page.contains(QString::fromStdString(h.experiment().WorkHeader().FileName)));
 }
@@ -710,11 +696,7 @@ TEST(PrintCommand, TheMethodsBoxPrintsTheLogsChanges) {
             return dialog.result();
         };
         h.window->Print1Click();
-        const QString pdf = h.script->notices.back().section("saved as ", 1);
-        QProcess text;
-        text.start("pdftotext", {QDir::fromNativeSeparators(pdf), "-"});
-        EXPECT_TRUE(text.waitForFinished());
-        return QString::fromUtf8(text.readAllStandardOutput());
+        return PdfText(h.script->notices.back().section("saved as ", 1));
     };
     const QString with = printedText(true);
     EXPECT_TRUE(with.contains("Methods")) << with.toStdString();
