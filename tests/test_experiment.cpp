@@ -5,6 +5,7 @@
 #include "experiment/experiment.h"
 #include "text_numbers.h"
 
+#include "experiment_fixture.h"
 #include "file_size_limit.h"
 #include "reference_sweeps.h"
 #include "scratch_folder.h"
@@ -18,6 +19,7 @@
 
 using namespace tav;
 namespace fs = std::filesystem;
+using tav::testing::ExperimentFixture;
 using tav::testing::FileSizeLimit;
 using tav::testing::LoadReference;
 using tav::testing::ReadAll;
@@ -25,40 +27,12 @@ using tav::testing::TempDir;
 
 namespace {
 
-// A fresh experiment in a folder of its own, as the program has it after start-up.
-class ExperimentTest : public ::testing::Test {
+class ExperimentTest : public ExperimentFixture {
 protected:
-    void SetUp() override {
-        ASSERT_FALSE(dir.path.empty());
-        ASSERT_TRUE(experiment.NewExperiment().ok());
-        experiment.TakeNormalModel();
-    }
-
-    // "Do Sweep" through to the commit; returns the samples handed out.
-    std::vector<SweepSample> Sweep(const std::string& ident = " ") {
-        std::vector<SweepSample> plotted;
-        experiment.StartSweep();
-        for (int slice = 0; slice < 100 && experiment.loopState() == LoopState::lsSweep; ++slice)
-            experiment.RunSlice([&](const SweepSample& s) { plotted.push_back(s); });
-        EXPECT_EQ(experiment.loopState(), LoopState::lsCommitRecord);
-        EXPECT_TRUE(experiment.CommitRecord(ident).ok());
-        return plotted;
-    }
-
-    // Selects record n alone and reads it, as showing it does.
-    void Show(int32_t n) {
-        experiment.SelectRecord(n, true);
-        experiment.ReadListedRecords({});
-    }
-
     std::vector<int16_t> Samples() const {
         const auto b = experiment.SampleBuffer();
         return {b.begin(), b.begin() + 1024};
     }
-
-    TempDir dir;
-    std::vector<std::string> warnings;
-    Experiment experiment{[this](const std::string& t) { warnings.push_back(t); }, dir.path};
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "experiment/experiment.h"
 #include "experiment/experiment_log.h"
 
+#include "experiment_fixture.h"
 #include "scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,8 @@
 
 using namespace tav;
 namespace fs = std::filesystem;
+using tav::testing::ExperimentFixture;
 using tav::testing::ReadAll;
-using tav::testing::TempDir;
 
 namespace {
 
@@ -32,30 +33,19 @@ std::vector<std::string> Lines(const ExperimentLog& log) {
 }
 
 // An experiment whose clock reads "10:00:00", "10:00:01", ... one second per entry asked.
-class LogTest : public ::testing::Test {
+// The experiment's clock ticks a second at each entry, from 10:00:00.
+class LogTest : public ExperimentFixture {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(dir.path.empty());
         experiment.setClock([this] {
             char text[16];
             std::snprintf(text, sizeof text, "10:00:%02d", seconds++ % 60);
             return std::string(text);
         });
-        ASSERT_TRUE(experiment.NewExperiment().ok());
-        experiment.TakeNormalModel();
+        ExperimentFixture::SetUp();
     }
 
-    void Sweep() {
-        experiment.StartSweep();
-        for (int slice = 0; slice < 100 && experiment.loopState() == LoopState::lsSweep; ++slice)
-            experiment.RunSlice({});
-        ASSERT_TRUE(experiment.CommitRecord(" ").ok());
-    }
-
-    TempDir dir;
-    std::vector<std::string> warnings;
     int seconds = 0;
-    Experiment experiment{[this](const std::string& w) { warnings.push_back(w); }, dir.path};
 };
 
 } // namespace

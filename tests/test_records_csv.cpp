@@ -6,6 +6,7 @@
 #include "experiment/records_csv.h"
 #include "files/whole_file.h"
 
+#include "experiment_fixture.h"
 #include "scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 
 using namespace tav;
 namespace fs = std::filesystem;
+using tav::testing::ExperimentFixture;
 using tav::testing::ReadAll;
 using tav::testing::TempDir;
 
@@ -57,28 +59,18 @@ std::vector<std::string> Column(const std::string& csv, size_t index) {
     return values;
 }
 
-class RecordsCsvTest : public ::testing::Test {
+// Three nerve sweeps, record 2 on the display.
+class RecordsCsvTest : public ExperimentFixture {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(dir.path.empty());
-        ASSERT_TRUE(experiment.NewExperiment().ok());
-        experiment.TakeNormalModel();
+        ExperimentFixture::SetUp();
         StimulusSettings stim;
         stim.mode = StimMode::Nerve;
         experiment.setStimulus(stim);
-        for (int n = 0; n < 3; ++n) {
-            experiment.StartSweep();
-            while (experiment.loopState() == LoopState::lsSweep)
-                experiment.RunSlice({});
-            ASSERT_TRUE(experiment.CommitRecord(" ").ok());
-        }
-        experiment.SelectRecord(2, true);
-        experiment.ReadListedRecords({});
+        for (int n = 0; n < 3; ++n)
+            Sweep();
+        Show(2);
     }
-
-    TempDir dir;
-    std::vector<std::string> warnings;
-    Experiment experiment{[this](const std::string& w) { warnings.push_back(w); }, dir.path};
 };
 
 } // namespace
