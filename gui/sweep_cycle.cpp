@@ -63,8 +63,8 @@ void MainWindow::Timer1Timer() {
         break;
     }
     pbDisplay->flush();
-    // A sweep ended by anything but its commit (a drag, a dialog, a repaint) gives the button
-    // back.
+    // The button is given back once no sweep runs: after its commit, or when anything else (a
+    // drag, a dialog, a repaint) ended it.
     bRecord->setEnabled(!SweepRunning(experiment_.loopState()));
     view_.TimerBusy = false;
 }
@@ -103,7 +103,6 @@ void MainWindow::PlotSample(const SweepSample& sample) {
 }
 
 void MainWindow::CommitRecord() {
-    bRecord->setEnabled(true);
     // A sweep the work file cannot take is not counted; the student has been told why.
     const FileResult committed =
         experiment_.CommitRecord(EdRecord->text().toLatin1().toStdString());
@@ -138,7 +137,6 @@ void MainWindow::ShowSelectedRecord() {
         view_.MouseIsDown = false;
     }
     ShowIdentLine();
-    bRecord->setEnabled(true);
 }
 
 void MainWindow::ShowCursorReadout() {
