@@ -13,22 +13,21 @@ namespace tav {
 LogViewer::LogViewer(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Experiment Log"));
     auto* layout = new QVBoxLayout(this);
-    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    meLog = new QPlainTextEdit(this);
-    meLog->setReadOnly(true);
-    meLog->setFont(fixed);
-    meLog->setLineWrapMode(QPlainTextEdit::NoWrap);
-    meLog->setAccessibleName(QStringLiteral("Experiment log"));
+    auto readOnlyMemo = [this](const QString& name) {
+        auto* memo = new QPlainTextEdit(this);
+        memo->setReadOnly(true);
+        memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+        memo->setAccessibleName(name);
+        return memo;
+    };
+    meLog = readOnlyMemo(QStringLiteral("Experiment log"));
     layout->addWidget(meLog, 3);
     lbRefused = new QLabel(this);
     lbRefused->setWordWrap(true);
     lbRefused->setStyleSheet(QStringLiteral("color: #a00000;"));
     layout->addWidget(lbRefused);
-    meRefused = new QPlainTextEdit(this);
-    meRefused->setReadOnly(true);
-    meRefused->setFont(fixed);
-    meRefused->setLineWrapMode(QPlainTextEdit::NoWrap);
-    meRefused->setAccessibleName(QStringLiteral("Log not taken over"));
+    meRefused = readOnlyMemo(QStringLiteral("Log not taken over"));
     layout->addWidget(meRefused, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
