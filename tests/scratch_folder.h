@@ -1,7 +1,7 @@
 #pragma once
 
 // A scratch folder of a test's own, removed with everything in it at the end, and whole-file
-// reading for checking what the program wrote there.
+// writing and reading, for what a test gives the program and what the program wrote there.
 
 #include <algorithm>
 #include <cstdlib>
@@ -35,6 +35,11 @@ struct TempDir {
     }
     std::filesystem::path path;
 };
+
+// Writes `bytes` as the whole file at `path`.
+inline void WriteAll(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
 
 inline std::string ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

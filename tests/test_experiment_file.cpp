@@ -6,6 +6,7 @@
 #include "files/work_file.h"
 
 #include "file_size_limit.h"
+#include "scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@
 
 using namespace tav;
 using tav::testing::FileSizeLimit;
+using tav::testing::ReadAll;
+using tav::testing::WriteAll;
 namespace fs = std::filesystem;
 
 namespace {
@@ -30,15 +33,6 @@ struct Warnings {
     std::vector<std::string> texts;
     WarningSink sink = [this](const std::string& text) { texts.push_back(text); };
 };
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 // A header block of the given lines, each ended by CR LF, padded with zero bytes to 512.
 std::string HeaderBlock(const std::string& lines) {

@@ -18,12 +18,9 @@ using namespace tav;
 namespace fs = std::filesystem;
 using tav::testing::ExperimentFixture;
 using tav::testing::ReadAll;
+using tav::testing::WriteAll;
 
 namespace {
-
-void WriteAll(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 std::vector<std::string> Lines(const ExperimentLog& log) {
     std::vector<std::string> lines;

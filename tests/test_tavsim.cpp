@@ -5,6 +5,7 @@
 #include "experiment/experiment.h"
 #include "files/data_file.h"
 #include "reference_sweeps.h"
+#include "scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,45 +26,12 @@
 
 using namespace tav;
 using tav::testing::LoadReference;
+using tav::testing::ReadAll;
+using tav::testing::TempDir;
+using tav::testing::WriteAll;
 namespace fs = std::filesystem;
 
 namespace {
-
-// A folder of its own for each test, removed at its end.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "tavsimtestXXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("cannot make a temporary folder");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-    const fs::path& path() const { return path_; }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(path_))
-            names.push_back(entry.path().filename().string());
-        return names;
-    }
-
-private:
-    fs::path path_;
-};
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 struct RunResult {
     int status = -1; // exit status, or 128 + signal
@@ -75,8 +43,8 @@ struct RunResult {
 // resource limits); the arguments must then need no quoting.
 RunResult RunTavsim(const std::vector<std::string>& args, const std::string& shellPrefix = "") {
     TempDir io;
-    const fs::path outFile = io / "stdout";
-    const fs::path errFile = io / "stderr";
+    const fs::path outFile = io.path / "stdout";
+    const fs::path errFile = io.path / "stderr";
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::alarm(60); // a run that waits for ever (on a pipe, say) ends as a failure
@@ -207,7 +175,7 @@ TEST(TavsimCommandLine, BadInputIsRefusedWithStatusTwo) {
     TempDir dir;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        std::vector<std::string> args = {"--out=" + (dir / "never.tav").string()};
+        std::vector<std::string> args = {"--out=" + (dir.path / "never.tav").string()};
         args.insert(args.end(), row.args.begin(), row.args.end());
         const RunResult r = RunTavsim(args);
         EXPECT_EQ(r.status, 2);
@@ -227,21 +195,21 @@ TEST(TavsimCommandLine, HelpShowsTheUsage) {
 
 TEST(TavsimFiles, UnreadableFilesAreRefusedWithStatusOne) {
     TempDir dir;
-    std::ofstream(dir / "short.tav") << "VER=7\r\n";
+    std::ofstream(dir.path / "short.tav") << "VER=7\r\n";
     {
         std::string header = "VER=7\r\nNC=3\r\n";
         header.resize(512, '\0');
-        std::ofstream(dir / "three-channels.tav", std::ios::binary) << header;
+        std::ofstream(dir.path / "three-channels.tav", std::ios::binary) << header;
     }
     const struct {
         const char* name;
         fs::path file;
         const char* reason;
     } rows[] = {
-        {"missing file", dir / "absent.tav", "No such file"},
-        {"shorter than a header", dir / "short.tav", "shorter"},
-        {"a layout the program cannot hold", dir / "three-channels.tav", "3 channels"},
-        {"a folder", dir.path(), "folder"},
+        {"missing file", dir.path / "absent.tav", "No such file"},
+        {"shorter than a header", dir.path / "short.tav", "shorter"},
+        {"a layout the program cannot hold", dir.path / "three-channels.tav", "3 channels"},
+        {"a folder", dir.path, "folder"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -254,7 +222,7 @@ TEST(TavsimFiles, UnreadableFilesAreRefusedWithStatusOne) {
 
 TEST(TavsimOut, NoSweepsWritesTheHeaderOfANewExperiment) {
     TempDir dir;
-    const fs::path file = dir / "empty.tav";
+    const fs::path file = dir.path / "empty.tav";
     const RunResult r = RunTavsim({"--sweeps", "0", "--out", file.string()});
     ASSERT_EQ(r.status, 0) << r.err;
     std::string expected = "VER=7\r\nNC=1\r\nNBA=1\r\nNBD=4\r\nAD=0.150000005960464\r\nNR=0\r\n"
@@ -322,18 +290,18 @@ TEST(TavsimOut, SameBytesAsSavingAfterTheSameActions) {
         TempDir dir;
         std::vector<std::string> args = row.args;
         args.push_back("--out");
-        args.push_back((dir / "tavsim.tav").string());
+        args.push_back((dir.path / "tavsim.tav").string());
         const RunResult r = RunTavsim(args);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, "");
 
-        ProgramByHand program(dir.path());
+        ProgramByHand program(dir.path);
         row.act(program.experiment.Model());
         for (int i = 0; i < row.sweeps; ++i)
             program.DoSweep(row.stim);
-        const std::string saved = program.Save(dir / "saved.tav");
+        const std::string saved = program.Save(dir.path / "saved.tav");
         ASSERT_EQ(saved.size(), 512u + 2560u * static_cast<size_t>(row.sweeps));
-        EXPECT_TRUE(ReadAll(dir / "tavsim.tav") == saved);
+        EXPECT_TRUE(ReadAll(dir.path / "tavsim.tav") == saved);
     }
 }
 
@@ -354,7 +322,7 @@ TEST(TavsimOut, RecordsMatchTheReferenceSweeps) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.file);
         TempDir dir;
-        const fs::path file = dir / "out.tav";
+        const fs::path file = dir.path / "out.tav";
         const RunResult r = RunTavsim({"--stim", row.stim, "--amplitude", row.amplitude, "--sweeps",
                                        std::to_string(row.sweeps), "--out", file.string()});
         ASSERT_EQ(r.status, 0) << r.err;
@@ -374,7 +342,7 @@ TEST(TavsimOut, RecordsMatchTheReferenceSweeps) {
 
 TEST(TavsimDump, ShowsHeaderAndRecordsOfTheFileWritten) {
     TempDir dir;
-    const fs::path file = dir / "nerve.tav";
+    const fs::path file = dir.path / "nerve.tav";
     ASSERT_EQ(RunTavsim({"--stim", "nerve", "--sweeps", "2", "--out", file.string()}).status, 0);
     const auto counts = RecordCounts(file);
 
@@ -414,7 +382,7 @@ TEST(TavsimDump, ShowsHeaderAndRecordsOfTheFileWritten) {
 
 TEST(TavsimCsv, OneColumnPerRecordInMillivolts) {
     TempDir dir;
-    const fs::path file = dir / "muscle.tav";
+    const fs::path file = dir.path / "muscle.tav";
     const RunResult r = RunTavsim({"--stim", "muscle", "--amplitude", "20", "--sweeps", "3",
                                    "--out", file.string(), "--csv"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -450,7 +418,7 @@ TEST(TavsimCsv, NoSweepsGivesOnlyTheHeading) {
 
 TEST(TavsimOut, NoPartialFileWhenWritingFails) {
     TempDir dir;
-    const fs::path file = dir / "big.tav";
+    const fs::path file = dir.path / "big.tav";
     std::ofstream(file) << "earlier experiment";
 
     // A file size limit of a few kilobytes: the records do not all fit.
@@ -462,19 +430,19 @@ TEST(TavsimOut, NoPartialFileWhenWritingFails) {
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"big.tav"});
 
     // A folder that does not exist, and a folder in the file's place.
-    const fs::path nowhere = dir / "missing" / "x.tav";
+    const fs::path nowhere = dir.path / "missing" / "x.tav";
     const RunResult missing = RunTavsim({"--out", nowhere.string()});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find(nowhere.string()), std::string::npos) << missing.err;
-    fs::create_directory(dir / "folder.tav");
-    EXPECT_EQ(RunTavsim({"--out", (dir / "folder.tav").string()}).status, 1);
-    EXPECT_TRUE(fs::is_empty(dir / "folder.tav"));
+    fs::create_directory(dir.path / "folder.tav");
+    EXPECT_EQ(RunTavsim({"--out", (dir.path / "folder.tav").string()}).status, 1);
+    EXPECT_TRUE(fs::is_empty(dir.path / "folder.tav"));
     EXPECT_EQ(dir.Names().size(), 2u);
 }
 
 TEST(TavsimOut, InterruptedRunLeavesNoFile) {
     TempDir dir;
-    const fs::path file = dir / "long.tav";
+    const fs::path file = dir.path / "long.tav";
     const pid_t pid = ::fork();
     if (pid == 0) {
         std::freopen("/dev/null", "w", stderr);
@@ -495,12 +463,12 @@ TEST(TavsimOut, InterruptedRunLeavesNoFile) {
 
 TEST(TavsimOut, TargetsThatAreNotRegularFilesAreRefused) {
     TempDir dir;
-    const fs::path pipe = dir / "pipe.tav";
-    const fs::path device = dir / "device.tav";
+    const fs::path pipe = dir.path / "pipe.tav";
+    const fs::path device = dir.path / "device.tav";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
-    fs::create_symlink("/proc/self/fd/1", dir / "stdout.tav");
-    for (const fs::path& target : {pipe, device, dir / "stdout.tav"}) {
+    fs::create_symlink("/proc/self/fd/1", dir.path / "stdout.tav");
+    for (const fs::path& target : {pipe, device, dir.path / "stdout.tav"}) {
         SCOPED_TRACE(target.string());
         const RunResult r = RunTavsim({"--out", target.string()});
         EXPECT_EQ(r.status, 1);
@@ -514,7 +482,7 @@ TEST(TavsimOut, TargetsThatAreNotRegularFilesAreRefused) {
 
 TEST(TavsimOut, DashWritesTheExperimentFileToStandardOutput) {
     TempDir dir;
-    const fs::path file = dir / "nerve.tav";
+    const fs::path file = dir.path / "nerve.tav";
     ASSERT_EQ(RunTavsim({"--stim", "nerve", "--sweeps", "2", "--out", file.string()}).status, 0);
     const RunResult r = RunTavsim({"--stim", "nerve", "--sweeps", "2", "--out", "-"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -525,8 +493,8 @@ TEST(TavsimOut, DashWritesTheExperimentFileToStandardOutput) {
 
 TEST(TavsimDump, PipesAndDevicesAreRefusedAtOnce) {
     TempDir dir;
-    const fs::path pipe = dir / "pipe.tav";
-    const fs::path device = dir / "device.tav";
+    const fs::path pipe = dir.path / "pipe.tav";
+    const fs::path device = dir.path / "device.tav";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
     for (const fs::path& target : {pipe, device}) {
@@ -554,18 +522,14 @@ std::string EditedHeader(const fs::path& file, const std::string& from, const st
     return header + bytes.substr(512);
 }
 
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 TEST(TavsimDump, ShowsWhatLoadingWouldLoad) {
     TempDir dir;
-    const fs::path made = dir / "made.tav";
+    const fs::path made = dir.path / "made.tav";
     ASSERT_EQ(RunTavsim({"--sweeps", "2", "--out", made.string()}).status, 0);
-    const fs::path file = dir / "edited.tav";
+    const fs::path file = dir.path / "edited.tav";
 
     // A header that claims far more records than the file holds: only the two are shown.
-    WriteBytes(file, EditedHeader(made, "NR=2\r\n", "NR=50000000\r\n"));
+    WriteAll(file, EditedHeader(made, "NR=2\r\n", "NR=50000000\r\n"));
     const RunResult csv = RunTavsim({"--dump", file.string(), "--csv"});
     EXPECT_EQ(csv.status, 0) << csv.err;
     EXPECT_EQ(Lines(csv.out).size(), 1025u);
@@ -578,7 +542,7 @@ TEST(TavsimDump, ShowsWhatLoadingWouldLoad) {
     EXPECT_NE(dump.out.find("records              2\n"), std::string::npos) << dump.out;
 
     // A negative count is refused as loading refuses it.
-    WriteBytes(file, EditedHeader(made, "NR=2\r\n", "NR=-3\r\n"));
+    WriteAll(file, EditedHeader(made, "NR=2\r\n", "NR=-3\r\n"));
     for (const bool asCsv : {false, true}) {
         std::vector<std::string> args = {"--dump", file.string()};
         if (asCsv)
@@ -590,7 +554,7 @@ TEST(TavsimDump, ShowsWhatLoadingWouldLoad) {
     }
 
     // Without calibration keys the channel starts from a fresh experiment's, as loading does.
-    WriteBytes(file, EditedHeader(made, "YG0=1.00000004749745\r\nYAG0=1\r\n", ""));
+    WriteAll(file, EditedHeader(made, "YG0=1.00000004749745\r\nYAG0=1\r\n", ""));
     const RunResult bare = RunTavsim({"--dump", file.string()});
     EXPECT_EQ(bare.status, 0) << bare.err;
     EXPECT_EQ(bare.out.find("calibration 0 mV"), std::string::npos) << bare.out;
@@ -603,14 +567,14 @@ TEST(TavsimDump, ShowsWhatLoadingWouldLoad) {
 
 TEST(TavsimCsv, ExactTimesAndNoNegativeZero) {
     TempDir dir;
-    const fs::path made = dir / "made.tav";
+    const fs::path made = dir.path / "made.tav";
     ASSERT_EQ(RunTavsim({"--sweeps", "1", "--out", made.string()}).status, 0);
     // A negative calibration, and a first sample at the zero level (stored as 2048).
     std::string bytes = EditedHeader(made, "YG0=1.", "YG0=-1.");
     bytes[1024] = 0x00;
     bytes[1025] = 0x08;
-    const fs::path file = dir / "negative.tav";
-    WriteBytes(file, bytes);
+    const fs::path file = dir.path / "negative.tav";
+    WriteAll(file, bytes);
     const RunResult r = RunTavsim({"--dump", file.string(), "--csv"});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto lines = Lines(r.out);
@@ -640,7 +604,7 @@ double NumberAfter(const std::string& text, const std::string& key, size_t from 
 
 TEST(TavsimAnalyse, EstimatesAgreeWithTheQuantaTheModelReleased) {
     TempDir dir;
-    const fs::path file = dir / "low-calcium.tav";
+    const fs::path file = dir.path / "low-calcium.tav";
     const RunResult made = RunTavsim({"--stim", "nerve", "--ion", "ca=0.5", "--ion", "mg=3",
                                       "--sweeps", "200", "--truth", "--out", file.string()});
     ASSERT_EQ(made.status, 0) << made.err;
@@ -690,7 +654,7 @@ TEST(TavsimAnalyse, TruthBesideTheSummaryAndAFileThatCannotBeRead) {
     const RunResult none = RunTavsim({"--sweeps", "2", "--truth"});
     EXPECT_EQ(none.out, "sweep,evoked_quanta,spontaneous_quanta\n1,0,1\n2,0,1\n");
     TempDir dir;
-    const RunResult missing = RunTavsim({"--analyse", (dir / "none.tav").string()});
+    const RunResult missing = RunTavsim({"--analyse", (dir.path / "none.tav").string()});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "");
 }
