@@ -96,16 +96,10 @@ struct Program {
 class ExperimentFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tavexpXXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        ASSERT_FALSE(dir.empty());
         ASSERT_TRUE(work.StartFresh(dir));
     }
-    void TearDown() override {
-        CloseWorkFile(work.header);
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
+    void TearDown() override { CloseWorkFile(work.header); }
 
     bool Save(const fs::path& path) {
         return SaveExperiment(work.header, work.channels, work.block, work.samples, path,
@@ -124,7 +118,8 @@ protected:
         return names;
     }
 
-    fs::path dir;
+    tav::testing::TempDir scratch;
+    const fs::path dir = scratch.path;
     Program work;
     Warnings warnings;
 };
