@@ -19,6 +19,8 @@
 #include "model/deviates.h"
 #include "model/model_parameters.h"
 #include "model/stimulus.h"
+#include "preparation.h"
+#include "scenario_session.h"
 
 #include <array>
 #include <cstdint>
@@ -167,6 +169,32 @@ public:
     // The bath temperature (degrees Celsius) and the RT/F it gives.
     void SetTemperature(float celsius);
 
+    // --- Seed and scenario ---
+    // Sweeps draw their random numbers from `seed`: each record's afresh from the seed and the
+    // record's number, so that the same seed and actions give the same records and an experiment
+    // opened again goes on as it would have. Without a seed, the one sequence the program has
+    // always drawn, from its start.
+    void SetSeed(std::optional<uint32_t> seed) { seed_ = seed; }
+    [[nodiscard]] std::optional<uint32_t> Seed() const { return seed_; }
+    // Runs `session` from now on: its seed, then a fresh experiment (NewExperiment) of the
+    // session's preparation with the scenario's starting bath and stimulus, its normal model that
+    // preparation without drugs, and the log telling the scenario, student and seed. Every later
+    // NewExperiment starts the scenario again; Load and Recover go on with it.
+    FileResult StartScenario(ScenarioSession session);
+    // The session running; null without a scenario.
+    [[nodiscard]] const ScenarioSession* ActiveScenario() const {
+        return session_ ? &*session_ : nullptr;
+    }
+    // Whether the scenario locks these controls (false without a scenario).
+    [[nodiscard]] bool Locked(ScenarioLock lock) const;
+    // Whether the scenario has an unknown drug, applied as UnknownDrugLabel.
+    [[nodiscard]] bool HasUnknownDrug() const { return hidden_.has_value(); }
+    // The unknown drug's concentration as applied by ApplyUnknownDrug (mol/l; 0 without one).
+    [[nodiscard]] float UnknownDrugConcentration() const;
+    // The concentration typed for the unknown drug (as ApplyDrug reads it), logged as "drug X";
+    // nothing without an unknown drug. The drug's own name appears nowhere.
+    void ApplyUnknownDrug(std::string_view typed);
+
     // --- Experiment files ---
     // Copies the records into an experiment file, then the log beside it as LogPathFor(path);
     // once the records are saved nothing is unsaved any more, even when the log could not be
@@ -231,6 +259,16 @@ private:
     void LogStimulus();
     // After a load of `records` records: the log beside `path` taken over, or kept aside.
     void TakeLogBeside(const std::filesystem::path& path, int32_t records);
+    // The session's preparation, bath and stimulus set on a fresh experiment, and logged.
+    void SetUpScenario();
+    // The scenario's bath at the start, as log entries.
+    void LogStartingBath();
+    // After a load or recovery: the log tells that the session goes on, and the student is
+    // warned when the log tells of another scenario, student or seed.
+    void ContinueScenario();
+    // `dose` (the hidden drug's named or unknown part) to the typed concentration, logged as
+    // `name`, the model holding the sum of both parts.
+    void ApplyHiddenDose(float& dose, std::string_view typed, std::string_view name);
 
     WarningSink sink_;
     std::filesystem::path workFolder_;
@@ -254,10 +292,13 @@ private:
     std::string refusedLogReason_;
     std::optional<LoggedStimulus> loggedStimulus_; // none since the log began
     std::filesystem::path experimentFile_;
-    bool headerWriteFailing_ = false; // the last header write failed and the student was told
-    int32_t sweepPos_ = 0;            // next buffer position to hand out, from 1
-    int32_t sweepChannel_ = 0;        // channel of that position's predecessor
-    float sweepX_ = 0;                // its sample index within the channel
+    std::optional<uint32_t> seed_;
+    std::optional<ScenarioSession> session_;
+    std::optional<HiddenDrugDoses> hidden_; // with an unknown drug
+    bool headerWriteFailing_ = false;       // the last header write failed and the student was told
+    int32_t sweepPos_ = 0;                  // next buffer position to hand out, from 1
+    int32_t sweepChannel_ = 0;              // channel of that position's predecessor
+    float sweepX_ = 0;                      // its sample index within the channel
 };
 
 } // namespace tav
