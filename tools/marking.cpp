@@ -122,9 +122,13 @@ Answers ReadAnswers(const std::string& path, const std::vector<KeyRow>& key,
     for (size_t i = 1; i < rows.size(); ++i) {
         const CsvRow& r = rows[i];
         const std::string where = path + ", line " + std::to_string(r.line);
-        if (r.fields.size() != 3)
+        if (r.fields.size() < 3)
             throw FileError("cannot read the answers " + where +
                             ": it is not student,quantity,value");
+        // A value with a comma that was not quoted ("3,4-diaminopyridine", "84,2") is kept whole.
+        std::string value = r.fields[2];
+        for (size_t f = 3; f < r.fields.size(); ++f)
+            value += "," + r.fields[f];
         const std::string student = Trim(r.fields[0]);
         auto known = std::find_if(key.begin(), key.end(),
                                   [&](const KeyRow& k) { return k.student == student; });
@@ -140,7 +144,7 @@ Answers ReadAnswers(const std::string& path, const std::vector<KeyRow>& key,
                  ", not marked");
             continue;
         }
-        const auto [at, fresh] = answers.insert_or_assign({known->student, *quantity}, r.fields[2]);
+        const auto [at, fresh] = answers.insert_or_assign({known->student, *quantity}, value);
         if (!fresh)
             warn(where + ": a second answer for " + known->student + "'s " +
                  std::string(*quantity) + "; this one is marked");
