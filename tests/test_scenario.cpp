@@ -8,6 +8,7 @@
 #include "experiment_fixture.h"
 #include "model/noise_free_figures.h"
 #include "model/seed_streams.h"
+#include "model/sweep.h"
 #include "scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -223,6 +224,27 @@ TEST(NoiseFree, FiguresOfTheUsualPreparationAndOfAVariedOne) {
     TModelParameters lowCalcium = usual;
     lowCalcium.Ca.Cout = 0.5f;
     EXPECT_NEAR(ComputeNoiseFreeFigures(lowCalcium).quantalContent, 75.0 / 9, 1e-3);
+}
+
+TEST(NoiseFree, AFibresOwnRestLeavesTheTerminalsSpontaneousReleaseAlone) {
+    TModelParameters usual;
+    SetModelDefaults(usual);
+    TModelParameters shifted = usual;
+    ApplyVariation(shifted, {4.0, 1, 1, 1});
+    TFileHeader header;
+    header.NumSamples = 1024;
+    for (uint32_t state : {1u, 99u, 12345u, 4000000000u}) {
+        RandomGenerator a;
+        RandomGenerator b;
+        a.SetState(state);
+        b.SetState(state);
+        TModelParameters x = usual;
+        TModelParameters y = shifted;
+        SweepSetup(x, a, {}, header);
+        SweepSetup(y, b, {}, header);
+        EXPECT_NEAR(y.K.VRev - x.K.VRev, 0.004, 1e-5);
+        EXPECT_EQ(y.MiniLast, x.MiniLast);
+    }
 }
 
 TEST(Session, NeedsASeedOnlyForWhatItDraws) {

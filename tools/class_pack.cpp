@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <random>
 #include <set>
 
 namespace tavsim {
@@ -88,7 +87,6 @@ std::vector<Student> ReadRoster(const std::string& path) {
 void NameAndSeed(std::vector<Student>& students) {
     std::set<std::string> taken;
     std::set<uint32_t> seeds;
-    std::random_device device;
     for (Student& s : students) {
         const std::string stem = SafeFileStem(s.name);
         std::string name = stem + std::string(ScenarioExtension);
@@ -97,7 +95,7 @@ void NameAndSeed(std::vector<Student>& students) {
         taken.insert(Folded(name));
         s.fileName = name;
         do
-            s.seed = device();
+            s.seed = tav::FreshSeed();
         while (!seeds.insert(s.seed).second);
     }
 }

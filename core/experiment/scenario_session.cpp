@@ -2,10 +2,17 @@
 
 #include "model/seed_streams.h"
 
+#include <random>
+
 namespace tav {
 
 bool NeedsSeed(const Scenario& scenario) {
     return scenario.variation || (scenario.unknown && scenario.unknown->random);
+}
+
+uint32_t FreshSeed() {
+    std::random_device device;
+    return static_cast<uint32_t>(device());
 }
 
 Drug DrawUnknownDrug(uint32_t seed) {

@@ -43,6 +43,10 @@ struct SessionStart {
                                         std::optional<std::string> student,
                                         std::optional<uint32_t> seed);
 
+// A seed no one chose: from the system's source of randomness. For a scenario that needs a seed
+// and has none (a teacher trying it out), and for each student of a class pack.
+[[nodiscard]] uint32_t FreshSeed();
+
 // The hidden drug of the student whose seed is `seed`, among the six.
 [[nodiscard]] Drug DrawUnknownDrug(uint32_t seed);
 

@@ -50,6 +50,7 @@ void SetModelDefaults(TModelParameters& model) {
     model.GaussSwitch = 1;
     model.QuantumScale = 1;
     model.ReleaseScale = 1;
+    model.RestShift = 0;
 }
 
 } // namespace tav

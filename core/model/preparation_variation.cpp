@@ -24,6 +24,7 @@ void ApplyVariation(TModelParameters& m, const PreparationVariation& v) {
     m.K.Cin = static_cast<float>(m.K.Cin * std::exp(-v.restShiftMv * 1e-3 / m.RTOverF));
     m.K.VRev = static_cast<float>(std::log(m.K.Cout / m.K.Cin) * m.RTOverF);
     m.Vm = m.K.VRev;
+    m.RestShift = static_cast<float>(v.restShiftMv * 1e-3);
     m.QuantumScale = static_cast<float>(v.quantumScale);
     m.ReleaseScale = static_cast<float>(v.releaseScale);
     // Every conductance grows with the membrane's area, so the resistance falls as it grows.

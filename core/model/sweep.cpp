@@ -50,7 +50,8 @@ void SetQuantalSize(TModelParameters& m) {
 }
 
 void DrawSpontaneousQuanta(TModelParameters& m, RandomGenerator& rng, int32_t numSamples) {
-    const int32_t mean = MeanMiniCount(m.K.VRev);
+    // The nerve terminal feels the bath's potassium, not this fibre's own rest.
+    const int32_t mean = MeanMiniCount(m.K.VRev - m.RestShift);
     const int32_t count = Trunc((rng.UniformDeviate() * 0.4 + 0.8) * mean);
     const int32_t atLeastOne[2] = {count, 1};
     const int32_t capped[2] = {MaxInt(atLeastOne, 1) - 1, MaxMinis - 1};
