@@ -1,5 +1,6 @@
 // The main window driven tick by tick: sweep cycle, playback and overlays, cursors, drugs.
 
+#include "comma_locale.h"
 #include "file_size_limit.h"
 #include "gui_harness.h"
 #include "scratch_folder.h"
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -631,4 +633,41 @@ TEST(Window, AtItsSmallestNoControlCoversAnother) {
                 << controls[i]->metaObject()->className() << " "
                 << controls[j]->metaObject()->className();
     }
+}
+
+namespace {
+
+// The user's locale for the window and the C library: German, which writes decimals with a comma.
+class GermanUser {
+public:
+    GermanUser() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+    ~GermanUser() { QLocale::setDefault(QLocale::c()); }
+    GermanUser(const GermanUser&) = delete;
+    GermanUser& operator=(const GermanUser&) = delete;
+    CommaLocale numbers;
+};
+
+} // namespace
+
+TEST(CommaLocale, BoxesTakeACommaOrAPointAsTheDecimalMark) {
+    const GermanUser german;
+    ASSERT_TRUE(german.numbers.WritesAComma());
+    GuiHarness h;
+    auto& w = *h.window;
+    w.rbNerveStim->setChecked(true);
+    for (const char* typed : {"2,5 nA", "2.5 nA"}) {
+        SCOPED_TRACE(typed);
+        w.edAmplitude->setText(typed);
+        h.Sweep();
+        EXPECT_FLOAT_EQ(h.experiment().Model().StimAmplitude, 2.5e-9f);
+    }
+    h.script->onDialog = [&](QDialog&) {
+        w.drugDialog()->edConc->setText("2,5e-7 M");
+        return int(QDialog::Accepted);
+    };
+    w.ApplyDrug(Drug::Tub);
+    EXPECT_FLOAT_EQ(h.experiment().Model().Tub.Conc, 2.5e-7f);
+    EXPECT_EQ(w.meStatus->toPlainText(), "Tub= 2.5E-7M") << "shown numbers keep their point";
+    const std::string log = h.experiment().Log().Text();
+    EXPECT_NE(log.find("stimulus amplitude 2.5 nA"), std::string::npos) << log;
 }
