@@ -233,3 +233,28 @@ TEST(LogPath, SitsBesideTheExperimentFileAndNeverOnIt) {
     EXPECT_EQ(LogPathFor("/a/frog"), fs::path("/a/frog.log"));
     EXPECT_EQ(LogPathFor("/a/notes.log"), fs::path("/a/notes.log.log"));
 }
+
+TEST_F(LogTest, NamesUpToTheFileSystemsLimitSaveAndLoadWithTheirLog) {
+    std::string accented; // 2-byte characters, so a shortened log name could cut one
+    while (accented.size() < 254)
+        accented += "\u00e9";
+    // NAME.tav gives NAME.log of the same length; a name without an ending would give a log
+    // name beyond the limit, so the log's name is shortened, alike at Save and at Load.
+    for (const std::string& name : {std::string(251, 'a') + ".tav", accented + "x"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(name.size(), 255u);
+        ASSERT_TRUE(experiment.NewExperiment().ok());
+        Sweep();
+        const std::string expectedLog = experiment.Log().Text();
+        const fs::path file = dir.path / name;
+        ASSERT_TRUE(experiment.Save(file).ok());
+        const fs::path log = LogPathFor(file);
+        EXPECT_LE(log.filename().string().size(), 255u);
+        EXPECT_EQ(ReadAll(log), expectedLog);
+        for (const std::string& left : dir.Names())
+            EXPECT_FALSE(left.starts_with('.')) << "a hidden file was left: " << left;
+        ASSERT_TRUE(experiment.Load(file).ok());
+        EXPECT_TRUE(warnings.empty()) << warnings.front();
+        EXPECT_TRUE(experiment.Log().Text().starts_with(expectedLog)) << "the log was taken over";
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "display_math.h"
 #include "files/experiment_file.h"
+#include "files/file_name_limit.h"
 #include "files/file_ptr.h"
 #include "files/new_experiment.h"
 #include "files/regular_input.h"
@@ -89,12 +90,11 @@ LogFileText ReadLogFile(const fs::path& path) {
 } // namespace
 
 fs::path LogPathFor(const fs::path& experimentFile) {
-    fs::path log = experimentFile;
-    log.replace_extension(".log");
     // An experiment file that itself ends in ".log" keeps it: its log goes to NAME.log.log.
-    if (log == experimentFile)
-        log += ".log";
-    return log;
+    const bool keepsItsEnding = experimentFile.extension() == ".log";
+    const fs::path stem = keepsItsEnding ? experimentFile.filename() : experimentFile.stem();
+    const fs::path folder = experimentFile.parent_path();
+    return folder / FittedName(stem.string(), ".log", FileNameLimit(folder));
 }
 
 Experiment::Experiment(WarningSink sink, fs::path workFolder, WorkFileName name)

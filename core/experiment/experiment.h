@@ -65,7 +65,8 @@ struct LoggedStimulus {
     float duration = 0;  // s
 };
 
-// Where the log of the experiment file `experimentFile` is kept: beside it, as NAME.log.
+// Where the log of the experiment file `experimentFile` is kept: beside it, as NAME.log (a name
+// too long for the folder is shortened as FittedName does, the same way at Save and Load).
 [[nodiscard]] std::filesystem::path LogPathFor(const std::filesystem::path& experimentFile);
 
 class Experiment {
