@@ -85,6 +85,12 @@ TEST(ExperimentLogText, RefusesWhatIsNoLog) {
         {"number too large", "10:00:00  record 99999999999  x\n", "line 1 is not a log entry"},
         {"backwards", "a  record 5  recorded\nb  record 2  x\n",
          "line 2 goes back to an earlier record"},
+        // What the writer would not give back as it was read.
+        {"a tab within an entry", "10:00:00  record 3  a\tb\n", "line 1 is not a log entry"},
+        {"a carriage return within", "10:00:00  record 3  a\rb\n", "line 1 is not a log entry"},
+        {"a control character in the clock", "10:00\x01  record 3  x\n",
+         "line 1 is not a log entry"},
+        {"a leading zero", "10:00:00  record 03  recorded\n", "line 1 is not a log entry"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -95,6 +101,17 @@ TEST(ExperimentLogText, RefusesWhatIsNoLog) {
         else
             EXPECT_TRUE(parsed.log.Entries().empty());
     }
+}
+
+TEST(ExperimentLogText, WhatIsReadIsWrittenBackUnchanged) {
+    const std::string text = "10:00:00  record 1  new experiment\n"
+                             " 10 h   record 1  loaded caf\u00e9.tav, 0 records \n"
+                             "x  record 1  record 7  recorded\n"
+                             "x  record 1  recordedly  \n"
+                             "\u00e9  record 2147483647  recorded  at last\n";
+    const ParsedLog parsed = ParseLog(text);
+    ASSERT_EQ(parsed.problem, "");
+    EXPECT_EQ(parsed.log.Text(), text);
 }
 
 TEST_F(LogTest, ChangesPrecedeTheRecordTheyShape) {
