@@ -220,6 +220,34 @@ TEST_F(LogTest, ALogThatDoesNotBelongIsKeptAsideWithAWarning) {
     }
 }
 
+TEST_F(LogTest, ARefusedLogIsKeptBesideWhenTheNextSaveWritesTheLog) {
+    Sweep();
+    const fs::path file = dir.path / "mixed.tav";
+    ASSERT_TRUE(experiment.Save(file).ok());
+    const std::vector<std::string> refused = {"x  record 5  recorded\n", "shopping list\n"};
+    const std::vector<std::string> keptAs = {"mixed.refused.log", "mixed.refused-2.log"};
+    for (size_t i = 0; i < refused.size(); ++i) {
+        SCOPED_TRACE(refused[i]);
+        WriteAll(dir.path / "mixed.log", refused[i]);
+        ASSERT_TRUE(experiment.Load(file).ok());
+        warnings.clear();
+        ASSERT_TRUE(experiment.Save(file).ok());
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("is kept as " + (dir.path / keptAs[i]).string()),
+                  std::string::npos)
+            << warnings[0];
+        EXPECT_NE(experiment.RefusedLogReason().find("It is kept as"), std::string::npos);
+        EXPECT_EQ(ReadAll(dir.path / keptAs[i]), refused[i]);
+        EXPECT_EQ(ReadAll(dir.path / "mixed.log"), experiment.Log().Text());
+        // The next Save replaces the experiment's own log, and keeps no copy of it.
+        warnings.clear();
+        ASSERT_TRUE(experiment.Save(file).ok());
+        EXPECT_TRUE(warnings.empty());
+    }
+    EXPECT_EQ(ReadAll(dir.path / keptAs[0]), refused[0]) << "an earlier kept log stays";
+    EXPECT_EQ(dir.Names().size(), 5u) << "the file, its log, two kept logs, the work file";
+}
+
 TEST_F(LogTest, APipeBesideTheFileIsRefusedWithoutWaiting) {
     Sweep();
     const fs::path file = dir.path / "piped.tav";
