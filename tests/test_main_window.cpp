@@ -6,6 +6,7 @@
 #include "scratch_folder.h"
 
 #include "dialogs/drug_dialog.h"
+#include "dialogs/ion_dialog.h"
 #include "display_math.h"
 #include "files/data_file.h"
 #include "text_numbers.h"
@@ -668,6 +669,15 @@ TEST(CommaLocale, BoxesTakeACommaOrAPointAsTheDecimalMark) {
     w.ApplyDrug(Drug::Tub);
     EXPECT_FLOAT_EQ(h.experiment().Model().Tub.Conc, 2.5e-7f);
     EXPECT_EQ(w.meStatus->toPlainText(), "Tub= 2.5E-7M") << "shown numbers keep their point";
+    h.script->onDialog = [&](QDialog& d) {
+        auto& ions = dynamic_cast<IonDialog&>(d);
+        ions.show();
+        ions.edKCout->setText("7,5 mM");
+        ions.bOK->click();
+        return ions.result();
+    };
+    w.Ions1Click();
+    EXPECT_EQ(h.experiment().Model().K.Cout, 7.5f);
     const std::string log = h.experiment().Log().Text();
     EXPECT_NE(log.find("stimulus amplitude 2.5 nA"), std::string::npos) << log;
 }
