@@ -13,6 +13,9 @@
 namespace tav::testing {
 
 inline constexpr const char* CommaLocaleName = "de_DE.UTF-8";
+inline constexpr const char* CommaLocaleMissing =
+    "the de_DE.UTF-8 locale could not be generated: localedef and Debian's locales package are "
+    "needed (scripts/install-deps installs them)";
 
 // The folder holding the generated locale; made by the first call.
 inline const TempDir& CommaLocaleFolder() {

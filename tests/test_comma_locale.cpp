@@ -21,6 +21,7 @@
 
 using namespace tav;
 using tav::testing::CommaLocale;
+using tav::testing::CommaLocaleMissing;
 using tav::testing::ExperimentFixture;
 using tav::testing::ReadAll;
 
@@ -32,7 +33,7 @@ void ExpectSameUnderTheCommaLocale(const std::vector<std::function<std::string()
     for (const auto& text : texts)
         plain.push_back(text());
     const CommaLocale comma;
-    ASSERT_TRUE(comma.WritesAComma());
+    ASSERT_TRUE(comma.WritesAComma()) << CommaLocaleMissing;
     for (size_t i = 0; i < texts.size(); ++i)
         EXPECT_EQ(texts[i](), plain[i]) << "text " << i;
 }
@@ -77,7 +78,7 @@ protected:
 
 TEST_F(CommaLocaleExperiment, TypedStimulusHeaderLogAndCsvUseAPoint) {
     const CommaLocale comma;
-    ASSERT_TRUE(comma.WritesAComma());
+    ASSERT_TRUE(comma.WritesAComma()) << CommaLocaleMissing;
     experiment.setStimulus({StimMode::Nerve, "2.5 nA", "0.5 ms"});
     Sweep();
     Sweep();

@@ -652,7 +652,7 @@ public:
 
 TEST(CommaLocale, BoxesTakeACommaOrAPointAsTheDecimalMark) {
     const GermanUser german;
-    ASSERT_TRUE(german.numbers.WritesAComma());
+    ASSERT_TRUE(german.numbers.WritesAComma()) << CommaLocaleMissing;
     GuiHarness h;
     auto& w = *h.window;
     w.rbNerveStim->setChecked(true);

@@ -13,11 +13,11 @@
 #include "model/concentrations.h"
 #include "model/sweep.h"
 #include "preparation.h"
+#include "text_case.h"
 #include "text_numbers.h"
 #include "truncation.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <exception>
@@ -43,7 +43,7 @@ std::string LocalClock() {
 std::string LowerCase(std::string_view text) {
     std::string lower(text);
     for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = AsciiLower(c);
     return lower;
 }
 
