@@ -7,6 +7,7 @@
 
 #include "dialogs/drug_dialog.h"
 #include "dialogs/ion_dialog.h"
+#include "dialogs/print_dialog.h"
 #include "display_math.h"
 #include "files/data_file.h"
 #include "text_numbers.h"
@@ -678,6 +679,8 @@ TEST(CommaLocale, BoxesTakeACommaOrAPointAsTheDecimalMark) {
     };
     w.Ions1Click();
     EXPECT_EQ(h.experiment().Model().K.Cout, 7.5f);
+    w.printDialog()->edLeftMargin->setText("3,5 cm");
+    EXPECT_EQ(w.printDialog()->settings().leftCm, 3.5);
     const std::string log = h.experiment().Log().Text();
     EXPECT_NE(log.find("stimulus amplitude 2.5 nA"), std::string::npos) << log;
 }
