@@ -485,8 +485,8 @@ bool Experiment::KeepRefusedLog(const fs::path& logPath) {
     const SetAsideResult kept = SetAside(logPath, "refused");
     if (!kept.problem.empty()) {
         Warn(sink_, " The experiment was saved, but its log " + logPath.string() +
-                        " was not written: the log there, not taken over at Load, is kept as it "
-                        "was, for " +
+                        " was not written, so that the log found there at Load (not taken over) "
+                        "stays as it was: " +
                         kept.problem + ". ");
         return false;
     }
