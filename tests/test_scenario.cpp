@@ -2,6 +2,7 @@
 // session (seeded records, the preparation's variation, the hidden drug) and its place in the
 // experiment, where the hidden drug's name appears in nothing the student can see.
 
+#include "comma_locale.h"
 #include "experiment/experiment.h"
 #include "experiment/scenario.h"
 #include "experiment/scenario_session.h"
@@ -100,6 +101,17 @@ TEST(ScenarioFile, EveryKeyReadsBackAsWritten) {
     odd.ions = {{Ion::Na, 0.1f}};
     odd.unknown = ScenarioUnknown{false, Drug::DAP};
     EXPECT_EQ(Parsed(ScenarioText(odd)), odd);
+}
+
+TEST(ScenarioFile, NumbersAreReadAndWrittenWithAPointWhateverTheLocale) {
+    const tav::testing::CommaLocale comma;
+    ASSERT_TRUE(comma.WritesAComma()) << tav::testing::CommaLocaleMissing;
+    const Scenario s = Parsed("title=t\nion=ca=0.5\ndrug=x=2.5e-6\nunknown=neo\n");
+    EXPECT_EQ(s.ions[0].millimolar, 0.5f);
+    EXPECT_EQ(ScenarioText(s), "title=t\ndrug=x=2.5e-06\nion=ca=0.5\nunknown=neo\n");
+    EXPECT_FALSE(ParseScenario("ion=ca=0,5\n").ok());
+    const TModelParameters start = StartingModel(StartSession(s, {}, {}).session);
+    EXPECT_EQ(start.NEO.Conc, 2.5e-6f);
 }
 
 TEST(ScenarioFile, ALineThatCannotBeReadRefusesTheWholeFileNamingIt) {

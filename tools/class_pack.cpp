@@ -2,6 +2,7 @@
 
 #include "experiment/scenario.h"
 #include "experiment/scenario_session.h"
+#include "experiment/text_case.h"
 #include "files/small_text_file.h"
 #include "files/whole_file.h"
 #include "marking_key.h"
@@ -11,7 +12,6 @@
 #include "utf8_text.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <set>
 
@@ -41,7 +41,7 @@ std::string_view Trim(std::string_view text) {
 std::string Folded(std::string_view name) {
     std::string folded(name);
     for (char& c : folded)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = tav::AsciiLower(c);
     return folded;
 }
 

@@ -31,7 +31,7 @@ std::string Trim(std::string_view text) {
 std::string Folded(std::string_view text) {
     std::string folded = Trim(text);
     for (char& c : folded)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = tav::AsciiLower(c);
     return folded;
 }
 

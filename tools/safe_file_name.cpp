@@ -4,7 +4,6 @@
 #include "utf8_text.h"
 
 #include <array>
-#include <cctype>
 
 namespace tavsim {
 
@@ -12,8 +11,13 @@ namespace {
 
 constexpr size_t LongestStem = 60;
 
+bool IsAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
 bool KeptAscii(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.';
+    const char lower = tav::AsciiLower(c);
+    return (lower >= 'a' && lower <= 'z') || IsAsciiDigit(c) || c == '-' || c == '.';
 }
 
 bool IsDeviceName(std::string_view stem) {
@@ -24,8 +28,7 @@ bool IsDeviceName(std::string_view stem) {
         if (tav::EqualIgnoringCase(base, device))
             return true;
         if ((device == "com" || device == "lpt") && base.size() == 4 &&
-            tav::EqualIgnoringCase(base.substr(0, 3), device) &&
-            std::isdigit(static_cast<unsigned char>(base[3])))
+            tav::EqualIgnoringCase(base.substr(0, 3), device) && IsAsciiDigit(base[3]))
             return true;
     }
     return false;

@@ -6,8 +6,8 @@
 #include "model/concentrations.h"
 #include "text_numbers.h"
 
+#include "text_case.h"
 #include <algorithm>
-#include <cctype>
 
 namespace tav {
 
@@ -20,7 +20,7 @@ std::string DrugLogName(std::optional<Drug> drug) {
         return std::string(UnknownDrugLogName);
     std::string name(RowOf(*drug).dialogName);
     for (char& c : name)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = AsciiLower(c);
     return name;
 }
 

@@ -218,7 +218,7 @@ private:
     static std::string LowerKey(std::string_view key) {
         std::string lower(key);
         for (char& c : lower)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            c = AsciiLower(c);
         return lower;
     }
 
