@@ -1,5 +1,6 @@
 // tavsim: the simulated recording rig without a window. Records sweeps as the program would
-// after start-up, writes them as an experiment file or CSV, and shows what a data file holds.
+// after start-up (or under a seed or a teacher's scenario), writes them as an experiment file or
+// CSV, and shows what a data file holds; for teachers, makes class packs and marks answers.
 
 #include "class_pack.h"
 #include "command_line.h"

@@ -5,6 +5,7 @@
 #include "utf8_text.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -176,6 +177,12 @@ public:
                 s_.locks.push_back(lock);
             return;
         }
+        static constexpr std::array<std::string_view, 8> onceKeys = {
+            "title", "stim", "amplitude", "duration", "unknown", "variation", "seed", "student"};
+        if (std::find(onceKeys.begin(), onceKeys.end(), key) == onceKeys.end())
+            throw LineProblem{"unknown key " + Quoted(key) +
+                              " (title, instructions, stim, amplitude, duration, drug, ion, "
+                              "unknown, lock, variation, seed or student)"};
         Once(key, number);
         if (key == "title") {
             s_.title = TextValue(key, Trim(value), true);
@@ -194,13 +201,8 @@ public:
             s_.variation = Choice<bool, 2>(key, value, {{{"none", false}, {"student", true}}});
         } else if (key == "seed") {
             s_.seed = SeedNumber(value);
-        } else if (key == "student") {
-            s_.student = TextValue(key, Trim(value), true);
         } else {
-            seen_.pop_back();
-            throw LineProblem{"unknown key " + Quoted(key) +
-                              " (title, instructions, stim, amplitude, duration, drug, ion, "
-                              "unknown, lock, variation, seed or student)"};
+            s_.student = TextValue(key, Trim(value), true);
         }
     }
 
