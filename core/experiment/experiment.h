@@ -157,15 +157,19 @@ public:
     void ZoomOut();
 
     // --- Drugs and ions ---
+    // A scenario's hidden drug applied by its own name is kept apart from its dose as the
+    // unknown drug: these tell and set the named dose alone, the model acting on both.
     [[nodiscard]] float DrugConcentration(Drug drug) const;
     // The concentration typed in the dialog (mol/l, units ignored; no number keeps it).
     void ApplyDrug(Drug drug, std::string_view typed);
+    // Every drug washed out, the unknown drug too.
     void RemoveAllDrugs();
     // The external concentrations typed in the ion dialog's five boxes (IonTable order, mmol/l);
     // a box without a number keeps its ion's concentration.
     void SetIons(const std::array<std::string, 5>& typedExternal);
     // Internal and external concentrations of every ion back to the normal model's.
     void ResetIonsToNormal();
+    // The status memo's lines; the unknown drug's as "X= %.4gM".
     [[nodiscard]] std::vector<std::string> StatusLines() const;
     // The bath temperature (degrees Celsius) and the RT/F it gives.
     void SetTemperature(float celsius);
