@@ -740,6 +740,8 @@ TEST(TavsimScenario, TheHiddenDrugsNameIsInNoOutput) {
         seen += r.out + r.err;
     }
     seen += EveryFile(out);
+    EXPECT_NE(seen.find("drug X 2E-6 M"), std::string::npos) << seen; // the log beside a.tav
+    EXPECT_NE(seen.find("scenario \"Which drug?\", student Ann"), std::string::npos);
     for (const char* name : {"tub", "Tubocurarine"})
         EXPECT_EQ(seen.find(name), std::string::npos) << name;
 

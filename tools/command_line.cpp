@@ -288,7 +288,9 @@ start-up: a fresh experiment, then N presses of "Do Sweep" (default 1).
   --scenario FILE     start from a scenario file: its bath, stimulus, unknown drug, seed and
                       student's preparation; the other options act on top of it, except
                       those the scenario locks. --seed replaces the scenario's seed
-  --student NAME      with --scenario: the student running it, in place of the file's
+  --student NAME      with --scenario: the student running it, in place of the file's.
+                      Under a scenario, --out FILE also writes the log beside FILE, as
+                      saving does: the scenario's title, the student and the seed
   --drug x=CONC       with a scenario that has an unknown drug: apply it ("Drug X")
   --truth             print, per sweep, the quanta the nerve stimulus released and the
                       spontaneous quanta, as CSV (sweep,evoked_quanta,spontaneous_quanta),

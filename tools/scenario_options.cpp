@@ -2,6 +2,7 @@
 
 #include "experiment/scenario.h"
 #include "experiment/text_case.h"
+#include "files/whole_file.h"
 #include "tool_error.h"
 
 namespace tavsim {
@@ -57,6 +58,16 @@ tav::StimulusSettings StimulusFor(const tav::Experiment& experiment, const Comma
     if (cl.durationGiven)
         stimulus.durationText = cl.stimulus.durationText;
     return stimulus;
+}
+
+void WriteScenarioLog(const tav::Experiment& experiment, const CommandLine& cl,
+                      const std::string& out) {
+    if (cl.scenarioFile.empty())
+        return;
+    const std::filesystem::path log = tav::LogPathFor(out);
+    const std::string why = tav::WriteWholeFile(log, experiment.Log().Text());
+    if (!why.empty())
+        throw FileError(out + " was written, but its log " + log.string() + " was not: " + why);
 }
 
 void ApplyDrugs(tav::Experiment& experiment, const CommandLine& cl) {

@@ -21,4 +21,10 @@ void SetUpSession(tav::Experiment& experiment, const CommandLine& cl);
 // Applies the command line's drugs, "x" as the unknown drug.
 void ApplyDrugs(tav::Experiment& experiment, const CommandLine& cl);
 
+// Under a scenario, the experiment file `out` just written gets its log beside it, as saving
+// in the program gives it: the scenario's title, the student and the seed, and what was done.
+// Throws FileError when the log cannot be written.
+void WriteScenarioLog(const tav::Experiment& experiment, const CommandLine& cl,
+                      const std::string& out);
+
 } // namespace tavsim

@@ -114,8 +114,10 @@ void Simulate(const CommandLine& cl, TextOutput& out) {
         file.Append(SavedRecord(experiment, image));
     }
     file.Finish(experiment.WorkHeader(), experiment.Channels(), PrintWarning);
-    if (toFile)
+    if (toFile) {
         file.Publish();
+        WriteScenarioLog(experiment, cl, cl.out);
+    }
     if (cl.out == StandardOutputName) {
         out.Flush();
         file.CopyTo(stdout);
