@@ -380,6 +380,19 @@ TEST(TavsimDump, ShowsHeaderAndRecordsOfTheFileWritten) {
     }
 }
 
+TEST(TavsimDump, ControlCharactersInAFileNameAreShownAsEscapes) {
+    TempDir dir;
+    const fs::path file = dir.path / "red\x1b[31m\rname.tav";
+    ASSERT_EQ(RunTavsim({"--sweeps", "1", "--out", file.string()}).status, 0);
+    const RunResult r = RunTavsim({"--dump", file.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Lines(r.out)[0],
+              "file                 " + dir.path.string() + "/red\\x1B[31m\\x0Dname.tav");
+    const RunResult missing = RunTavsim({"--dump", (dir.path / "gone\x1b.tav").string()});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err.find('\x1b'), std::string::npos) << "errors are escaped too";
+}
+
 TEST(TavsimCsv, OneColumnPerRecordInMillivolts) {
     TempDir dir;
     const fs::path file = dir.path / "muscle.tav";
@@ -408,6 +421,22 @@ TEST(TavsimCsv, OneColumnPerRecordInMillivolts) {
     EXPECT_EQ(RunTavsim({"--stim", "muscle", "--amplitude", "20", "--sweeps", "3", "--csv"}).out,
               r.out);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"muscle.tav"});
+}
+
+TEST(TavsimCsv, AFullTemporaryFolderNamesTheCsv) {
+    TempDir temporary;
+    // A file size limit of a few kilobytes stands for a temporary folder that is full.
+    const RunResult r =
+        RunTavsim({"--sweeps", "10", "--csv"},
+                  "trap '' XFSZ; ulimit -f 8; export TMPDIR=" + temporary.path.string() + ";");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write the CSV (its records are kept meanwhile in the temporary "
+                         "folder " +
+                         temporary.path.string() + ")"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("tavsim" + std::string(6, 'X')), std::string::npos);
+    EXPECT_TRUE(temporary.Names().empty()) << "no scratch file left behind";
 }
 
 TEST(TavsimCsv, NoSweepsGivesOnlyTheHeading) {

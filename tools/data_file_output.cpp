@@ -119,15 +119,22 @@ DataFileOutput DataFileOutput::Beside(const fs::path& asked) {
     return output;
 }
 
-DataFileOutput DataFileOutput::Scratch() {
+DataFileOutput DataFileOutput::Scratch(const std::string& purpose) {
     std::error_code ec;
-    const fs::path folder = fs::temp_directory_path(ec);
-    std::string pattern = ((ec ? fs::path("/tmp") : folder) / "tavsimXXXXXX").string();
+    fs::path folder = fs::temp_directory_path(ec);
+    if (ec)
+        folder = "/tmp";
+    // The scratch file's own name means nothing to the user: messages name what it is for.
+    const std::string shown = purpose +
+                              " (its records are kept meanwhile in the temporary folder " +
+                              folder.string() + ")";
+    std::string pattern = (folder / "tavsimXXXXXX").string();
     std::FILE* file = OpenTemporary(pattern);
     if (file == nullptr)
-        throw FileError("cannot make a temporary file in " + folder.string() + ": " +
-                        std::strerror(errno));
-    return DataFileOutput(file, pattern, {});
+        throw FileError("cannot write " + shown + ": " + std::strerror(errno));
+    DataFileOutput output(file, pattern, {});
+    output.shownName_ = shown;
+    return output;
 }
 
 DataFileOutput::DataFileOutput(DataFileOutput&& other) noexcept
