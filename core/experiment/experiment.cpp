@@ -47,6 +47,11 @@ std::string LowerCase(std::string_view text) {
     return lower;
 }
 
+// "1 record", "2 records".
+std::string RecordsText(int32_t count) {
+    return std::to_string(count) + (count == 1 ? " record" : " records");
+}
+
 std::string StimulusModeText(StimMode mode) {
     switch (mode) {
     case StimMode::Nerve:
@@ -531,7 +536,7 @@ FileResult Experiment::Recover(const fs::path& path, int32_t records) {
         return loaded;
     header_.Unsaved = taken > 0;
     std::optional<ExperimentLog> kept = KeptWorkFileLog(path, taken);
-    StartLog("recovered " + std::to_string(taken) + " records from a left-over work file",
+    StartLog("recovered " + RecordsText(taken) + " from a left-over work file",
              kept ? std::move(*kept) : ExperimentLog{});
     FileResult written = WriteHeader();
     if (written.ok() && taken < records)
