@@ -469,6 +469,14 @@ TEST(TavsimOut, NoPartialFileWhenWritingFails) {
     EXPECT_EQ(dir.Names().size(), 2u);
 }
 
+TEST(TavsimOut, RemovesWhatARunKilledHalfWayLeftBesideItsTarget) {
+    TempDir dir;
+    WriteAll(dir.path / ".exp.tav.Ab12Cd", std::string(3000, 'x')); // a run killed half-way
+    WriteAll(dir.path / ".other.tav.Ab12Cd", "not this target's");
+    ASSERT_EQ(RunTavsim({"--out", (dir.path / "exp.tav").string()}).status, 0);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{".other.tav.Ab12Cd", "exp.tav"}));
+}
+
 TEST(TavsimOut, InterruptedRunLeavesNoFile) {
     TempDir dir;
     const fs::path file = dir.path / "long.tav";
