@@ -2,6 +2,7 @@
 // record, a typed run narrows it, new sweeps reach it, and its table and estimates export.
 
 #include "dialogs/quantal_analysis_window.h"
+#include "file_size_limit.h"
 #include "gui_harness.h"
 
 #include <QChart>
@@ -147,4 +148,28 @@ TEST(AnalysisWindow, PrintSavesTheWholePageAsAPdf) {
     QFile pdf(home.filePath(files[0]));
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.readAll().trimmed().endsWith("%%EOF"));
+}
+
+TEST(AnalysisWindow, AFailedPrintGivesItsReasonAndLeavesNoFile) {
+    QTemporaryDir home;
+    const QByteArray realHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    GuiHarness h;
+    h.window->rbNerveStim->setChecked(true);
+    h.Sweep();
+    h.window->QuantalAnalysis1Click();
+    {
+        const FileSizeLimit limit(2000); // writes beyond 2000 bytes fail, as on a full disk
+        ASSERT_TRUE(limit.active());
+        h.window->analysisWindow()->PrintClick();
+    }
+    qputenv("HOME", realHome);
+    ASSERT_EQ(h.script->warnings.size(), 1u);
+    const QString& told = h.script->warnings[0];
+    EXPECT_TRUE(told.startsWith("The analysis page could not be saved as " +
+                                QDir::toNativeSeparators(home.path())))
+        << told.toStdString();
+    EXPECT_TRUE(told.endsWith(": the file was not written completely (is the disk full?)."))
+        << told.toStdString();
+    EXPECT_TRUE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }

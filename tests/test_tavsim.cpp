@@ -380,6 +380,19 @@ TEST(TavsimDump, ShowsHeaderAndRecordsOfTheFileWritten) {
     }
 }
 
+TEST(TavsimDump, ControlCharactersInAFileNameAreShownAsEscapes) {
+    TempDir dir;
+    const fs::path file = dir.path / "red\x1b[31m\rname.tav";
+    ASSERT_EQ(RunTavsim({"--sweeps", "1", "--out", file.string()}).status, 0);
+    const RunResult r = RunTavsim({"--dump", file.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Lines(r.out)[0],
+              "file                 " + dir.path.string() + "/red\\x1B[31m\\x0Dname.tav");
+    const RunResult missing = RunTavsim({"--dump", (dir.path / "gone\x1b.tav").string()});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err.find('\x1b'), std::string::npos) << "errors are escaped too";
+}
+
 TEST(TavsimCsv, OneColumnPerRecordInMillivolts) {
     TempDir dir;
     const fs::path file = dir.path / "muscle.tav";
@@ -410,6 +423,22 @@ TEST(TavsimCsv, OneColumnPerRecordInMillivolts) {
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"muscle.tav"});
 }
 
+TEST(TavsimCsv, AFullTemporaryFolderNamesTheCsv) {
+    TempDir temporary;
+    // A file size limit of a few kilobytes stands for a temporary folder that is full.
+    const RunResult r =
+        RunTavsim({"--sweeps", "10", "--csv"},
+                  "trap '' XFSZ; ulimit -f 8; export TMPDIR=" + temporary.path.string() + ";");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write the CSV (its records are kept meanwhile in the temporary "
+                         "folder " +
+                         temporary.path.string() + ")"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("tavsim" + std::string(6, 'X')), std::string::npos);
+    EXPECT_TRUE(temporary.Names().empty()) << "no scratch file left behind";
+}
+
 TEST(TavsimCsv, NoSweepsGivesOnlyTheHeading) {
     const RunResult r = RunTavsim({"--sweeps", "0", "--csv"});
     EXPECT_EQ(r.status, 0);
@@ -438,6 +467,14 @@ TEST(TavsimOut, NoPartialFileWhenWritingFails) {
     EXPECT_EQ(RunTavsim({"--out", (dir.path / "folder.tav").string()}).status, 1);
     EXPECT_TRUE(fs::is_empty(dir.path / "folder.tav"));
     EXPECT_EQ(dir.Names().size(), 2u);
+}
+
+TEST(TavsimOut, RemovesWhatARunKilledHalfWayLeftBesideItsTarget) {
+    TempDir dir;
+    WriteAll(dir.path / ".exp.tav.Ab12Cd", std::string(3000, 'x')); // a run killed half-way
+    WriteAll(dir.path / ".other.tav.Ab12Cd", "not this target's");
+    ASSERT_EQ(RunTavsim({"--out", (dir.path / "exp.tav").string()}).status, 0);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{".other.tav.Ab12Cd", "exp.tav"}));
 }
 
 TEST(TavsimOut, InterruptedRunLeavesNoFile) {

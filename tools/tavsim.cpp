@@ -10,6 +10,7 @@
 #include "experiment/experiment.h"
 #include "experiment/stored_records.h"
 #include "record_image.h"
+#include "terminal_text.h"
 #include "text_numbers.h"
 #include "text_output.h"
 #include "tool_error.h"
@@ -31,7 +32,12 @@ void PrintWarning(const std::string& text) {
     const size_t last = text.find_last_not_of(' ');
     const std::string core =
         first == std::string::npos ? text : text.substr(first, last - first + 1);
-    std::fprintf(stderr, "tavsim: %s\n", core.c_str());
+    std::fprintf(stderr, "tavsim: %s\n", EscapeControlCharacters(core).c_str());
+}
+
+// An error for the terminal: a file name in it may hold control characters.
+void PrintError(const char* text) {
+    std::fprintf(stderr, "tavsim: %s\n", EscapeControlCharacters(text).c_str());
 }
 
 // The program after start-up: a fresh experiment with its normal model taken.
@@ -98,7 +104,8 @@ void Simulate(const CommandLine& cl, TextOutput& out) {
     // Records go to the file as they are made: the experiment file asked for, or a scratch
     // file for CSV and the summary, read back when the sweeps are done.
     const bool toFile = !cl.out.empty() && cl.out != StandardOutputName;
-    DataFileOutput file = toFile ? DataFileOutput::Beside(cl.out) : DataFileOutput::Scratch();
+    DataFileOutput file = toFile ? DataFileOutput::Beside(cl.out)
+                                 : DataFileOutput::Scratch(cl.csv ? "the CSV" : "the summary");
     RecordImage image(experiment.WorkHeader());
     std::string identBox = " ";
     if (cl.truth)
@@ -181,15 +188,16 @@ int main(int argc, char** argv) {
         out.Flush();
         return 0;
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "tavsim: %s (see tavsim --help)\n", e.what());
+        std::fprintf(stderr, "tavsim: %s (see tavsim --help)\n",
+                     EscapeControlCharacters(e.what()).c_str());
         return 2;
     } catch (const FileError& e) {
         std::fflush(stdout);
-        std::fprintf(stderr, "tavsim: %s\n", e.what());
+        PrintError(e.what());
         return 1;
     } catch (const std::exception& e) {
         std::fflush(stdout);
-        std::fprintf(stderr, "tavsim: %s\n", e.what());
+        PrintError(e.what());
         return 1;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "data_file.h"
 #include "experiment_file.h"
+#include "work_file_log.h"
 
 #include <algorithm>
 #include <cctype>
@@ -52,10 +53,10 @@ std::optional<int32_t> ReadableRecords(int fd, const fs::path& path, int64_t len
     std::fclose(file);
     if (!read)
         return std::nullopt;
-    const RecordCount count = CountRecords(header, length);
-    if (!count.refusal.empty())
+    if (!CountRecords(header, length).refusal.empty())
         return std::nullopt;
-    return count.usable;
+    // A copy killed between a record's write and the header's leaves more records than counted.
+    return WholeRecords(header, length);
 }
 
 // Opens and locks `path` if it is a left-over work file of this user.
@@ -110,7 +111,10 @@ bool LeftOverWorkFile::remove() {
         return false;
     if (held.st_dev != named.st_dev || held.st_ino != named.st_ino)
         return false; // the name now leads elsewhere: not ours to delete
-    return ::unlink(path_.c_str()) == 0;
+    if (::unlink(path_.c_str()) != 0)
+        return false;
+    RemoveWorkFileLog(path_);
+    return true;
 }
 
 std::vector<LeftOverWorkFile> FindLeftOverWorkFiles(const fs::path& directory) {

@@ -193,12 +193,17 @@ void QuantalAnalysisWindow::ExportClick() {
     const std::string title =
         (source_.name ? source_.name() : QString("experiment")).toStdString() + ", " +
         lbStatus->text().toStdString();
-    const std::string problem = WriteWholeFile(path.toStdString(), AnalysisCsv(analysis_, title));
-    if (problem.empty())
-        lbStatus->setText("The analysis was saved as " + QDir::toNativeSeparators(path) + ".");
+    const WholeFileResult written =
+        WriteWholeFileAt(QFile::encodeName(path).toStdString(), AnalysisCsv(analysis_, title));
+    const QString where = QDir::toNativeSeparators(path);
+    const QString problem = QString::fromStdString(written.problem);
+    if (!written.inPlace)
+        prompts_.warn(this, "The analysis could not be saved as " + where + ": " + problem + ".");
+    else if (!problem.isEmpty())
+        prompts_.warn(this, "The analysis was saved as " + where +
+                                ", but it is not confirmed on disk: " + problem + ".");
     else
-        prompts_.warn(this, "The analysis could not be saved as " + QDir::toNativeSeparators(path) +
-                                ": " + QString::fromStdString(problem) + ".");
+        lbStatus->setText("The analysis was saved as " + where + ".");
 }
 
 void QuantalAnalysisWindow::PrintClick() {
@@ -209,22 +214,29 @@ void QuantalAnalysisWindow::PrintClick() {
         return;
     }
     // Drawn into a hidden file beside the reserved name and put in place only once complete.
+    const QString where = QDir::toNativeSeparators(path);
     const PdfFileWrite write = BeginPdfFile(path);
-    bool printed = write.problem.isEmpty();
-    if (printed) {
+    PdfFinish finished{false, write.problem};
+    if (write.problem.isEmpty()) {
         const QPrinter chosen(QPrinter::HighResolution);
         const std::unique_ptr<QPrinter> pdf = MakePdfPrinter(chosen, write.temp);
-        printed = DrawPage(*pdf);
-        if (printed)
-            printed = FinishPdfFile(write).isEmpty();
-        else
+        if (DrawPage(*pdf)) {
+            finished = FinishPdfFile(write);
+        } else {
             AbandonPdfFile(write);
+            finished.problem = "it could not be drawn";
+        }
     }
-    if (printed) {
-        lbStatus->setText("The analysis page was saved as " + QDir::toNativeSeparators(path) + ".");
+    if (!finished.inPlace) {
+        QFile::remove(path); // the name reserved for the page
+        prompts_.warn(this, "The analysis page could not be saved as " + where + ": " +
+                                finished.problem + ".");
+    } else if (!finished.problem.isEmpty()) {
+        prompts_.warn(this, "The analysis page was saved as " + where +
+                                ", but it is not confirmed on disk: " + finished.problem +
+                                ". It may be lost if the computer stops now.");
     } else {
-        QFile::remove(path);
-        prompts_.warn(this, "The analysis page could not be printed.");
+        lbStatus->setText("The analysis page was saved as " + where + ".");
     }
 }
 
