@@ -1,7 +1,7 @@
 #include "left_over_hidden_files.h"
 
-#include <algorithm>
-#include <cctype>
+#include "unique_name_part.h"
+
 #include <fcntl.h>
 #include <string_view>
 #include <sys/file.h>
@@ -15,14 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view UniquePart = "XXXXXX"; // what mkstemp replaces
-
 // `name` is `prefix` followed by the six letters or digits mkstemp puts in place of "XXXXXX".
-bool MadeFromPattern(const std::string& name, const std::string& prefix) {
-    if (name.size() != prefix.size() + UniquePart.size() || !name.starts_with(prefix))
-        return false;
-    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
-                       [](unsigned char c) { return std::isalnum(c) != 0; });
+bool MadeFromPattern(std::string_view name, std::string_view prefix) {
+    return name.starts_with(prefix) && IsUniqueNamePart(name.substr(prefix.size()));
 }
 
 // Removes `path` when it is a regular file of the user's own that no running save holds.
@@ -42,13 +37,13 @@ void RemoveIfLeftOver(const fs::path& path) {
 } // namespace
 
 void RemoveLeftOverHiddenFiles(const ReplacementPlan& plan) {
-    // The hidden name is the pattern PlanReplacement gives (".NAME.XXXXXX" beside NAME) with
-    // its last six characters made unique.
+    // The hidden name is the pattern PlanReplacement gives (HiddenFilePrefix, then "XXXXXX")
+    // with its last six characters made unique.
     const fs::path pattern = plan.pattern;
     const std::string name = pattern.filename().string();
-    if (!name.ends_with(UniquePart))
+    if (!name.ends_with(UniqueNamePattern))
         return;
-    const std::string prefix = name.substr(0, name.size() - UniquePart.size());
+    const std::string prefix = name.substr(0, name.size() - UniqueNamePattern.size());
     fs::path folder = pattern.parent_path();
     if (folder.empty())
         folder = ".";

@@ -2,10 +2,10 @@
 
 #include "data_file.h"
 #include "experiment_file.h"
+#include "unique_name_part.h"
 #include "work_file_log.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <fcntl.h>
 #include <optional>
@@ -24,10 +24,7 @@ namespace {
 
 // "TAV" and the six letters or digits mkstemp puts in place of "XXXXXX".
 bool IsWorkFileName(const std::string& name) {
-    if (name.size() != 9 || name.compare(0, 3, "TAV") != 0)
-        return false;
-    return std::all_of(name.begin() + 3, name.end(),
-                       [](unsigned char c) { return std::isalnum(c) != 0; });
+    return name.starts_with("TAV") && IsUniqueNamePart(std::string_view(name).substr(3));
 }
 
 bool IsPrivateWorkFile(const struct stat& st) {
