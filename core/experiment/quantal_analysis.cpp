@@ -142,8 +142,7 @@ private:
 class Passes {
 public:
     Passes(TraceSource& source, const AnalysisProgress& progress)
-        : source_(source), progress_(progress), count_(source.size()),
-          refused_(static_cast<size_t>(std::max(count_, 0)), false) {}
+        : source_(source), progress_(progress), count_(std::max(source.size(), 0)) {}
 
     [[nodiscard]] int32_t count() const { return count_; }
     [[nodiscard]] const std::optional<RunShape>& run() const { return run_; }
@@ -158,7 +157,7 @@ public:
             cancelled_ = true;
             return false;
         }
-        if (pass == 2 && refused_[At(index)])
+        if (pass == 2 && Refused(index))
             return false;
         if (!source_.read(index, s)) {
             unread_ = s.trace.record;
@@ -169,7 +168,7 @@ public:
             return true;
         const TraceFault fault = CheckTrace(s, run_);
         if (fault != TraceFault::None) {
-            refused_[At(index)] = true;
+            refused_.push_back(index);
             refusals_.add(fault, s.trace.record);
             return false;
         }
@@ -180,10 +179,20 @@ public:
     [[nodiscard]] bool stop(int32_t index) const { return cancelled_ || index >= count_; }
 
 private:
+    // Whether the second pass skips `index`; asked for each index in increasing order.
+    bool Refused(int32_t index) {
+        if (nextRefused_ < refused_.size() && refused_[nextRefused_] == index) {
+            ++nextRefused_;
+            return true;
+        }
+        return false;
+    }
+
     TraceSource& source_;
     const AnalysisProgress& progress_;
     int32_t count_;
-    std::vector<bool> refused_;
+    std::vector<int32_t> refused_; // indices, in increasing order
+    size_t nextRefused_ = 0;       // the second pass's place in refused_
     std::optional<RunShape> run_;
     RefusedRecords refusals_;
     bool cancelled_ = false;
