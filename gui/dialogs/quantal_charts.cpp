@@ -8,6 +8,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace tav {
@@ -92,7 +93,45 @@ std::vector<double> HistogramEdges(const QuantalAnalysis& a) {
     return edges;
 }
 
+// Kind of point a record is drawn as: 0 response, 1 failure, 2 left out.
+size_t KindOf(const RecordMeasurement& r) {
+    return r.disturbed ? 2 : r.failure ? 1 : 0;
+}
+
 } // namespace
+
+std::vector<size_t> ThinnedRecords(const QuantalAnalysis& a, int widthPixels) {
+    std::vector<size_t> shown;
+    const size_t n = a.records.size();
+    const size_t columns = static_cast<size_t>(std::max(widthPixels, 1));
+    for (size_t start = 0, c = 0; start < n; ++c) {
+        const size_t end = n <= columns ? start + 1 : std::max(start + 1, n * (c + 1) / columns);
+        // Within the column, each kind's lowest and highest record.
+        std::array<size_t, 3> lowest, highest;
+        lowest.fill(n);
+        highest.fill(n);
+        for (size_t i = start; i < end; ++i) {
+            const RecordMeasurement& r = a.records[i];
+            if (!std::isfinite(r.eppMv))
+                continue;
+            const size_t k = KindOf(r);
+            if (lowest[k] == n || r.eppMv < a.records[lowest[k]].eppMv)
+                lowest[k] = i;
+            if (highest[k] == n || r.eppMv > a.records[highest[k]].eppMv)
+                highest[k] = i;
+        }
+        std::vector<size_t> column;
+        for (size_t k = 0; k < 3; ++k)
+            for (const size_t i : {lowest[k], highest[k]})
+                if (i != n)
+                    column.push_back(i);
+        std::sort(column.begin(), column.end());
+        column.erase(std::unique(column.begin(), column.end()), column.end());
+        shown.insert(shown.end(), column.begin(), column.end());
+        start = end;
+    }
+    return shown;
+}
 
 void FillHistogramChart(QChart& chart, const QuantalAnalysis& a) {
     Reset(chart, "End-plate potential amplitudes");
@@ -148,7 +187,7 @@ void FillHistogramChart(QChart& chart, const QuantalAnalysis& a) {
 }
 
 void FillTimeCourseChart(QChart& chart, const QuantalAnalysis& a,
-                         const std::vector<LogEntry>& changes) {
+                         const std::vector<LogEntry>& changes, int widthPixels) {
     Reset(chart, "Amplitude by record");
     auto* responses = new QScatterSeries;
     auto* failures = new QScatterSeries;
@@ -158,16 +197,17 @@ void FillTimeCourseChart(QChart& chart, const QuantalAnalysis& a,
     leftOut->setName("left out");
     failures->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
     leftOut->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
+    const std::vector<size_t> shown = ThinnedRecords(a, widthPixels);
+    const qreal marker = shown.size() > static_cast<size_t>(std::max(widthPixels, 1)) / 4 ? 3 : 7;
     for (QScatterSeries* s : {responses, failures, leftOut})
-        s->setMarkerSize(7);
+        s->setMarkerSize(marker);
     responses->setColor(QColor(40, 60, 110));
     failures->setColor(QColor(230, 140, 20));
     leftOut->setColor(QColor(160, 160, 160));
     double low = 0, high = 1;
     int32_t first = 1, last = 1;
-    for (const RecordMeasurement& r : a.records) {
-        if (!std::isfinite(r.eppMv))
-            continue;
+    for (const size_t i : shown) {
+        const RecordMeasurement& r = a.records[i];
         QScatterSeries* s = r.disturbed ? leftOut : r.failure ? failures : responses;
         s->append(r.record, r.eppMv);
         low = std::min(low, r.eppMv);
