@@ -40,6 +40,8 @@ void AnalysisJob::run(TFileHeader header, TChannels channels, RecordRange range,
         permille_ = total > 0 ? static_cast<int>(done * 1000 / total) : 0;
         return !cancel_;
     });
+    if (!result_.cancelled)
+        histogram_ = MakeHistogram(result_);
     finished_ = true;
 }
 

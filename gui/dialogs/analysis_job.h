@@ -8,6 +8,7 @@
 #include "experiment/quantal_analysis.h"
 #include "experiment/record_range.h"
 #include "files/data_file.h"
+#include "quantal_charts.h"
 
 #include <atomic>
 #include <cstdint>
@@ -39,6 +40,8 @@ public:
     // The analysis, once finished(); `unreadRecord` names range.first when the file could not
     // be opened.
     [[nodiscard]] QuantalAnalysis take();
+    // Its histogram, made beside it; after take().
+    [[nodiscard]] const HistogramData& histogram() const { return histogram_; }
 
 private:
     void run(TFileHeader header, TChannels channels, RecordRange range, QuantalSettings settings);
@@ -48,6 +51,7 @@ private:
     std::atomic<bool> finished_ = false;
     std::atomic<int> permille_ = 0;
     QuantalAnalysis result_;
+    HistogramData histogram_;
     std::thread thread_;
 };
 

@@ -211,8 +211,9 @@ void QuantalAnalysisWindow::showProgress() {
 
 void QuantalAnalysisWindow::finishAnalysis() {
     analysis_ = job_->take();
+    const HistogramData histogram = job_->histogram();
     stopAnalysis();
-    showAnalysis(finishedStatus());
+    showAnalysis(finishedStatus(), &histogram);
 }
 
 QString QuantalAnalysisWindow::finishedStatus() const {
@@ -228,12 +229,13 @@ QString QuantalAnalysisWindow::finishedStatus() const {
         .arg(jobCorrected_ ? "corrected for non-linear summation" : "as measured");
 }
 
-void QuantalAnalysisWindow::showAnalysis(const QString& status) {
+void QuantalAnalysisWindow::showAnalysis(const QString& status, const HistogramData* histogram) {
     lbStatus->setText(status);
     meEstimates->setPlainText(QString::fromStdString(EstimatesText(analysis_)));
     table_->show(&analysis_);
     tbRecords->resizeColumnsToContents();
-    FillHistogramChart(*cvHistogram->chart(), analysis_);
+    FillHistogramChart(*cvHistogram->chart(), analysis_,
+                       histogram != nullptr ? *histogram : MakeHistogram(analysis_));
     FillTimeCourseChart(*cvTimeCourse->chart(), analysis_,
                         source_.changes ? source_.changes() : std::vector<LogEntry>{},
                         cvTimeCourse->width());

@@ -81,7 +81,8 @@ protected:
 
 private:
     void buildControls();
-    void showAnalysis(const QString& status);
+    // Shows analysis_ with `status`; its histogram is made here unless given.
+    void showAnalysis(const QString& status, const HistogramData* histogram = nullptr);
     void showProgress();
     void finishAnalysis();
     void stopAnalysis();

@@ -18,6 +18,17 @@ namespace tav {
 // estimate's m predicts for each bin, drawn as a line through the bins' centres.
 void FillHistogramChart(QChart& chart, const QuantalAnalysis& analysis);
 
+// What the histogram draws, worked out without the chart (the Poisson prediction at a large m
+// takes a while, so the analysis window has it made beside the analysis).
+struct HistogramData {
+    std::vector<double> edges;     // of the bins: at least two, at most 201
+    std::vector<double> counts;    // records per bin
+    std::vector<double> fine;      // edges of bins a tenth as wide, for the prediction
+    std::vector<double> predicted; // per fine bin, scaled to the bins' width; empty: none
+};
+[[nodiscard]] HistogramData MakeHistogram(const QuantalAnalysis& analysis);
+void FillHistogramChart(QChart& chart, const QuantalAnalysis& analysis, const HistogramData& h);
+
 // Each record's amplitude against its number: responses, failures and records left out in
 // three series, so a drug's wash-in and wash-out show as a time course. Each change of the
 // experiment log that falls within the records is a dashed line before the record it precedes.
