@@ -179,6 +179,7 @@ TEST(AnalysisWindow, ARunningAnalysisStopsCleanlyAndLeavesNoStaleResult) {
     a.Analyse();
     EXPECT_TRUE(a.analysing());
     EXPECT_TRUE(a.bCancel->isVisibleTo(&a));
+    EXPECT_FALSE(a.bExport->isEnabled()) << "nothing to export until the analysis has finished";
     a.CancelClick();
     EXPECT_FALSE(a.analysing());
     EXPECT_FALSE(a.bCancel->isVisibleTo(&a));

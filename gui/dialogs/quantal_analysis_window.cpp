@@ -15,6 +15,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -169,6 +170,8 @@ void QuantalAnalysisWindow::Analyse() {
     pbAnalysis->setValue(0);
     pbAnalysis->show();
     bCancel->show();
+    for (QPushButton* b : {bExport, bPrint}) // they would give the analysis being replaced
+        b->setEnabled(false);
     poll_->start();
 }
 
@@ -187,8 +190,10 @@ void QuantalAnalysisWindow::WaitForAnalysis() {
         finishAnalysis();
 }
 
+// Closed or hidden by the program or the user (not minimised with the main window): the
+// analysis stops, as no one is looking at it.
 void QuantalAnalysisWindow::hideEvent(QHideEvent* event) {
-    if (job_ != nullptr)
+    if (job_ != nullptr && !event->spontaneous())
         CancelClick();
     QWidget::hideEvent(event);
 }
@@ -198,6 +203,8 @@ void QuantalAnalysisWindow::stopAnalysis() {
     job_.reset(); // asks the thread to stop and waits for it: at most one record
     pbAnalysis->hide();
     bCancel->hide();
+    for (QPushButton* b : {bExport, bPrint})
+        b->setEnabled(true);
 }
 
 void QuantalAnalysisWindow::showProgress() {
