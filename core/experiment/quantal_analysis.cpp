@@ -159,14 +159,16 @@ public:
         }
         if (pass == 2 && Refused(index))
             return false;
-        if (!source_.read(index, s)) {
+        const bool read = source_.read(index, s);
+        const TraceFault fault = read ? CheckTrace(s, run_) : TraceFault::None;
+        // A record changed since the first pass read it counts as one that cannot be read.
+        if (!read || (pass == 2 && fault != TraceFault::None)) {
             unread_ = s.trace.record;
             count_ = index; // both passes end here
             return false;
         }
         if (pass == 2)
             return true;
-        const TraceFault fault = CheckTrace(s, run_);
         if (fault != TraceFault::None) {
             refused_.push_back(index);
             refusals_.add(fault, s.trace.record);
