@@ -12,6 +12,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -694,4 +695,48 @@ TEST(TavsimAnalyse, TruthBesideTheSummaryAndAFileThatCannotBeRead) {
     const RunResult missing = RunTavsim({"--analyse", (dir.path / "none.tav").string()});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "");
+}
+
+// A record whose stored interval or calibration cannot be measured (once a 2.3e-10 ms interval
+// sized the analysis's windows past the record's end) is left out with a note naming it; the
+// other records are analysed.
+TEST(TavsimAnalyse, RecordsWithUnusableStoredValuesAreLeftOutWithANote) {
+    TempDir dir;
+    const fs::path made = dir.path / "four.tav";
+    ASSERT_EQ(RunTavsim({"--stim", "nerve", "--sweeps", "4", "--out", made.string()}).status, 0);
+    const std::string bytes = ReadAll(made);
+    const size_t recordBytes = (bytes.size() - 512) / 4;
+    const struct {
+        const char* name;
+        int record;
+        size_t offset; // in the record's analysis block
+        float value;
+        const char* note;
+    } cases[] = {
+        {"tiny interval", 2, 20, 2.3e-10f, "Record 2 left out: the stored sampling interval"},
+        {"first record's interval", 1, 20, 2.3e-10f, "Record 1 left out: the stored sampling"},
+        {"no interval", 3, 20, 0.0f, "Record 3 left out: the stored sampling interval"},
+        {"interval not a number", 4, 20, NAN, "Record 4 left out: the stored sampling interval"},
+        {"huge interval", 2, 20, 3e38f, "Record 2 left out: the stored sampling interval"},
+        {"another interval", 3, 20, 0.02f, "Record 3 left out: sampled at another interval"},
+        {"zero range", 2, 24, 0.0f, "Record 2 left out: the stored calibration"},
+        {"range not a number", 2, 24, NAN, "Record 2 left out: the stored calibration"},
+        {"infinite range", 4, 24, INFINITY, "Record 4 left out: the stored calibration"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string crafted = bytes;
+        const size_t at = 512 + static_cast<size_t>(c.record - 1) * recordBytes + c.offset;
+        std::memcpy(crafted.data() + at, &c.value, sizeof c.value);
+        const fs::path file = dir.path / "crafted.tav";
+        WriteAll(file, crafted);
+        const RunResult run = RunTavsim({"--analyse", file.string(), "--json"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(c.note), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("{\"record\": " + std::to_string(c.record) + ","), std::string::npos)
+            << run.out;
+        EXPECT_NE(run.out.find("{\"record\": " + std::to_string(c.record == 4 ? 3 : 4) + ","),
+                  std::string::npos)
+            << run.out;
+    }
 }

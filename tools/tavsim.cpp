@@ -147,20 +147,18 @@ void Dump(const CommandLine& cl, TextOutput& out) {
 // The quantal analysis of a data file's records, with the window's settings unless given.
 void Analyse(const CommandLine& cl, TextOutput& out) {
     DataFileInput input(cl.dumpFile, PrintWarning);
-    const tav::StoredRecordsRead read =
-        tav::ReadStoredRecords(input.Header(), input.Channels(), {1, input.Header().NumRecords});
-    if (read.failedRecord != 0)
-        throw FileError("cannot read " + cl.dumpFile + ": record " +
-                        std::to_string(read.failedRecord) + " is not complete in the file");
     tav::QuantalSettings settings;
     settings.failureThresholdMv = cl.thresholdMv;
     settings.correctNonLinearSummation = cl.correct;
     tav::TModelParameters model;
     tav::SetModelDefaults(model);
     settings.reversalMv = model.VRevEpc * 1000.0;
-    const std::vector<tav::RecordTrace> traces = read.records.traces();
-    const tav::QuantalAnalysis analysis =
-        tav::AnalyseRecords(traces, read.records.dtMs > 0 ? read.records.dtMs : 0.01, settings);
+    tav::StoredTraceSource records(input.Header(), input.Channels(),
+                                   {1, input.Header().NumRecords});
+    const tav::QuantalAnalysis analysis = tav::AnalyseTraces(records, settings);
+    if (analysis.unreadRecord != 0)
+        throw FileError("cannot read " + cl.dumpFile + ": record " +
+                        std::to_string(analysis.unreadRecord) + " is not complete in the file");
     out << (cl.json ? tav::AnalysisJson(analysis) : tav::AnalysisText(analysis));
 }
 
