@@ -66,7 +66,8 @@ struct Setup {
             (void)tav::WriteRecord(work.header, work.block, n, work.samples, {});
         }
         (void)tav::WriteFileHeader(work.header, work.channels, {});
-        if (!tav::SaveExperiment(work.header, work.channels, work.block, work.samples, saved, {}))
+        if (tav::SaveExperiment(work.header, work.channels, work.block, work.samples, saved, {}) !=
+            tav::SaveOutcome::Saved)
             throw std::runtime_error("cannot save");
     }
     ~Setup() {
@@ -129,7 +130,8 @@ void BM_SaveExperiment(benchmark::State& state) {
     Experiment& w = s.work;
     const auto start = Clock::now();
     for (auto _ : state) {
-        if (!tav::SaveExperiment(w.header, w.channels, w.block, w.samples, s.dir / "out.tav", {}))
+        if (tav::SaveExperiment(w.header, w.channels, w.block, w.samples, s.dir / "out.tav", {}) !=
+            tav::SaveOutcome::Saved)
             state.SkipWithError("save failed");
     }
     ReportRatio(state, Clock::now() - start);

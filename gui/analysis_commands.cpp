@@ -9,8 +9,9 @@ QuantalAnalysisWindow* MainWindow::analysisWindow() {
     if (analysisWindow_ == nullptr) {
         QuantalAnalysisWindow::Source source;
         source.recordCount = [this] { return experiment_.NumRecords(); };
-        source.read = [this](RecordRange range) {
-            return ReadStoredRecords(experiment_.WorkHeader(), experiment_.Channels(), range);
+        source.file = [this] {
+            return RecordFile{experiment_.WorkHeader().FileName, experiment_.WorkHeader(),
+                              experiment_.Channels()};
         };
         source.name = [this] { return windowTitle(); };
         source.changes = [this] { return experiment_.Log().Changes(); };

@@ -97,7 +97,7 @@ PdfFileWrite BeginPdfFile(const QString& target) {
     return write;
 }
 
-QString FinishPdfFile(const PdfFileWrite& write) {
+PdfFinish FinishPdfFile(const PdfFileWrite& write) {
     std::string why;
     if (!EndsAsPdf(write.temp)) {
         why = "the file was not written completely (is the disk full?)";
@@ -112,9 +112,9 @@ QString FinishPdfFile(const PdfFileWrite& write) {
                          QFile::encodeName(write.target).toStdString());
     if (!why.empty()) {
         AbandonPdfFile(write);
-        return NativeText(why);
+        return {false, NativeText(why)};
     }
-    return NativeText(SyncFolder(QFile::encodeName(write.target).toStdString()));
+    return {true, NativeText(SyncFolder(QFile::encodeName(write.target).toStdString()))};
 }
 
 void AbandonPdfFile(const PdfFileWrite& write) {

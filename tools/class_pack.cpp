@@ -8,6 +8,7 @@
 #include "marking_key.h"
 #include "model/noise_free_figures.h"
 #include "safe_file_name.h"
+#include "terminal_text.h"
 #include "tool_error.h"
 #include "utf8_text.h"
 
@@ -176,8 +177,8 @@ void MakeClassPack(const CommandLine& cl, TextOutput& out) {
     files.emplace_back(std::string(KeyFileName), key);
     WriteAll(dir, files);
     for (const Student& s : students)
-        out << s.name << " -> " << (dir / s.fileName).string() << "\n";
-    out << "marking key -> " << (dir / KeyFileName).string() << "\n";
+        out << s.name << " -> " << EscapeControlCharacters((dir / s.fileName).string()) << "\n";
+    out << "marking key -> " << EscapeControlCharacters((dir / KeyFileName).string()) << "\n";
 }
 
 } // namespace tavsim

@@ -1,5 +1,6 @@
 #include "data_file_output.h"
 
+#include "files/left_over_hidden_files.h"
 #include "files/new_experiment.h"
 #include "files/replacement_file.h"
 #include "tool_error.h"
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +77,9 @@ std::FILE* OpenTemporary(std::string& pattern) {
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0)
         return nullptr;
+    // Held until the file is closed, so that a save of the same target by another copy of the
+    // program does not take it for one left behind.
+    (void)::flock(fd, LOCK_EX | LOCK_NB);
     SetPending(pattern);
     std::FILE* file = ::fdopen(fd, "w+b");
     if (file == nullptr) {
@@ -109,6 +114,7 @@ DataFileOutput DataFileOutput::Beside(const fs::path& asked) {
     if (!plan.problem.empty())
         throw FileError("cannot write " + asked.string() + ": " + plan.problem);
     const fs::path& target = plan.target;
+    tav::RemoveLeftOverHiddenFiles(plan);
     std::string& pattern = plan.pattern;
     std::FILE* file = OpenTemporary(pattern);
     if (file == nullptr)
@@ -119,15 +125,22 @@ DataFileOutput DataFileOutput::Beside(const fs::path& asked) {
     return output;
 }
 
-DataFileOutput DataFileOutput::Scratch() {
+DataFileOutput DataFileOutput::Scratch(const std::string& purpose) {
     std::error_code ec;
-    const fs::path folder = fs::temp_directory_path(ec);
-    std::string pattern = ((ec ? fs::path("/tmp") : folder) / "tavsimXXXXXX").string();
+    fs::path folder = fs::temp_directory_path(ec);
+    if (ec)
+        folder = "/tmp";
+    // The scratch file's own name means nothing to the user: messages name what it is for.
+    const std::string shown = purpose +
+                              " (its records are kept meanwhile in the temporary folder " +
+                              folder.string() + ")";
+    std::string pattern = (folder / "tavsimXXXXXX").string();
     std::FILE* file = OpenTemporary(pattern);
     if (file == nullptr)
-        throw FileError("cannot make a temporary file in " + folder.string() + ": " +
-                        std::strerror(errno));
-    return DataFileOutput(file, pattern, {});
+        throw FileError("cannot write " + shown + ": " + std::strerror(errno));
+    DataFileOutput output(file, pattern, {});
+    output.shownName_ = shown;
+    return output;
 }
 
 DataFileOutput::DataFileOutput(DataFileOutput&& other) noexcept

@@ -21,8 +21,9 @@ public:
     // A file that is to become `target` (or the file a link there points at), made beside it.
     // Throws FileError, also when `target` is a folder or a file that may not be written to.
     [[nodiscard]] static DataFileOutput Beside(const std::filesystem::path& target);
-    // A scratch file in the system's temporary folder, removed when this object goes.
-    [[nodiscard]] static DataFileOutput Scratch();
+    // A scratch file in the system's temporary folder, removed when this object goes, holding
+    // the records for `purpose` ("the CSV"), which its messages name with the folder.
+    [[nodiscard]] static DataFileOutput Scratch(const std::string& purpose);
 
     DataFileOutput(DataFileOutput&& other) noexcept;
     DataFileOutput& operator=(DataFileOutput&&) = delete;

@@ -1,5 +1,6 @@
 #include "dump_output.h"
 
+#include "terminal_text.h"
 #include "text_numbers.h"
 
 #include <algorithm>
@@ -40,7 +41,7 @@ std::string Number(long double value) {
 
 void WriteHeaderSummary(const DataFileInput& input, TextOutput& out) {
     const tav::TFileHeader& h = input.Header();
-    out << "file                 " << h.FileName << '\n';
+    out << "file                 " << EscapeControlCharacters(h.FileName) << '\n';
     out << "version              " << Number(h.Version) << '\n';
     out << "channels             " << std::to_string(h.NumChannels) << '\n';
     out << "samples per channel  " << std::to_string(h.NumSamples) << '\n';

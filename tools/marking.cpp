@@ -6,6 +6,7 @@
 #include "experiment/text_case.h"
 #include "files/small_text_file.h"
 #include "marking_key.h"
+#include "terminal_text.h"
 #include "tool_error.h"
 
 #include <array>
@@ -166,9 +167,10 @@ void MarkAnswers(const CommandLine& cl, TextOutput& out,
             const auto found = answers.find({row.student, quantity});
             const std::optional<std::string> answer =
                 found == answers.end() ? std::nullopt : std::optional(found->second);
-            out << tav::CsvField(row.student) << "," << quantity << ","
-                << tav::CsvField(answer ? Trim(*answer) : "") << "," << Truth(row, quantity) << ","
-                << Verdict(row, quantity, answer) << "\n";
+            // Texts from the files reach a terminal too: their control characters as escapes.
+            out << tav::CsvField(EscapeControlCharacters(row.student)) << "," << quantity << ","
+                << tav::CsvField(EscapeControlCharacters(answer ? Trim(*answer) : "")) << ","
+                << Truth(row, quantity) << "," << Verdict(row, quantity, answer) << "\n";
         }
 }
 

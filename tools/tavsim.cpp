@@ -14,6 +14,7 @@
 #include "marking.h"
 #include "record_image.h"
 #include "scenario_options.h"
+#include "terminal_text.h"
 #include "text_numbers.h"
 #include "text_output.h"
 #include "tool_error.h"
@@ -35,7 +36,12 @@ void PrintWarning(const std::string& text) {
     const size_t last = text.find_last_not_of(' ');
     const std::string core =
         first == std::string::npos ? text : text.substr(first, last - first + 1);
-    std::fprintf(stderr, "tavsim: %s\n", core.c_str());
+    std::fprintf(stderr, "tavsim: %s\n", EscapeControlCharacters(core).c_str());
+}
+
+// An error for the terminal: a file name in it may hold control characters.
+void PrintError(const char* text) {
+    std::fprintf(stderr, "tavsim: %s\n", EscapeControlCharacters(text).c_str());
 }
 
 // The program after start-up: a fresh experiment with its normal model taken.
@@ -102,7 +108,8 @@ void Simulate(const CommandLine& cl, TextOutput& out) {
     // Records go to the file as they are made: the experiment file asked for, or a scratch
     // file for CSV and the summary, read back when the sweeps are done.
     const bool toFile = !cl.out.empty() && cl.out != StandardOutputName;
-    DataFileOutput file = toFile ? DataFileOutput::Beside(cl.out) : DataFileOutput::Scratch();
+    DataFileOutput file = toFile ? DataFileOutput::Beside(cl.out)
+                                 : DataFileOutput::Scratch(cl.csv ? "the CSV" : "the summary");
     RecordImage image(experiment.WorkHeader());
     std::string identBox = " ";
     if (cl.truth)
@@ -146,20 +153,18 @@ void Dump(const CommandLine& cl, TextOutput& out) {
 // The quantal analysis of a data file's records, with the window's settings unless given.
 void Analyse(const CommandLine& cl, TextOutput& out) {
     DataFileInput input(cl.dumpFile, PrintWarning);
-    const tav::StoredRecordsRead read =
-        tav::ReadStoredRecords(input.Header(), input.Channels(), {1, input.Header().NumRecords});
-    if (read.failedRecord != 0)
-        throw FileError("cannot read " + cl.dumpFile + ": record " +
-                        std::to_string(read.failedRecord) + " is not complete in the file");
     tav::QuantalSettings settings;
     settings.failureThresholdMv = cl.thresholdMv;
     settings.correctNonLinearSummation = cl.correct;
     tav::TModelParameters model;
     tav::SetModelDefaults(model);
     settings.reversalMv = model.VRevEpc * 1000.0;
-    const std::vector<tav::RecordTrace> traces = read.records.traces();
-    const tav::QuantalAnalysis analysis =
-        tav::AnalyseRecords(traces, read.records.dtMs > 0 ? read.records.dtMs : 0.01, settings);
+    tav::StoredTraceSource records(input.Header(), input.Channels(),
+                                   {1, input.Header().NumRecords});
+    const tav::QuantalAnalysis analysis = tav::AnalyseTraces(records, settings);
+    if (analysis.unreadRecord != 0)
+        throw FileError("cannot read " + cl.dumpFile + ": record " +
+                        std::to_string(analysis.unreadRecord) + " is not complete in the file");
     out << (cl.json ? tav::AnalysisJson(analysis) : tav::AnalysisText(analysis));
 }
 
@@ -193,15 +198,16 @@ int main(int argc, char** argv) {
         out.Flush();
         return 0;
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "tavsim: %s (see tavsim --help)\n", e.what());
+        std::fprintf(stderr, "tavsim: %s (see tavsim --help)\n",
+                     EscapeControlCharacters(e.what()).c_str());
         return 2;
     } catch (const FileError& e) {
         std::fflush(stdout);
-        std::fprintf(stderr, "tavsim: %s\n", e.what());
+        PrintError(e.what());
         return 1;
     } catch (const std::exception& e) {
         std::fflush(stdout);
-        std::fprintf(stderr, "tavsim: %s\n", e.what());
+        PrintError(e.what());
         return 1;
     }
 }

@@ -9,6 +9,7 @@
 #include "files/set_aside.h"
 #include "files/whole_file.h"
 #include "files/work_file.h"
+#include "files/work_file_log.h"
 #include "files/work_file_messages.h"
 #include "model/concentrations.h"
 #include "model/seed_streams.h"
@@ -19,6 +20,7 @@
 #include "truncation.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <exception>
@@ -46,6 +48,11 @@ std::string LowerCase(std::string_view text) {
     for (char& c : lower)
         c = AsciiLower(c);
     return lower;
+}
+
+// "1 record", "2 records".
+std::string RecordsText(int32_t count) {
+    return std::to_string(count) + (count == 1 ? " record" : " records");
 }
 
 std::string StimulusModeText(StimMode mode) {
@@ -224,6 +231,17 @@ FileResult Experiment::Close() {
     return written;
 }
 
+FileResult Experiment::CloseKeepingUnsaved() {
+    if (header_.FileHandle == nullptr || !header_.Unsaved || workFileName_ == WorkFileName::Removed)
+        return Close();
+    FileResult written = WriteHeader();
+    // Written while the work file is still locked, so that no copy starting meanwhile finds the
+    // work file without its log. Without the log the records are still kept.
+    (void)WriteWorkFileLog(header_.FileName, log_.Text());
+    CloseWorkFile(header_, false);
+    return written;
+}
+
 void Experiment::RequestRedraw() {
     displayList_.Redraw = true;
     loopState_ = LoopState::lsShowRecord;
@@ -358,8 +376,12 @@ FileResult Experiment::SetRecordIdent(const std::string& text) {
     if (header_.CurrentRecord < 1 || header_.CurrentRecord > header_.NumRecords)
         return {FileFailure::NoRecordSelected, header_.FileName};
     block_.Ident = text.substr(0, 16);
-    if (!WriteAnalysisBlock(header_, block_, header_.CurrentRecord))
-        return {FileFailure::RecordNotWritten, header_.FileName};
+    errno = 0;
+    if (!WriteAnalysisBlock(header_, block_, header_.CurrentRecord)) {
+        const int error = errno;
+        Warn(sink_, LabelNotStoredMessage(header_.CurrentRecord, error));
+        return {FileFailure::RecordNotWritten, header_.FileName, error};
+    }
     return {};
 }
 
@@ -470,19 +492,28 @@ std::vector<std::string> Experiment::StatusLines() const {
 }
 
 FileResult Experiment::Save(const fs::path& path) {
-    const bool saved = SaveExperiment(header_, channels_, block_, buffer_, path, sink_);
+    const SaveOutcome saved = SaveExperiment(header_, channels_, block_, buffer_, path, sink_);
     loopState_ = LoopState::lsShowRecord;
-    if (!saved)
+    if (saved == SaveOutcome::NotSaved)
         return {FileFailure::NotSaved, path.string()};
     header_.Unsaved = false;
     experimentFile_ = path;
     const fs::path logPath = LogPathFor(path);
     if (!KeepRefusedLog(logPath))
         return {FileFailure::LogNotWritten, logPath.string()};
-    if (const std::string why = WriteWholeFile(logPath, log_.Text()); !why.empty()) {
+    const WholeFileResult log = WriteWholeFileAt(logPath, log_.Text());
+    if (!log.inPlace) {
         Warn(sink_, " The experiment was saved, but its log " + logPath.string() +
-                        " was not written: " + why + ". ");
+                        " was not written: " + log.problem + ". ");
         return {FileFailure::LogNotWritten, logPath.string()};
+    }
+    // A log not confirmed on disk shares its folder with the experiment file, which said so.
+    if (saved == SaveOutcome::NotConfirmed)
+        return {FileFailure::NotConfirmed, path.string()};
+    if (!log.problem.empty()) {
+        Warn(sink_, " The experiment was saved, and its log " + logPath.string() +
+                        ", but the log is not confirmed on disk: " + log.problem + ". ");
+        return {FileFailure::NotConfirmed, logPath.string()};
     }
     return {};
 }
@@ -513,13 +544,15 @@ bool Experiment::KeepRefusedLog(const fs::path& logPath) {
     return true;
 }
 
-FileResult Experiment::LoadInto(const fs::path& path, int32_t& records) {
+FileResult Experiment::LoadInto(const fs::path& path, int32_t& records, RecordsToLoad which) {
     bool workFileMade = true;
-    const LoadResult loaded =
-        LoadExperiment(path, header_, channels_, block_, buffer_, sink_, [this, &workFileMade] {
+    const LoadResult loaded = LoadExperiment(
+        path, header_, channels_, block_, buffer_, sink_,
+        [this, &workFileMade] {
             workFileMade = NewExperiment().ok() || hasWorkFile();
             return workFileMade;
-        });
+        },
+        which);
     if (!loaded.loaded)
         return {workFileMade ? FileFailure::NotLoaded : FileFailure::WorkFileNotCreated,
                 path.string()};
@@ -544,17 +577,30 @@ FileResult Experiment::Load(const fs::path& path) {
 
 FileResult Experiment::Recover(const fs::path& path, int32_t records) {
     int32_t taken = 0;
-    FileResult loaded = LoadInto(path, taken);
+    FileResult loaded = LoadInto(path, taken, RecordsToLoad::WholeRecords);
     if (!loaded.ok())
         return loaded;
     header_.Unsaved = taken > 0;
-    StartLog("recovered " + std::to_string(taken) + " records from a left-over work file");
+    std::optional<ExperimentLog> kept = KeptWorkFileLog(path, taken);
+    StartLog("recovered " + RecordsText(taken) + " from a left-over work file",
+             kept ? std::move(*kept) : ExperimentLog{});
     if (session_)
         ContinueScenario();
     FileResult written = WriteHeader();
     if (written.ok() && taken < records)
         return {FileFailure::RecordNotWritten, header_.FileName};
     return written;
+}
+
+std::optional<ExperimentLog> Experiment::KeptWorkFileLog(const fs::path& workFile,
+                                                         int32_t records) {
+    const std::optional<std::string> text = ReadWorkFileLog(workFile);
+    if (!text)
+        return std::nullopt;
+    ParsedLog parsed = ParseLog(*text);
+    if (!parsed.problem.empty() || parsed.log.RecordCount() != records)
+        return std::nullopt;
+    return std::move(parsed.log);
 }
 
 bool Experiment::ReadRecordAt(int32_t n) {

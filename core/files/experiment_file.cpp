@@ -1,6 +1,7 @@
 #include "experiment_file.h"
 
 #include "file_ptr.h"
+#include "left_over_hidden_files.h"
 #include "regular_input.h"
 #include "replacement_file.h"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -103,9 +105,10 @@ CopyOutcome CopyRecords(TFileHeader& source, TFileHeader& target, int32_t count,
                        SEEK_SET) == 0)
             written = std::fwrite(out.data(), 1, outBytes, target.FileHandle);
         if (written < outBytes || std::fflush(target.FileHandle) != 0) {
+            const int error = errno;
             Warn(sink, target.FileName + " Write - Failed ");
             outcome.failure = "records " + std::to_string(first) + " to " + std::to_string(last) +
-                              " could not be written.";
+                              " could not be written (" + ErrnoText(error) + ").";
             return outcome;
         }
         outcome.copied = last;
@@ -125,10 +128,7 @@ RecordCount CountRecords(const TFileHeader& header, int64_t length) {
         count.refusal = given + ".";
         return count;
     }
-    const int64_t present =
-        header.RecordBytes > 0
-            ? std::max<int64_t>(0, (length - header.DataStart) / header.RecordBytes)
-            : 0;
+    const int32_t present = WholeRecords(header, length);
     count.usable = header.NumRecords;
     if (count.usable > present) {
         count.usable = static_cast<int32_t>(present);
@@ -137,19 +137,31 @@ RecordCount CountRecords(const TFileHeader& header, int64_t length) {
     return count;
 }
 
-bool SaveExperiment(TFileHeader& workHeader, TChannels& channels, TAnalysisBlock& block,
-                    std::span<int16_t> samples, const fs::path& path, const WarningSink& sink) {
+int32_t WholeRecords(const TFileHeader& header, int64_t length) {
+    if (header.RecordBytes <= 0)
+        return 0;
+    const int64_t whole = std::max<int64_t>(0, (length - header.DataStart) / header.RecordBytes);
+    return static_cast<int32_t>(std::min<int64_t>(whole, INT32_MAX));
+}
+
+SaveOutcome SaveExperiment(TFileHeader& workHeader, TChannels& channels, TAnalysisBlock& block,
+                           std::span<int16_t> samples, const fs::path& path,
+                           const WarningSink& sink) {
     const std::string shown = path.string();
     auto fail = [&](const std::string& why) {
         Warn(sink, " Experiment not saved to " + shown + ": " + why + " ");
-        return false;
+        return SaveOutcome::NotSaved;
     };
+    // The copy's own warnings are folded into the one message of a failed save; a header line
+    // that does not fit (" Array Full ") is told as it comes.
+    const WarningSink quiet;
 
     ReplacementPlan plan = PlanReplacement(path);
     if (!plan.problem.empty())
         return fail(plan.problem + ".");
     const fs::path& target = plan.target;
     std::error_code ec;
+    RemoveLeftOverHiddenFiles(plan);
     const int fd = CreateHiddenFile(plan);
     if (fd < 0)
         return fail("no file can be made in its folder (" + ErrnoText(errno) + ").");
@@ -165,10 +177,12 @@ bool SaveExperiment(TFileHeader& workHeader, TChannels& channels, TAnalysisBlock
     local.FileName = shown; // messages name the file the user chose
     local.FileHandle = file.get();
     const CopyOutcome copy =
-        CopyRecords(workHeader, local, local.NumRecords, channels, block, samples, sink);
+        CopyRecords(workHeader, local, local.NumRecords, channels, block, samples, quiet);
     std::string why = copy.failure;
-    if (why.empty() && !WriteFileHeader(local, channels, sink))
-        why = "its header could not be written.";
+    if (const WriteOutcome header =
+            why.empty() ? StoreFileHeader(local, channels, sink) : WriteOutcome{};
+        !header.ok())
+        why = "its header could not be written (" + ErrnoText(header.error) + ").";
     if (why.empty() && std::fflush(file.get()) != 0)
         why = "the file could not be written (" + ErrnoText(errno) + ").";
     if (why.empty() && !(why = SyncFile(::fileno(file.get()))).empty())
@@ -182,16 +196,17 @@ bool SaveExperiment(TFileHeader& workHeader, TChannels& channels, TAnalysisBlock
         return fail(why + " Any earlier file of that name is unchanged.");
     }
     if (const std::string folder = SyncFolder(target); !folder.empty()) {
-        Warn(sink, " Experiment saved to " + shown + ", but " + folder +
-                       "; it may be lost if the computer stops now. ");
-        return false;
+        Warn(sink, " Experiment saved to " + shown + ", but it is not confirmed on disk: " +
+                       folder + ". It may be lost if the computer stops now. ");
+        return SaveOutcome::NotConfirmed;
     }
-    return true;
+    return SaveOutcome::Saved;
 }
 
 LoadResult LoadExperiment(const fs::path& path, TFileHeader& workHeader, TChannels& channels,
                           TAnalysisBlock& block, std::span<int16_t> samples,
-                          const WarningSink& sink, const std::function<bool()>& startFresh) {
+                          const WarningSink& sink, const std::function<bool()>& startFresh,
+                          RecordsToLoad which) {
     LoadResult result;
     result.fileName = path.string();
     const std::string& name = result.fileName;
@@ -201,7 +216,10 @@ LoadResult LoadExperiment(const fs::path& path, TFileHeader& workHeader, TChanne
     };
 
     std::error_code ec;
-    if (!fs::exists(path, ec)) {
+    const bool present = fs::exists(path, ec);
+    if (ec) // a loop of symbolic links, a folder that may not be searched, ...
+        return refuse(ec.message() + ".");
+    if (!present) {
         Warn(sink, " File does not exist ");
         return result;
     }
@@ -245,7 +263,8 @@ LoadResult LoadExperiment(const fs::path& path, TFileHeader& workHeader, TChanne
     const RecordCount counted = CountRecords(header, length);
     if (!counted.refusal.empty())
         return refuse(counted.refusal);
-    const int32_t count = counted.usable;
+    const int32_t count =
+        which == RecordsToLoad::WholeRecords ? WholeRecords(header, length) : counted.usable;
     std::string shortfall;
     if (!counted.shortfall.empty())
         shortfall =

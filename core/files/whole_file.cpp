@@ -1,5 +1,6 @@
 #include "whole_file.h"
 
+#include "left_over_hidden_files.h"
 #include "replacement_file.h"
 
 #include <cerrno>
@@ -32,13 +33,14 @@ std::string WriteAll(int fd, std::string_view bytes) {
 
 } // namespace
 
-std::string WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
+WholeFileResult WriteWholeFileAt(const std::filesystem::path& path, std::string_view bytes) {
     ReplacementPlan plan = PlanReplacement(path);
     if (!plan.problem.empty())
-        return plan.problem;
+        return {false, plan.problem};
+    RemoveLeftOverHiddenFiles(plan);
     const int fd = CreateHiddenFile(plan);
     if (fd < 0)
-        return Reason(errno);
+        return {false, Reason(errno)};
     const std::string& temp = plan.pattern;
     std::string why = WriteAll(fd, bytes);
     if (why.empty())
@@ -49,9 +51,13 @@ std::string WriteWholeFile(const std::filesystem::path& path, std::string_view b
         why = RenameOver(temp, plan.target);
     if (!why.empty()) {
         ::unlink(temp.c_str());
-        return why;
+        return {false, why};
     }
-    return SyncFolder(plan.target);
+    return {true, SyncFolder(plan.target)};
+}
+
+std::string WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
+    return WriteWholeFileAt(path, bytes).problem;
 }
 
 } // namespace tav
