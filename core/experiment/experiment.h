@@ -4,8 +4,9 @@
 // block, the model and its normal copy, the random generator, the sample buffer, the display
 // list, the stimulus settings and the main loop's and cursors' state. It offers the procedure
 // as operations (new, sweep in slices, commit, select and read records, cursor readout, drugs
-// and ions, save, load); the window turns events into these operations and draws what they
-// leave, tavsim drives them from a command line, and tests drive them with no window at all.
+// and ions, save, load, a seed and a teacher's scenario); the window turns events into these
+// operations and draws what they leave, tavsim drives them from a command line, and tests drive
+// them with no window at all.
 //
 // Texts for the student go to the warning sink; every file operation also returns a FileResult.
 
