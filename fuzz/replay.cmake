@@ -2,7 +2,7 @@
 # (fuzz/corpus/NAME for fuzz_NAME) as a test of the normal build.
 set(TAV_FUZZ_DIR ${PROJECT_SOURCE_DIR}/fuzz)
 foreach(name data_file analysis experiment_log record_range left_over_work_files
-             tavsim_command_line)
+             tavsim_command_line scenario)
   add_executable(fuzz_${name}_replay ${TAV_FUZZ_DIR}/fuzz_${name}.cpp ${TAV_FUZZ_DIR}/replay_main.cpp)
   target_link_libraries(fuzz_${name}_replay PRIVATE tavcore)
   add_test(NAME fuzz_${name}_corpus COMMAND fuzz_${name}_replay ${TAV_FUZZ_DIR}/corpus/${name})

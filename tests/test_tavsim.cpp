@@ -3,19 +3,24 @@
 // the reference sweeps, the dump and CSV forms, and no partial file when writing fails.
 
 #include "experiment/experiment.h"
+#include "experiment/scenario_session.h"
 #include "files/data_file.h"
+#include "model/noise_free_figures.h"
 #include "reference_sweeps.h"
 #include "scratch_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -172,6 +177,12 @@ TEST(TavsimCommandLine, BadInputIsRefusedWithStatusTwo) {
         {"analysis option alone", {"--json"}, "--json"},
         {"threshold without a number", {"--analyse", "x.tav", "--threshold", "abc"}, "abc"},
         {"analyse mixed with a simulation", {"--analyse", "x.tav", "--sweeps", "2"}, "--analyse"},
+        {"seed beyond 32 bits", {"--seed", "4294967296"}, "4294967296"},
+        {"seed that is no number", {"--seed", "-3"}, "--seed"},
+        {"student without a scenario", {"--student", "Ann"}, "--student"},
+        {"unknown drug without a scenario", {"--drug", "x=2e-6"}, "--drug x"},
+        {"class pack beside a simulation", {"--class", "s.tavs"}, "--class"},
+        {"marking without its answers", {"--mark", "key.csv"}, "--mark"},
     };
     TempDir dir;
     for (const auto& row : rows) {
@@ -738,5 +749,215 @@ TEST(TavsimAnalyse, RecordsWithUnusableStoredValuesAreLeftOutWithANote) {
         EXPECT_NE(run.out.find("{\"record\": " + std::to_string(c.record == 4 ? 3 : 4) + ","),
                   std::string::npos)
             << run.out;
+    }
+}
+
+namespace {
+
+// The names in `folder`, sorted.
+std::vector<std::string> NamesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The text of every file in `folder`, one after another.
+std::string EveryFile(const fs::path& folder) {
+    std::string all;
+    for (const auto& entry : fs::directory_iterator(folder))
+        all += ReadAll(entry.path());
+    return all;
+}
+
+} // namespace
+
+TEST(TavsimScenario, SeedsGiveTheirOwnRecordsAndNoSeedTodays) {
+    TempDir dir;
+    WriteAll(dir.path / "plain.tavs", "title=Plain\nstim=nerve\n");
+    WriteAll(dir.path / "class.tavs", "title=Class\nstim=nerve\nvariation=student\n");
+    auto truth = [&](std::vector<std::string> args) {
+        args.insert(args.end(), {"--sweeps", "3", "--truth"});
+        const RunResult r = RunTavsim(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out;
+    };
+    const std::string today = truth({"--stim", "nerve"});
+    EXPECT_EQ(truth({"--scenario", (dir.path / "plain.tavs").string()}), today);
+    const std::string seeded = truth({"--stim", "nerve", "--seed", "4294967295"});
+    EXPECT_NE(seeded, today);
+    EXPECT_EQ(truth({"--stim", "nerve", "--seed", "4294967295"}), seeded);
+    EXPECT_NE(truth({"--stim", "nerve", "--seed", "0"}), seeded);
+
+    // Each student's seed: the same records on every run, other records for another seed.
+    const std::string class_ = (dir.path / "class.tavs").string();
+    const RunResult ann = RunTavsim({"--scenario", class_, "--seed", "11", "--csv"});
+    ASSERT_EQ(ann.status, 0) << ann.err;
+    EXPECT_EQ(RunTavsim({"--scenario", class_, "--seed", "11", "--csv"}).out, ann.out);
+    EXPECT_NE(RunTavsim({"--scenario", class_, "--seed", "12", "--csv"}).out, ann.out);
+    const RunResult noSeed = RunTavsim({"--scenario", class_});
+    EXPECT_EQ(noSeed.status, 2);
+    EXPECT_NE(noSeed.err.find("--seed"), std::string::npos) << noSeed.err;
+}
+
+TEST(TavsimScenario, TheHiddenDrugsNameIsInNoOutput) {
+    TempDir dir;
+    const fs::path scenario = dir.path / "unknown.tavs";
+    WriteAll(scenario, "title=Which drug?\nstim=nerve\nunknown=tub\nlock=drugs\nlock=ions\n"
+                       "lock=stimulus\n");
+    const fs::path out = dir.path / "out";
+    fs::create_directory(out);
+    std::string seen;
+    for (const std::vector<std::string>& extra :
+         {std::vector<std::string>{"--out", (out / "a.tav").string()},
+          {"--csv"},
+          {"--truth"},
+          {}}) {
+        std::vector<std::string> args = {"--scenario", scenario.string(), "--student", "Ann",
+                                         "--drug",     "x=2e-6",          "--sweeps",  "2"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const RunResult r = RunTavsim(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        seen += r.out + r.err;
+    }
+    seen += EveryFile(out);
+    EXPECT_NE(seen.find("drug X 2E-6 M"), std::string::npos) << seen; // the log beside a.tav
+    EXPECT_NE(seen.find("scenario \"Which drug?\", student Ann"), std::string::npos);
+    for (const char* name : {"tub", "Tubocurarine"})
+        EXPECT_EQ(seen.find(name), std::string::npos) << name;
+
+    // What the scenario locks is refused, nothing written.
+    for (const std::vector<std::string>& locked : {std::vector<std::string>{"--drug", "neo=1e-7"},
+                                                   {"--ion", "ca=1"},
+                                                   {"--stim", "muscle"}}) {
+        std::vector<std::string> args = {"--scenario", scenario.string(), "--out",
+                                         (dir.path / "locked.tav").string()};
+        args.insert(args.end(), locked.begin(), locked.end());
+        const RunResult r = RunTavsim(args);
+        EXPECT_EQ(r.status, 2) << locked[0];
+        EXPECT_NE(r.err.find("locks"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(dir.path / "locked.tav"));
+
+    WriteAll(dir.path / "bad.tavs", "title=t\n# fine\nion=ca=lots\n");
+    const RunResult bad = RunTavsim({"--scenario", (dir.path / "bad.tavs").string()});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("bad.tavs, line 3: ion=ca needs a concentration"), std::string::npos)
+        << bad.err;
+}
+
+TEST(TavsimClass, APackPerRosterWithTheKeyOfEachStudentsOwnPreparation) {
+    TempDir dir;
+    const std::string scenario = "# the class\ntitle=Identify the unknown drug\nstim=nerve\n"
+                                 "ion=ca=1\nunknown=random\nvariation=student\nseed=1\n";
+    WriteAll(dir.path / "class.tavs", scenario);
+    WriteAll(dir.path / "roster.txt",
+             "\xEF\xBB\xBF Ann Smith \r\n\n# not a student\nZo\xC3\xAB \xC3\x9Cnal\nO'Brien, "
+             "\"Pat\"\n../etc/passwd\nann_smith\n");
+    const fs::path pack = dir.path / "pack";
+    const std::vector<std::string> args = {"--class",   (dir.path / "class.tavs").string(),
+                                           "--roster",  (dir.path / "roster.txt").string(),
+                                           "--out-dir", pack.string()};
+    const RunResult r = RunTavsim(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(NamesIn(pack),
+              (std::vector<std::string>{"Ann_Smith.tavs", "O_Brien_Pat.tavs",
+                                        "Zo\xC3\xAB_\xC3\x9Cnal.tavs", "ann_smith-2.tavs",
+                                        "etc_passwd.tavs", "marking-key.csv"}));
+
+    const std::vector<std::string> key = Lines(ReadAll(pack / "marking-key.csv"));
+    ASSERT_EQ(key.size(), 6u);
+    EXPECT_EQ(key[0], "student,seed,unknown_drug,resting_mV,mepp_mV,quantal_content");
+    const std::vector<std::string> files = {"Ann_Smith.tavs", "Zo\xC3\xAB_\xC3\x9Cnal.tavs",
+                                            "O_Brien_Pat.tavs", "etc_passwd.tavs",
+                                            "ann_smith-2.tavs"};
+    const std::vector<std::string> names = {"Ann Smith", "Zo\xC3\xAB \xC3\x9Cnal",
+                                            "O'Brien, \"Pat\"", "../etc/passwd", "ann_smith"};
+    std::set<std::string> seeds;
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        const ScenarioRead own = ReadScenarioFile(pack / files[i]);
+        ASSERT_TRUE(own.ok()) << own.error.message;
+        EXPECT_EQ(own.scenario.student, names[i]);
+        ASSERT_TRUE(own.scenario.seed.has_value());
+        EXPECT_NE(*own.scenario.seed, 1u);
+        seeds.insert(std::to_string(*own.scenario.seed));
+        // The key's row: this student's figures, from the model itself at the scenario's bath.
+        const SessionStart start = StartSession(own.scenario, std::nullopt, std::nullopt);
+        const NoiseFreeFigures f = ComputeNoiseFreeFigures(StartingModel(start.session));
+        char figures[96];
+        std::snprintf(figures, sizeof figures, "%.2f,%.3f,%.2f", f.restingMv, f.meppMv,
+                      f.quantalContent);
+        const std::string student = i == 2 ? "\"O'Brien, \"\"Pat\"\"\"" : names[i];
+        EXPECT_EQ(key[i + 1], student + "," + std::to_string(*own.scenario.seed) + "," +
+                                  std::string(RowOf(*start.session.unknown).commandName) + "," +
+                                  figures);
+        EXPECT_NE(ReadAll(pack / files[i]).find("# the class\ntitle=Identify"), std::string::npos);
+    }
+    EXPECT_EQ(seeds.size(), files.size());
+
+    // A second pack into the same folder changes nothing.
+    const std::string before = EveryFile(pack);
+    const RunResult again = RunTavsim(args);
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("already holds"), std::string::npos) << again.err;
+    EXPECT_EQ(EveryFile(pack), before);
+
+    WriteAll(dir.path / "twice.txt", "Ann\nBob\nANN\n");
+    const RunResult twice =
+        RunTavsim({"--class", (dir.path / "class.tavs").string(), "--roster",
+                   (dir.path / "twice.txt").string(), "--out-dir", (dir.path / "other").string()});
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_NE(twice.err.find("lines 1 and 3"), std::string::npos) << twice.err;
+    EXPECT_FALSE(fs::exists(dir.path / "other" / "marking-key.csv"));
+}
+
+TEST(TavsimMark, EachAnswerAgainstTheStudentsOwnTruth) {
+    TempDir dir;
+    WriteAll(dir.path / "key.csv",
+             "student,seed,unknown_drug,resting_mV,mepp_mV,quantal_content\r\n"
+             "Ann,1,dap,-82.00,2.000,40.00\r\n"
+             "\"Lee, Bo\",2,,-86.50,1.500,8.00\r\n");
+    WriteAll(dir.path / "answers.csv", "Student,Quantity,Value\n"
+                                       "Ann,unknown_drug, 3,4-Diaminopyridine \n"
+                                       "Ann,resting_mV,-84.0\n"
+                                       "Ann,mepp_mV,2.21\n"
+                                       "ann,quantal_content,\"30,0\"\n"
+                                       "\"Lee, Bo\",resting_mV,\xE2\x88\x92"
+                                       "84.4 mV\n"
+                                       "\"Lee, Bo\",mepp_mV,1.35\n"
+                                       "\"Lee, Bo\",quantal_content,ten\n"
+                                       "Max,resting_mV,-80\n");
+    const RunResult r = RunTavsim({"--mark", (dir.path / "key.csv").string(), "--answers",
+                                   (dir.path / "answers.csv").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "student,quantity,answer,truth,verdict\n"
+                     "Ann,unknown_drug,\"3,4-Diaminopyridine\",dap,ok\n"
+                     "Ann,resting_mV,-84.0,-82.00,ok\n"
+                     "Ann,mepp_mV,2.21,2.000,wrong\n"
+                     "Ann,quantal_content,\"30,0\",40.00,ok\n"
+                     "\"Lee, Bo\",resting_mV,\xE2\x88\x92"
+                     "84.4 mV,-86.50,wrong\n"
+                     "\"Lee, Bo\",mepp_mV,1.35,1.500,ok\n"
+                     "\"Lee, Bo\",quantal_content,ten,8.00,wrong\n");
+    EXPECT_NE(r.err.find("no student Max"), std::string::npos) << r.err;
+
+    WriteAll(dir.path / "notakey.csv", "student,seed\nAnn,1\n");
+    WriteAll(dir.path / "broken.csv", "student,quantity,value\nAnn,\"resting_mV,-80\n");
+    const struct {
+        std::string key, answers, says;
+    } unreadable[] = {
+        {"notakey.csv", "answers.csv", "is not student,seed,unknown_drug"},
+        {"missing.csv", "answers.csv", "cannot read the marking key"},
+        {"key.csv", "broken.csv", "line 2: a quoted field is not closed"},
+        {"key.csv", "key.csv", "its first line is not student,quantity,value"},
+    };
+    for (const auto& u : unreadable) {
+        const RunResult bad = RunTavsim(
+            {"--mark", (dir.path / u.key).string(), "--answers", (dir.path / u.answers).string()});
+        EXPECT_EQ(bad.status, 1) << u.says;
+        EXPECT_EQ(bad.out, "");
+        EXPECT_NE(bad.err.find(u.says), std::string::npos) << bad.err;
     }
 }

@@ -2,10 +2,12 @@
 
 #include "experiment/drug_table.h"
 #include "experiment/ion_table.h"
+#include "experiment/text_case.h"
 #include "tool_error.h"
 
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -72,16 +74,65 @@ double ParseThreshold(std::string_view text) {
     return value;
 }
 
+uint32_t ParseSeed(std::string_view text) {
+    uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() ||
+        value > std::numeric_limits<uint32_t>::max())
+        throw UsageError("--seed takes a whole number from 0 to 4294967295, not \"" +
+                         std::string(text) + "\"");
+    return static_cast<uint32_t>(value);
+}
+
+std::string FileName(const Word& w, std::string_view value) {
+    if (value.empty())
+        throw UsageError(std::string(w.option) + " needs a file name");
+    return std::string(value);
+}
+
+// The options of the class pack and of marking; false when `w` is none of them.
+bool TeacherOption(const Word& w, CommandLine& cl, const std::function<std::string_view()>& value) {
+    std::string* target = w.option == "--class"     ? &cl.classScenario
+                          : w.option == "--roster"  ? &cl.roster
+                          : w.option == "--out-dir" ? &cl.outDir
+                          : w.option == "--mark"    ? &cl.markingKey
+                          : w.option == "--answers" ? &cl.answers
+                                                    : nullptr;
+    if (target == nullptr)
+        return false;
+    *target = FileName(w, value());
+    return true;
+}
+
+// The class pack's or marking's action once every option is read; Simulate when neither.
+CommandLine::Action TeacherAction(const CommandLine& cl, bool otherOption) {
+    const bool pack = !cl.classScenario.empty() || !cl.roster.empty() || !cl.outDir.empty();
+    const bool mark = !cl.markingKey.empty() || !cl.answers.empty();
+    if (!pack && !mark)
+        return CommandLine::Action::Simulate;
+    if ((pack && mark) || otherOption)
+        throw UsageError(pack ? "--class, --roster and --out-dir take no other options"
+                              : "--mark and --answers take no other options");
+    if (pack && (cl.classScenario.empty() || cl.roster.empty() || cl.outDir.empty()))
+        throw UsageError("a class pack needs --class SCENARIO, --roster ROSTER and --out-dir DIR");
+    if (mark && (cl.markingKey.empty() || cl.answers.empty()))
+        throw UsageError("marking needs --mark KEY and --answers ANSWERS");
+    return pack ? CommandLine::Action::ClassPack : CommandLine::Action::Mark;
+}
+
 TypedSetting ParseSetting(std::string_view option, std::string_view value, bool drug) {
     const size_t eq = value.find('=');
     const std::string_view name = value.substr(0, eq);
     if (eq == std::string_view::npos || name.empty() || eq + 1 == value.size())
         throw UsageError(std::string(option) + " takes NAME=" + (drug ? "CONC" : "MM") +
                          ", not \"" + std::string(value) + "\"");
-    if (drug ? !tav::DrugNamed(name) : !tav::IonNamed(name))
+    const bool unknownDrug = drug && tav::EqualIgnoringCase(name, UnknownDrugCommandName);
+    if (drug ? !tav::DrugNamed(name) && !unknownDrug : !tav::IonNamed(name))
         throw UsageError(std::string(drug ? "unknown drug \"" : "unknown ion \"") +
                          std::string(name) + "\" (" +
-                         (drug ? NameList(tav::DrugTable) : NameList(tav::IonTable)) + ")");
+                         (drug ? NameList(tav::DrugTable) + ", or x for a scenario's unknown drug"
+                               : NameList(tav::IonTable)) +
+                         ")");
     return {std::string(name), std::string(value.substr(eq + 1))};
 }
 
@@ -124,6 +175,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
             (w.option == "--dump" ? dump : analyse) = true;
             continue;
         }
+        if (TeacherOption(w, cl, value))
+            continue;
         if (w.option == "--threshold" || w.option == "--correct" || w.option == "--json") {
             analysisOption = true;
             if (w.option == "--threshold") {
@@ -137,10 +190,19 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
         simulationOption = true;
         if (w.option == "--stim") {
             cl.stimulus.mode = ParseStim(value());
+            cl.stimGiven = true;
         } else if (w.option == "--amplitude") {
             cl.stimulus.amplitudeText = std::string(value());
+            cl.amplitudeGiven = true;
         } else if (w.option == "--duration") {
             cl.stimulus.durationText = std::string(value());
+            cl.durationGiven = true;
+        } else if (w.option == "--seed") {
+            cl.seed = ParseSeed(value());
+        } else if (w.option == "--scenario") {
+            cl.scenarioFile = FileName(w, value());
+        } else if (w.option == "--student") {
+            cl.student = std::string(value());
         } else if (w.option == "--drug") {
             cl.drugs.push_back(ParseSetting(w.option, value(), true));
         } else if (w.option == "--ion") {
@@ -166,6 +228,14 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
         throw UsageError("--truth writes to standard output: not with --csv or --out -");
     if (dump && analyse)
         throw UsageError("--dump and --analyse cannot be given together");
+    if (cl.student && cl.scenarioFile.empty())
+        throw UsageError("--student goes with --scenario");
+    for (const TypedSetting& d : cl.drugs)
+        if (tav::EqualIgnoringCase(d.name, UnknownDrugCommandName) && cl.scenarioFile.empty())
+            throw UsageError("--drug x applies a scenario's unknown drug: give --scenario FILE");
+    cl.action = TeacherAction(cl, simulationOption || dump || analyse || analysisOption || cl.csv);
+    if (cl.action != CommandLine::Action::Simulate)
+        return cl;
     if (analysisOption && !analyse)
         throw UsageError("--threshold, --correct and --json go with --analyse");
     if (analyse) {
@@ -186,6 +256,9 @@ std::string_view UsageText() {
   tavsim [--stim none|nerve|muscle] [--amplitude TEXT] [--duration TEXT]
          [--drug NAME=CONC]... [--ion NAME=MM]... [--sweeps N] [--out FILE] [--csv]
   tavsim [simulation options] --truth [--out FILE]
+  tavsim [--seed N] [--scenario FILE [--student NAME]] [simulation options]
+  tavsim --class SCENARIO --roster ROSTER --out-dir DIR
+  tavsim --mark KEY --answers ANSWERS
   tavsim --dump FILE [--csv]
   tavsim --analyse FILE [--threshold MV] [--correct] [--json]
   tavsim --help
@@ -208,6 +281,17 @@ start-up: a fresh experiment, then N presses of "Do Sweep" (default 1).
                       the file to standard output
   --csv               write the records to standard output as CSV: time_ms, then one column
                       of membrane potential in mV per record
+  --seed N            draw the preparation's random numbers from seed N (0 to 4294967295):
+                      the same seed and options give the same records, byte for byte.
+                      Without a seed (and without a scenario's seed) the records are those
+                      the program always makes after start-up
+  --scenario FILE     start from a scenario file: its bath, stimulus, unknown drug, seed and
+                      student's preparation; the other options act on top of it, except
+                      those the scenario locks. --seed replaces the scenario's seed
+  --student NAME      with --scenario: the student running it, in place of the file's.
+                      Under a scenario, --out FILE also writes the log beside FILE, as
+                      saving does: the scenario's title, the student and the seed
+  --drug x=CONC       with a scenario that has an unknown drug: apply it ("Drug X")
   --truth             print, per sweep, the quanta the nerve stimulus released and the
                       spontaneous quanta, as CSV (sweep,evoked_quanta,spontaneous_quanta),
                       in place of the summary; with --out FILE the file is written too
@@ -221,9 +305,25 @@ start-up: a fresh experiment, then N presses of "Do Sweep" (default 1).
                       least 0.2 mV)
   --correct           correct each end-plate potential for non-linear summation
   --json              the analysis as one JSON object
+  --class SCENARIO    make a class pack: for every student named in --roster (one name a
+                      line; blank lines and lines beginning with # are skipped), write
+                      DIR/NAME.tavs (the scenario with student= and a fresh seed=, NAME made
+                      safe for a file name) and DIR/marking-key.csv:
+                      student,seed,unknown_drug,resting_mV,mepp_mV,quantal_content (the
+                      noise-free values of each student's preparation at the scenario's bath).
+                      Nothing is written when DIR already holds any of these files
+  --roster ROSTER     the class list for --class
+  --out-dir DIR       the folder for --class (made when missing)
+  --mark KEY          mark the answers in --answers (CSV: student,quantity,value; quantities
+                      as the key's columns) against a marking key; prints CSV
+                      student,quantity,answer,truth,verdict with ok, wrong or missing.
+                      Resting potential within 2 mV, MEPP within 10 %, quantal content within
+                      25 %, the drug by its short or full name in any case
+  --answers ANSWERS   the students' answers for --mark
 
-Without --out or --csv the records are summarised, one line each. Exit status: 0 done,
-1 a file could not be read or written, 2 the command line was not understood.
+Without --out or --csv the records are summarised, one line each. Exit status: 0 done
+(also once answers are marked, whatever the verdicts), 1 a file could not be read or
+written, 2 the command line was not understood.
 )";
 }
 

@@ -1,6 +1,8 @@
 // tavsim: the simulated recording rig without a window. Records sweeps as the program would
-// after start-up, writes them as an experiment file or CSV, and shows what a data file holds.
+// after start-up (or under a seed or a teacher's scenario), writes them as an experiment file or
+// CSV, and shows what a data file holds; for teachers, makes class packs and marks answers.
 
+#include "class_pack.h"
 #include "command_line.h"
 #include "csv_output.h"
 #include "data_file_input.h"
@@ -9,7 +11,9 @@
 #include "experiment/analysis_report.h"
 #include "experiment/experiment.h"
 #include "experiment/stored_records.h"
+#include "marking.h"
 #include "record_image.h"
+#include "scenario_options.h"
 #include "terminal_text.h"
 #include "text_numbers.h"
 #include "text_output.h"
@@ -95,11 +99,11 @@ void WriteTruth(int32_t sweep, const tav::Experiment& experiment, TextOutput& ou
 void Simulate(const CommandLine& cl, TextOutput& out) {
     tav::Experiment experiment(PrintWarning, {}, tav::WorkFileName::Removed);
     StartUp(experiment);
-    for (const TypedSetting& d : cl.drugs)
-        experiment.ApplyDrug(*tav::DrugNamed(d.name), d.text);
+    SetUpSession(experiment, cl);
+    ApplyDrugs(experiment, cl);
     if (!cl.ions.empty())
         ApplyIons(experiment, cl.ions);
-    experiment.setStimulus(cl.stimulus);
+    experiment.setStimulus(StimulusFor(experiment, cl));
 
     // Records go to the file as they are made: the experiment file asked for, or a scratch
     // file for CSV and the summary, read back when the sweeps are done.
@@ -117,8 +121,10 @@ void Simulate(const CommandLine& cl, TextOutput& out) {
         file.Append(SavedRecord(experiment, image));
     }
     file.Finish(experiment.WorkHeader(), experiment.Channels(), PrintWarning);
-    if (toFile)
+    if (toFile) {
         file.Publish();
+        WriteScenarioLog(experiment, cl, cl.out);
+    }
     if (cl.out == StandardOutputName) {
         out.Flush();
         file.CopyTo(stdout);
@@ -181,6 +187,12 @@ int main(int argc, char** argv) {
             break;
         case CommandLine::Action::Simulate:
             Simulate(cl, out);
+            break;
+        case CommandLine::Action::ClassPack:
+            MakeClassPack(cl, out);
+            break;
+        case CommandLine::Action::Mark:
+            MarkAnswers(cl, out, PrintWarning);
             break;
         }
         out.Flush();

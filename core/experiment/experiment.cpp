@@ -12,6 +12,7 @@
 #include "files/work_file_log.h"
 #include "files/work_file_messages.h"
 #include "model/concentrations.h"
+#include "model/seed_streams.h"
 #include "model/sweep.h"
 #include "preparation.h"
 #include "text_case.h"
@@ -206,6 +207,8 @@ FileResult Experiment::NewExperiment() {
     ClearDisplayList(displayList_);
     experimentFile_.clear();
     StartLog("new experiment");
+    if (session_)
+        SetUpScenario();
     return written;
 }
 
@@ -258,6 +261,8 @@ void Experiment::StartSweep() {
     sweepPos_ = 1;
     sweepChannel_ = header_.NumChannels - 1;
     model_.SampleIndex = 0;
+    if (seed_)
+        rng_.SetState(SweepGeneratorState(*seed_, header_.NumRecords + 1));
     loopState_ = LoopState::lsSweep;
 }
 
@@ -430,11 +435,17 @@ void Experiment::ZoomOut() {
 }
 
 float Experiment::DrugConcentration(Drug drug) const {
+    if (hidden_ && hidden_->drug == drug)
+        return hidden_->named;
     return (model_.*RowOf(drug).field).Conc;
 }
 
 void Experiment::ApplyDrug(Drug drug, std::string_view typed) {
     const DrugRow& row = RowOf(drug);
+    if (hidden_ && hidden_->drug == drug) {
+        ApplyHiddenDose(hidden_->named, typed, LowerCase(row.dialogName));
+        return;
+    }
     TDrug& target = model_.*row.field;
     const float before = target.Conc;
     target.Conc = TypedConcentration(typed, target.Conc);
@@ -444,6 +455,8 @@ void Experiment::ApplyDrug(Drug drug, std::string_view typed) {
 
 void Experiment::RemoveAllDrugs() {
     tav::RemoveAllDrugs(model_);
+    if (hidden_)
+        hidden_->named = hidden_->unknown = 0;
     LogChange("all drugs washed out");
 }
 
@@ -475,7 +488,7 @@ void Experiment::SetTemperature(float celsius) {
 }
 
 std::vector<std::string> Experiment::StatusLines() const {
-    return tav::StatusLines(model_, normalModel_);
+    return tav::StatusLines(model_, normalModel_, hidden_);
 }
 
 FileResult Experiment::Save(const fs::path& path) {
@@ -556,6 +569,8 @@ FileResult Experiment::Load(const fs::path& path) {
         header_.Unsaved = false;
         experimentFile_ = path;
         TakeLogBeside(path, records);
+        if (session_)
+            ContinueScenario();
     }
     return loaded;
 }
@@ -569,6 +584,8 @@ FileResult Experiment::Recover(const fs::path& path, int32_t records) {
     std::optional<ExperimentLog> kept = KeptWorkFileLog(path, taken);
     StartLog("recovered " + RecordsText(taken) + " from a left-over work file",
              kept ? std::move(*kept) : ExperimentLog{});
+    if (session_)
+        ContinueScenario();
     FileResult written = WriteHeader();
     if (written.ok() && taken < records)
         return {FileFailure::RecordNotWritten, header_.FileName};

@@ -4,8 +4,9 @@
 // block, the model and its normal copy, the random generator, the sample buffer, the display
 // list, the stimulus settings and the main loop's and cursors' state. It offers the procedure
 // as operations (new, sweep in slices, commit, select and read records, cursor readout, drugs
-// and ions, save, load); the window turns events into these operations and draws what they
-// leave, tavsim drives them from a command line, and tests drive them with no window at all.
+// and ions, save, load, a seed and a teacher's scenario); the window turns events into these
+// operations and draws what they leave, tavsim drives them from a command line, and tests drive
+// them with no window at all.
 //
 // Texts for the student go to the warning sink; every file operation also returns a FileResult.
 
@@ -20,6 +21,8 @@
 #include "model/deviates.h"
 #include "model/model_parameters.h"
 #include "model/stimulus.h"
+#include "preparation.h"
+#include "scenario_session.h"
 
 #include <array>
 #include <cstdint>
@@ -162,18 +165,48 @@ public:
     void ZoomOut();
 
     // --- Drugs and ions ---
+    // A scenario's hidden drug applied by its own name is kept apart from its dose as the
+    // unknown drug: these tell and set the named dose alone, the model acting on both.
     [[nodiscard]] float DrugConcentration(Drug drug) const;
     // The concentration typed in the dialog (mol/l, units ignored; no number keeps it).
     void ApplyDrug(Drug drug, std::string_view typed);
+    // Every drug washed out, the unknown drug too.
     void RemoveAllDrugs();
     // The external concentrations typed in the ion dialog's five boxes (IonTable order, mmol/l);
     // a box without a number keeps its ion's concentration.
     void SetIons(const std::array<std::string, 5>& typedExternal);
     // Internal and external concentrations of every ion back to the normal model's.
     void ResetIonsToNormal();
+    // The status memo's lines; the unknown drug's as "X= %.4gM".
     [[nodiscard]] std::vector<std::string> StatusLines() const;
     // The bath temperature (degrees Celsius) and the RT/F it gives.
     void SetTemperature(float celsius);
+
+    // --- Seed and scenario ---
+    // Sweeps draw their random numbers from `seed`: each record's afresh from the seed and the
+    // record's number, so that the same seed and actions give the same records and an experiment
+    // opened again goes on as it would have. Without a seed, the one sequence the program has
+    // always drawn, from its start.
+    void SetSeed(std::optional<uint32_t> seed) { seed_ = seed; }
+    [[nodiscard]] std::optional<uint32_t> Seed() const { return seed_; }
+    // Runs `session` from now on: its seed, then a fresh experiment (NewExperiment) of the
+    // session's preparation with the scenario's starting bath and stimulus, its normal model that
+    // preparation without drugs, and the log telling the scenario, student and seed. Every later
+    // NewExperiment starts the scenario again; Load and Recover go on with it.
+    FileResult StartScenario(ScenarioSession session);
+    // The session running; null without a scenario.
+    [[nodiscard]] const ScenarioSession* ActiveScenario() const {
+        return session_ ? &*session_ : nullptr;
+    }
+    // Whether the scenario locks these controls (false without a scenario).
+    [[nodiscard]] bool Locked(ScenarioLock lock) const;
+    // Whether the scenario has an unknown drug, applied as UnknownDrugLabel.
+    [[nodiscard]] bool HasUnknownDrug() const { return hidden_.has_value(); }
+    // The unknown drug's concentration as applied by ApplyUnknownDrug (mol/l; 0 without one).
+    [[nodiscard]] float UnknownDrugConcentration() const;
+    // The concentration typed for the unknown drug (as ApplyDrug reads it), logged as "drug X";
+    // nothing without an unknown drug. The drug's own name appears nowhere.
+    void ApplyUnknownDrug(std::string_view typed);
 
     // --- Experiment files ---
     // Copies the records into an experiment file, then the log beside it as LogPathFor(path);
@@ -249,6 +282,16 @@ private:
     void LogStimulus();
     // After a load of `records` records: the log beside `path` taken over, or kept aside.
     void TakeLogBeside(const std::filesystem::path& path, int32_t records);
+    // The session's preparation, bath and stimulus set on a fresh experiment, and logged.
+    void SetUpScenario();
+    // The scenario's bath at the start, as log entries.
+    void LogStartingBath();
+    // After a load or recovery: the log tells that the session goes on, and the student is
+    // warned when the log tells of another scenario, student or seed.
+    void ContinueScenario();
+    // `dose` (the hidden drug's named or unknown part) to the typed concentration, logged as
+    // `name`, the model holding the sum of both parts.
+    void ApplyHiddenDose(float& dose, std::string_view typed, std::string_view name);
     // Before the log is written to `logPath`: a refused log there is kept aside, as Save tells.
     // False when it is there and could not be kept.
     bool KeepRefusedLog(const std::filesystem::path& logPath);
@@ -276,10 +319,13 @@ private:
     std::filesystem::path refusedLogPath_; // where the refused log lies until a Save keeps it
     std::optional<LoggedStimulus> loggedStimulus_; // none since the log began
     std::filesystem::path experimentFile_;
-    bool headerWriteFailing_ = false; // the last header write failed and the student was told
-    int32_t sweepPos_ = 0;            // next buffer position to hand out, from 1
-    int32_t sweepChannel_ = 0;        // channel of that position's predecessor
-    float sweepX_ = 0;                // its sample index within the channel
+    std::optional<uint32_t> seed_;
+    std::optional<ScenarioSession> session_;
+    std::optional<HiddenDrugDoses> hidden_; // with an unknown drug
+    bool headerWriteFailing_ = false;       // the last header write failed and the student was told
+    int32_t sweepPos_ = 0;                  // next buffer position to hand out, from 1
+    int32_t sweepChannel_ = 0;              // channel of that position's predecessor
+    float sweepX_ = 0;                      // its sample index within the channel
 };
 
 } // namespace tav

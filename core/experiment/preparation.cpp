@@ -2,6 +2,7 @@
 
 #include "drug_table.h"
 #include "ion_table.h"
+#include "scenario_session.h"
 #include "text_numbers.h"
 
 namespace tav {
@@ -13,7 +14,8 @@ void RemoveAllDrugs(TModelParameters& m) {
     m.SuxChannel.h = 1.0f;
 }
 
-std::vector<std::string> StatusLines(const TModelParameters& m, const TModelParameters& normal) {
+std::vector<std::string> StatusLines(const TModelParameters& m, const TModelParameters& normal,
+                                     const std::optional<HiddenDrugDoses>& hidden) {
     std::vector<std::string> lines;
     auto addIfChanged = [&lines](std::string_view format, float value, float normalValue) {
         if (value != normalValue)
@@ -21,8 +23,13 @@ std::vector<std::string> StatusLines(const TModelParameters& m, const TModelPara
     };
     for (int place = 0; place < static_cast<int>(DrugTable.size()); ++place)
         for (const DrugRow& row : DrugTable)
-            if (row.memoOrder == place)
-                addIfChanged(row.memoFormat, (m.*row.field).Conc, (normal.*row.field).Conc);
+            if (row.memoOrder == place) {
+                const bool isHidden = hidden && hidden->drug == row.code;
+                addIfChanged(row.memoFormat, isHidden ? hidden->named : (m.*row.field).Conc,
+                             (normal.*row.field).Conc);
+            }
+    if (hidden)
+        addIfChanged(UnknownDrugMemoFormat, hidden->unknown, 0);
     for (const IonRow& row : IonTable)
         if (!row.memoFormat.empty())
             addIfChanged(row.memoFormat, (m.*row.field).Cout, (normal.*row.field).Cout);

@@ -1,7 +1,8 @@
 #pragma once
 
 // The program's one random generator and the deviates drawn from it. The whole sequence of a run
-// is fixed by the order of the draws: the generator starts from state 0 and is never seeded.
+// is fixed by the order of the draws: the generator starts from state 0, unless an experiment
+// with a seed sets each record's start from it (seed_streams.h).
 
 #include <cstdint>
 

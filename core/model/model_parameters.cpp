@@ -48,6 +48,9 @@ void SetModelDefaults(TModelParameters& model) {
     model.StimAmplitude = -2e-9f;
     model.StimDuration = 0.001f;
     model.GaussSwitch = 1;
+    model.QuantumScale = 1;
+    model.ReleaseScale = 1;
+    model.RestShift = 0;
 }
 
 } // namespace tav

@@ -50,6 +50,9 @@ struct TModelParameters {
     float GQuantum = 0;
     float GQuantumSD = 0;
     float GaussSwitch = 0;
+    float QuantumScale = 1; // this preparation's quantal size against the usual one
+    float ReleaseScale = 1; // this preparation's release probability against the usual one
+    float RestShift = 0;    // V, this fibre's own shift of the potassium reversal potential
     float TauRise = 0;
     float TauDecay = 0;
     int32_t MiniLast = 0; // index of the last spontaneous quantum, 0..100

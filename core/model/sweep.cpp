@@ -39,16 +39,19 @@ void SetQuantalSize(TModelParameters& m) {
     const double fNeo = neo / (neo + m.NEO.Kd);
     const double kTub = (4 * fNeo + 1) * m.Tub.Kd;
     const double tubRatio = EffectiveDrugConc(m.Tub.Conc) / kTub;
-    m.GQuantum = static_cast<float>((0.2 * fNeo + 1) * 1.5e-8 / (tubRatio * tubRatio + 1));
+    const double usual = (0.2 * fNeo + 1) * 1.5e-8 / (tubRatio * tubRatio + 1);
+    // A preparation's own quantal size scales the quantum, not the receptors suxamethonium opens.
+    m.GQuantum = static_cast<float>(usual * static_cast<double>(m.QuantumScale));
     m.GQuantumSD = 0.05f * m.GQuantum;
-    m.SuxChannel.GMax = 50 * m.GQuantum;
+    m.SuxChannel.GMax = 50 * static_cast<float>(usual);
     m.SuxChannel.VRev = 0;
     m.TauDecay = static_cast<float>(1.0 / (1000.0 / (3 * fNeo + 1)));
     m.TauRise = 1e-4f;
 }
 
 void DrawSpontaneousQuanta(TModelParameters& m, RandomGenerator& rng, int32_t numSamples) {
-    const int32_t mean = MeanMiniCount(m.K.VRev);
+    // The nerve terminal feels the bath's potassium, not this fibre's own rest.
+    const int32_t mean = MeanMiniCount(m.K.VRev - m.RestShift);
     const int32_t count = Trunc((rng.UniformDeviate() * 0.4 + 0.8) * mean);
     const int32_t atLeastOne[2] = {count, 1};
     const int32_t capped[2] = {MaxInt(atLeastOne, 1) - 1, MaxMinis - 1};
@@ -74,13 +77,14 @@ ReleaseFigures ComputeRelease(const TModelParameters& m) {
     const double caEff = (2 * dap / (dap + m.DAP.Kd) + 1) * IonConc(m.Ca.Cout, 0) / mgEff;
     const double caCubed = caEff * caEff * caEff;
     ReleaseFigures r;
-    r.probability = static_cast<float>(caCubed / (caCubed + 1));
+    // A preparation's own release probability scales the usual one, never beyond certainty.
+    r.probability = static_cast<float>(
+        std::min(caCubed / (caCubed + 1) * static_cast<double>(m.ReleaseScale), 1.0));
     r.sites = NerveBlocked(m) ? 0.0f : static_cast<float>(75 * (dap / (20 * dap + m.DAP.Kd) + 1));
     return r;
 }
 
-void SweepSetup(TModelParameters& m, RandomGenerator& rng, const StimulusSettings& stim,
-                TFileHeader& header) {
+void SetSweepConstants(TModelParameters& m) {
     m.T = 0;
     m.Dt = 1e-5f;
     m.NoiseAmplitude = 5e-10f;
@@ -98,7 +102,11 @@ void SweepSetup(TModelParameters& m, RandomGenerator& rng, const StimulusSetting
     m.GEpc = 0;
     m.IEpc = 0;
     SetQuantalSize(m);
+}
 
+void SweepSetup(TModelParameters& m, RandomGenerator& rng, const StimulusSettings& stim,
+                TFileHeader& header) {
+    SetSweepConstants(m);
     const ReleaseFigures release = ComputeRelease(m);
     m.QuantaReleased = rng.BinomialDeviate(release.probability, release.sites);
     const float atLeastOne[2] = {m.QuantaReleased, 1};

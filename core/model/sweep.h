@@ -23,6 +23,10 @@ constexpr float MaxIonConc = 1e5f;
 constexpr double MaxStimAmplitudeNA = 1e6;
 constexpr double MaxStimDurationMs = 1e6;
 
+// What a sweep's set-up fixes without a random draw: the clock, the noise, the conductances and
+// reversal potentials at the present concentrations, and the quantal size.
+void SetSweepConstants(TModelParameters& model);
+
 // Everything fixed during a sweep, and its random draws: quanta released by the nerve, then the
 // spontaneous quanta's count, times and sizes. Sets header.NumChannels to 1.
 void SweepSetup(TModelParameters& model, RandomGenerator& rng, const StimulusSettings& stim,

@@ -1,0 +1,66 @@
+#pragma once
+
+// A scenario as one student runs it: the student and the seed settled, the hidden drug and the
+// preparation's variation drawn from the seed, and what that makes of the model at the start.
+
+#include "drug_table.h"
+#include "model/model_parameters.h"
+#include "model/preparation_variation.h"
+#include "preparation.h"
+#include "scenario.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tav {
+
+// The unknown drug as the student sees it: in the Drugs menu, the memo and the log.
+inline constexpr std::string_view UnknownDrugLabel = "Drug X";
+inline constexpr std::string_view UnknownDrugMemoFormat = "X= %.4gM";
+inline constexpr std::string_view UnknownDrugLogName = "drug X";
+
+struct ScenarioSession {
+    Scenario scenario;
+    std::string student;            // the scenario's unless another was given
+    std::optional<uint32_t> seed;   // the scenario's unless another was given
+    std::optional<Drug> unknown;    // the hidden drug, drawn from the seed when random
+    PreparationVariation variation; // the usual preparation unless variation=student
+};
+
+struct SessionStart {
+    ScenarioSession session;
+    std::string problem; // why the scenario cannot run so; empty when it can
+};
+
+// Whether the scenario draws something from a seed (variation=student, unknown=random).
+[[nodiscard]] bool NeedsSeed(const Scenario& scenario);
+
+// The session of `scenario` for `student` and `seed` when given, otherwise the scenario's own.
+// Refused when the scenario needs a seed and none is known.
+[[nodiscard]] SessionStart StartSession(const Scenario& scenario,
+                                        std::optional<std::string> student,
+                                        std::optional<uint32_t> seed);
+
+// A seed no one chose: from the system's source of randomness. For a scenario that needs a seed
+// and has none (a teacher trying it out), and for each student of a class pack.
+[[nodiscard]] uint32_t FreshSeed();
+
+// The hidden drug of the student whose seed is `seed`, among the six.
+[[nodiscard]] Drug DrawUnknownDrug(uint32_t seed);
+
+// Sets the scenario's starting bath on `model`: its drugs and external ions (nothing else
+// changes). Returns the hidden drug's doses (summed into the model) when there is one.
+std::optional<HiddenDrugDoses> ApplyStartingBath(const ScenarioSession& session,
+                                                 TModelParameters& model);
+
+// The usual preparation of the session (SetModelDefaults with its variation), at the starting
+// bath: what a student's first sweep is made from.
+[[nodiscard]] TModelParameters StartingModel(const ScenarioSession& session);
+
+// The log's record of the session: "scenario "TITLE", student NAME, seed N" (the parts known),
+// never the hidden drug.
+[[nodiscard]] std::string SessionLogText(const ScenarioSession& session);
+
+} // namespace tav

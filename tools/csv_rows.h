@@ -1,0 +1,22 @@
+#pragma once
+
+// Reading the small CSV files a teacher gives tavsim (a marking key, the students' answers): one
+// record a line, fields separated by commas, a field in double quotes may hold commas and doubled
+// quotes. Line feed or CR LF line ends, an optional byte order mark; blank lines are skipped.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavsim {
+
+struct CsvRow {
+    int32_t line = 0; // 1 for the file's first line
+    std::vector<std::string> fields;
+};
+
+// The rows of `text`. Throws FileError naming `name` and the line of a quote left open.
+[[nodiscard]] std::vector<CsvRow> ReadCsvRows(std::string_view text, const std::string& name);
+
+} // namespace tavsim

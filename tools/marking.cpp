@@ -1,0 +1,177 @@
+#include "marking.h"
+
+#include "csv_rows.h"
+#include "csv_text.h"
+#include "experiment/drug_table.h"
+#include "experiment/text_case.h"
+#include "files/small_text_file.h"
+#include "marking_key.h"
+#include "terminal_text.h"
+#include "tool_error.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <optional>
+
+namespace tavsim {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> Quantities = {UnknownDrugQuantity, RestingQuantity,
+                                                        MeppQuantity, QuantalContentQuantity};
+
+std::string Trim(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+}
+
+std::string Folded(std::string_view text) {
+    std::string folded = Trim(text);
+    for (char& c : folded)
+        c = tav::AsciiLower(c);
+    return folded;
+}
+
+std::optional<std::string_view> QuantityNamed(std::string_view name) {
+    for (std::string_view q : Quantities)
+        if (tav::EqualIgnoringCase(q, Trim(name)))
+            return q;
+    return std::nullopt;
+}
+
+// A number as a student may write it: a decimal point or comma, a typographic minus sign, a
+// unit after it ("mV"); nothing else around it.
+std::optional<double> AnswerNumber(std::string_view answer, std::string_view unit) {
+    std::string text = Trim(answer);
+    if (const size_t minus = text.find("\xE2\x88\x92"); minus == 0)
+        text.replace(0, 3, "-");
+    if (!unit.empty() && text.size() > unit.size() &&
+        tav::EqualIgnoringCase(std::string_view(text).substr(text.size() - unit.size()), unit))
+        text = Trim(std::string_view(text).substr(0, text.size() - unit.size()));
+    if (text.find('.') == std::string::npos && std::count(text.begin(), text.end(), ',') == 1)
+        text[text.find(',')] = '.';
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() ||
+        !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+bool DrugMatches(std::string_view answer, std::string_view truth) {
+    const std::optional<tav::Drug> drug = tav::DrugNamed(truth);
+    if (!drug)
+        return false;
+    const tav::DrugRow& row = tav::RowOf(*drug);
+    const std::string given = Trim(answer);
+    return tav::EqualIgnoringCase(given, row.commandName) ||
+           tav::EqualIgnoringCase(given, row.menuCaption) ||
+           tav::EqualIgnoringCase(given, row.dialogName);
+}
+
+bool Within(double answer, double truth, std::string_view quantity) {
+    // The key holds rounded figures: a hair of slack keeps an answer at the very edge ok.
+    constexpr double slack = 1e-9;
+    const double off = std::fabs(answer - truth);
+    if (quantity == RestingQuantity)
+        return off <= RestingToleranceMv + slack;
+    const double tolerance = quantity == MeppQuantity ? MeppTolerance : QuantalContentTolerance;
+    return off <= tolerance * std::fabs(truth) + slack;
+}
+
+std::string Truth(const KeyRow& row, std::string_view quantity) {
+    if (quantity == UnknownDrugQuantity)
+        return row.unknownDrug;
+    if (quantity == RestingQuantity)
+        return RestingText(row.restingMv);
+    if (quantity == MeppQuantity)
+        return MeppText(row.meppMv);
+    return QuantalContentText(row.quantalContent);
+}
+
+std::string_view Verdict(const KeyRow& row, std::string_view quantity,
+                         const std::optional<std::string>& answer) {
+    if (!answer || Trim(*answer).empty())
+        return "missing";
+    if (quantity == UnknownDrugQuantity)
+        return DrugMatches(*answer, row.unknownDrug) ? "ok" : "wrong";
+    const std::optional<double> value =
+        AnswerNumber(*answer, quantity == QuantalContentQuantity ? "" : "mV");
+    const double truth = quantity == RestingQuantity ? row.restingMv
+                         : quantity == MeppQuantity  ? row.meppMv
+                                                     : row.quantalContent;
+    return value && Within(*value, truth, quantity) ? "ok" : "wrong";
+}
+
+using Answers = std::map<std::pair<std::string, std::string_view>, std::string>;
+
+Answers ReadAnswers(const std::string& path, const std::vector<KeyRow>& key,
+                    const std::function<void(const std::string&)>& warn) {
+    const tav::SmallTextFile file = tav::ReadSmallTextFile(path);
+    if (!file.problem.empty())
+        throw FileError("cannot read the answers " + path + ": " + file.problem);
+    const std::vector<CsvRow> rows = ReadCsvRows(file.text, "the answers " + path);
+    if (rows.empty() || rows[0].fields.size() != 3 || Folded(rows[0].fields[0]) != "student" ||
+        Folded(rows[0].fields[1]) != "quantity" || Folded(rows[0].fields[2]) != "value")
+        throw FileError("cannot read the answers " + path +
+                        ": its first line is not student,quantity,value");
+    Answers answers;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const CsvRow& r = rows[i];
+        const std::string where = path + ", line " + std::to_string(r.line);
+        if (r.fields.size() < 3)
+            throw FileError("cannot read the answers " + where +
+                            ": it is not student,quantity,value");
+        // A value with a comma that was not quoted ("3,4-diaminopyridine", "84,2") is kept whole.
+        std::string value = r.fields[2];
+        for (size_t f = 3; f < r.fields.size(); ++f)
+            value += "," + r.fields[f];
+        const std::string student = Trim(r.fields[0]);
+        auto known = std::find_if(key.begin(), key.end(),
+                                  [&](const KeyRow& k) { return k.student == student; });
+        if (known == key.end())
+            known = std::find_if(key.begin(), key.end(), [&](const KeyRow& k) {
+                return Folded(k.student) == Folded(student);
+            });
+        const std::optional<std::string_view> quantity = QuantityNamed(r.fields[1]);
+        if (known == key.end() || !quantity) {
+            warn(where + ": " +
+                 (known == key.end() ? "no student " + student + " in the key"
+                                     : "no quantity " + Trim(r.fields[1]) + " in the key") +
+                 ", not marked");
+            continue;
+        }
+        const auto [at, fresh] = answers.insert_or_assign({known->student, *quantity}, value);
+        if (!fresh)
+            warn(where + ": a second answer for " + known->student + "'s " +
+                 std::string(*quantity) + "; this one is marked");
+    }
+    return answers;
+}
+
+} // namespace
+
+void MarkAnswers(const CommandLine& cl, TextOutput& out,
+                 const std::function<void(const std::string&)>& warn) {
+    const std::vector<KeyRow> key = ReadMarkingKey(cl.markingKey);
+    const Answers answers = ReadAnswers(cl.answers, key, warn);
+    out << "student,quantity,answer,truth,verdict\n";
+    for (const KeyRow& row : key)
+        for (std::string_view quantity : Quantities) {
+            if (quantity == UnknownDrugQuantity && row.unknownDrug.empty())
+                continue; // the scenario hid no drug
+            const auto found = answers.find({row.student, quantity});
+            const std::optional<std::string> answer =
+                found == answers.end() ? std::nullopt : std::optional(found->second);
+            // Texts from the files reach a terminal too: their control characters as escapes.
+            out << tav::CsvField(EscapeControlCharacters(row.student)) << "," << quantity << ","
+                << tav::CsvField(EscapeControlCharacters(answer ? Trim(*answer) : "")) << ","
+                << Truth(row, quantity) << "," << Verdict(row, quantity, answer) << "\n";
+        }
+}
+
+} // namespace tavsim

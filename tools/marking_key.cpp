@@ -1,0 +1,91 @@
+#include "marking_key.h"
+
+#include "csv_rows.h"
+#include "csv_text.h"
+#include "experiment/drug_table.h"
+#include "files/small_text_file.h"
+#include "tool_error.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
+namespace tavsim {
+
+namespace {
+
+std::string Fixed(double value, int decimals) {
+    char text[64];
+    const auto [end, ec] =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    return ec == std::errc() ? std::string(text, end) : std::string("nan");
+}
+
+template <typename T> bool ReadNumber(const std::string& text, T& value) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const bool read = !text.empty() && ec == std::errc() && end == text.data() + text.size();
+    if constexpr (std::is_floating_point_v<T>)
+        return read && std::isfinite(value);
+    return read;
+}
+
+std::string Joined(const std::vector<std::string>& fields) {
+    std::string line;
+    for (size_t i = 0; i < fields.size(); ++i)
+        line += (i == 0 ? "" : ",") + fields[i];
+    return line;
+}
+
+} // namespace
+
+std::string RestingText(double mv) {
+    return Fixed(mv, 2);
+}
+
+std::string MeppText(double mv) {
+    return Fixed(mv, 3);
+}
+
+std::string QuantalContentText(double m) {
+    return Fixed(m, 2);
+}
+
+std::string KeyLine(const KeyRow& row) {
+    return tav::CsvField(row.student) + "," + std::to_string(row.seed) + "," + row.unknownDrug +
+           "," + RestingText(row.restingMv) + "," + MeppText(row.meppMv) + "," +
+           QuantalContentText(row.quantalContent) + "\n";
+}
+
+std::vector<KeyRow> ReadMarkingKey(const std::string& path) {
+    const tav::SmallTextFile file = tav::ReadSmallTextFile(path);
+    if (!file.problem.empty())
+        throw FileError("cannot read the marking key " + path + ": " + file.problem);
+    const std::vector<CsvRow> rows = ReadCsvRows(file.text, "the marking key " + path);
+    if (rows.empty() || Joined(rows[0].fields) != MarkingKeyHeader)
+        throw FileError("cannot read the marking key " + path + ": its first line is not " +
+                        std::string(MarkingKeyHeader));
+    std::vector<KeyRow> key;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const CsvRow& r = rows[i];
+        KeyRow row;
+        const bool read =
+            r.fields.size() == 6 && !r.fields[0].empty() && ReadNumber(r.fields[1], row.seed) &&
+            (r.fields[2].empty() || tav::DrugNamed(r.fields[2])) &&
+            ReadNumber(r.fields[3], row.restingMv) && ReadNumber(r.fields[4], row.meppMv) &&
+            ReadNumber(r.fields[5], row.quantalContent);
+        if (!read)
+            throw FileError("cannot read the marking key " + path + ", line " +
+                            std::to_string(r.line) + ": it is not a student's row");
+        row.student = r.fields[0];
+        row.unknownDrug = r.fields[2];
+        for (const KeyRow& earlier : key)
+            if (earlier.student == row.student)
+                throw FileError("cannot read the marking key " + path + ", line " +
+                                std::to_string(r.line) + ": " + row.student + " has a row already");
+        key.push_back(std::move(row));
+    }
+    return key;
+}
+
+} // namespace tavsim

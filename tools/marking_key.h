@@ -1,0 +1,43 @@
+#pragma once
+
+// The marking key of a class pack: one row per student with their seed, hidden drug and the
+// noise-free figures of their preparation at the scenario's bath.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavsim {
+
+inline constexpr std::string_view MarkingKeyHeader =
+    "student,seed,unknown_drug,resting_mV,mepp_mV,quantal_content";
+
+// The quantities a student answers, as the key's columns.
+inline constexpr std::string_view UnknownDrugQuantity = "unknown_drug";
+inline constexpr std::string_view RestingQuantity = "resting_mV";
+inline constexpr std::string_view MeppQuantity = "mepp_mV";
+inline constexpr std::string_view QuantalContentQuantity = "quantal_content";
+
+struct KeyRow {
+    std::string student;
+    uint32_t seed = 0;
+    std::string unknownDrug; // the hidden drug's short name; empty without one
+    double restingMv = 0;
+    double meppMv = 0;
+    double quantalContent = 0;
+};
+
+// One row of the key's text, with its line feed.
+[[nodiscard]] std::string KeyLine(const KeyRow& row);
+
+// The figures as the key writes them: 2, 3 and 2 decimals.
+[[nodiscard]] std::string RestingText(double mv);
+[[nodiscard]] std::string MeppText(double mv);
+[[nodiscard]] std::string QuantalContentText(double m);
+
+// The key at `path`. Throws FileError when it cannot be read or is not a marking key (naming
+// the line).
+[[nodiscard]] std::vector<KeyRow> ReadMarkingKey(const std::string& path);
+
+} // namespace tavsim
