@@ -88,7 +88,7 @@ TEST(QuantalAnalysis, LowCalciumEstimatesAgreeWithTheModelsRelease) {
     EXPECT_NEAR(e.failures.m, truth, 2 * e.failures.se + 0.02) << e.failures.formula;
     EXPECT_NEAR(e.variance.m, truth, 2 * e.variance.se + 0.02) << e.variance.formula;
     // Records without a quantum are the failures; few are left out.
-    EXPECT_LE(a.disturbed, 10);
+    EXPECT_LE(a.disturbed, 60); // a spontaneous potential's tail on the baseline among them
     int wrong = 0;
     for (size_t i = 0; i < a.records.size(); ++i)
         if (!a.records[i].disturbed)
@@ -106,7 +106,7 @@ TEST(QuantalAnalysis, HandMadeTraceIsMeasuredWhereItsPotentialsAre) {
     ASSERT_EQ(a.records.size(), 2u);
     EXPECT_FALSE(a.records[0].failure);
     EXPECT_TRUE(a.records[1].failure);
-    EXPECT_EQ(a.failureThresholdMv, MinFailureThresholdMv);
+    EXPECT_NEAR(a.failureThresholdMv, a.meppMeanMv / 2, 1e-9); // half the mean MEPP
     ASSERT_EQ(a.records[0].minis.size(), 2u);
     EXPECT_NEAR(a.records[0].minis[0].timeMs, 0.30, 0.03);
     EXPECT_NEAR(a.records[0].minis[0].amplitudeMv, 1.0, 0.1);
@@ -141,12 +141,13 @@ TEST(QuantalEstimates, EachEstimateSaysWhyItCannotBeMade) {
     };
     const Row rows[] = {
         {"no records", {}, 0, {}, false, false, false},
-        {"no miniatures", {1, 2}, 0, {}, false, false, true},
-        {"too few miniatures", {1, 2}, 0, {2, 2}, false, false, true},
-        {"no failures", {2, 4}, 0, {2, 2, 2}, true, false, true},
-        {"one record", {0.1}, 1, {2, 2, 2}, true, true, false},
-        {"identical amplitudes", {2, 2, 0.1}, 1, {2, 2, 2}, true, true, true},
-        {"all the same", {2, 2}, 0, {2, 2, 2}, true, false, false},
+        {"no miniatures", {1, 2, 3}, 0, {}, false, false, true},
+        {"too few miniatures", {1, 2, 3}, 0, {2, 2}, false, false, true},
+        {"no failures", {2, 4, 3}, 0, {2, 2, 2}, true, false, true},
+        {"too few responses", {0.1, 0, 2, 2}, 2, {2, 2, 2}, false, false, false},
+        {"mean below the baseline", {-1, -2, -0.5, 0}, 1, {2, 2, 2}, false, true, false},
+        {"identical amplitudes", {2, 2, 2, 0.1}, 1, {2, 2, 2}, true, true, true},
+        {"all the same", {2, 2, 2}, 0, {2, 2, 2}, true, false, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -157,11 +158,21 @@ TEST(QuantalEstimates, EachEstimateSaysWhyItCannotBeMade) {
         for (const QuantalEstimate* x : {&e.direct, &e.failures, &e.variance})
             EXPECT_EQ(x->made, x->reason.empty());
     }
-    const QuantalEstimates e =
-        EstimateQuantalContent(std::vector<double>{0, 2, 4, 0}, 2, std::vector<double>{2, 2, 2});
-    EXPECT_DOUBLE_EQ(e.direct.m, 0.75);
-    EXPECT_DOUBLE_EQ(e.failures.m, std::log(2.0));
-    EXPECT_DOUBLE_EQ(e.variance.m, 2.25 / (11.0 / 3.0));
+    const std::vector<double> epps{0, 2, 4, 0, 2};
+    const std::vector<double> minis{2, 2, 2};
+    const QuantalEstimates e = EstimateQuantalContent(epps, 2, minis);
+    EXPECT_DOUBLE_EQ(e.direct.m, 0.8);
+    EXPECT_DOUBLE_EQ(e.failures.m, std::log(2.5));
+    EXPECT_DOUBLE_EQ(e.variance.m, 2.56 / 2.8);
+    // The noise's variance comes off the variance; the spontaneous quanta expected to coincide
+    // with the readings come off each estimate, and a given mean MEPP replaces the minis' mean.
+    const QuantalEstimates c = EstimateQuantalContent(epps, 2, minis, {1.6, 0.1, 0.8});
+    EXPECT_DOUBLE_EQ(c.direct.m, 1.0 - 0.1);
+    EXPECT_DOUBLE_EQ(c.failures.m, std::log(2.5) - 0.1);
+    EXPECT_DOUBLE_EQ(c.variance.m, 2.56 / 2.0 - 0.1);
+    EXPECT_NE(c.failures.formula.find("coincide"), std::string::npos) << c.failures.formula;
+    // Coincident quanta that account for all the responses leave no estimate.
+    EXPECT_FALSE(EstimateQuantalContent(epps, 2, minis, {0, 1.0, 0}).failures.made);
 }
 
 TEST(QuantalEstimates, PoissonPredictionPlacesEachQuantumCount) {
@@ -241,13 +252,14 @@ TEST(StoredRecords, ReadsARunOfTheWorkFileWithoutTouchingTheExperiment) {
 TEST(AnalysisReport, TableCsvAndJsonCarryTheSameNumbers) {
     const std::vector<int16_t> first = Trace({{103, 3.0}, {600, 2.0}});
     const std::vector<int16_t> second = Trace({});
-    const std::vector<RecordTrace> traces{{1, first, 0, 0.1}, {2, second, 0, 0.1}};
+    const std::vector<RecordTrace> traces{
+        {1, first, 0, 0.1}, {2, second, 0, 0.1}, {3, first, 0, 0.1}, {4, first, 0, 0.1}};
     const QuantalAnalysis a = AnalyseRecords(traces, 0.01, {});
     const std::string csv = AnalysisCsv(a, "Ca 0.5 \"low\"");
     EXPECT_TRUE(csv.starts_with("# Ca 0.5 \"low\"\nrecord,epp_mV,failure,left_out,minis_mV\n1,"))
         << csv;
     EXPECT_NE(csv.find("\n2,0.000,1,0,\"\"\n"), std::string::npos) << csv;
-    EXPECT_NE(csv.find("\nfailures,0.6931,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\nfailures,1.38"), std::string::npos) << csv;
     const std::string json = AnalysisJson(a);
     EXPECT_TRUE(json.starts_with("{\"records\": [{\"record\": 1, \"epp_mV\": ")) << json;
     EXPECT_NE(json.find("{\"record\": 2, \"epp_mV\": 0, \"failure\": true"), std::string::npos)
@@ -256,12 +268,11 @@ TEST(AnalysisReport, TableCsvAndJsonCarryTheSameNumbers) {
     const QuantalAnalysis one = AnalyseRecords(std::span(traces).first(1), 0.01, {});
     const std::string oneJson = AnalysisJson(one);
     EXPECT_NE(oneJson.find("\"variance\": null"), std::string::npos) << oneJson;
-    EXPECT_NE(oneJson.find("\"notes\": [\"too few spontaneous miniature potentials were found "
-                           "(1)\", \"there are no failures\", \"fewer than two records\"]"),
+    EXPECT_NE(oneJson.find("\"there are no failures\", \"fewer than two records\""),
               std::string::npos)
         << oneJson;
     const std::string text = AnalysisText(a);
-    EXPECT_NE(text.find("failures  m = 0.693 +/- "), std::string::npos) << text;
+    EXPECT_NE(text.find("failures  m = 1.38"), std::string::npos) << text;
 }
 
 namespace {
