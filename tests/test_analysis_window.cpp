@@ -129,7 +129,9 @@ TEST(AnalysisWindow, ExportWritesTheTableAndEstimatesOrSaysWhyNot) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_TRUE(text.str().starts_with("# ")) << text.str();
-    EXPECT_NE(text.str().find("\nrecord,epp_mV,failure,left_out,minis_mV\n1,"), std::string::npos);
+    EXPECT_NE(text.str().find("\nrecord,epp_mV,failure,left_out,action_potential,latency_ms,rise_"
+                              "ms,decay_ms,minis_mV\n1,"),
+              std::string::npos);
     EXPECT_NE(text.str().find("\nestimate,m,se,formula\n"), std::string::npos);
 
     h.script->files.push_back(dir.path()); // a folder cannot be replaced

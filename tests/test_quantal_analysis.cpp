@@ -256,9 +256,11 @@ TEST(AnalysisReport, TableCsvAndJsonCarryTheSameNumbers) {
         {1, first, 0, 0.1}, {2, second, 0, 0.1}, {3, first, 0, 0.1}, {4, first, 0, 0.1}};
     const QuantalAnalysis a = AnalyseRecords(traces, 0.01, {});
     const std::string csv = AnalysisCsv(a, "Ca 0.5 \"low\"");
-    EXPECT_TRUE(csv.starts_with("# Ca 0.5 \"low\"\nrecord,epp_mV,failure,left_out,minis_mV\n1,"))
+    EXPECT_TRUE(csv.starts_with("# Ca 0.5 "
+                                "\"low\"\nrecord,epp_mV,failure,left_out,action_potential,latency_"
+                                "ms,rise_ms,decay_ms,minis_mV\n1,"))
         << csv;
-    EXPECT_NE(csv.find("\n2,0.000,1,0,\"\"\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\n2,0.000,1,0,0,,,,\"\"\n"), std::string::npos) << csv;
     EXPECT_NE(csv.find("\nfailures,1.38"), std::string::npos) << csv;
     const std::string json = AnalysisJson(a);
     EXPECT_TRUE(json.starts_with("{\"records\": [{\"record\": 1, \"epp_mV\": ")) << json;

@@ -683,7 +683,9 @@ TEST(TavsimAnalyse, EstimatesAgreeWithTheQuantaTheModelReleased) {
     const RunResult text =
         RunTavsim({"--analyse", file.string(), "--threshold", "0.3", "--correct"});
     ASSERT_EQ(text.status, 0) << text.err;
-    EXPECT_TRUE(text.out.starts_with("record    epp_mV  failure  minis_mV\n     1  ")) << text.out;
+    EXPECT_TRUE(text.out.starts_with(
+        "record    epp_mV  failure  latency_ms  rise_ms  decay_ms  minis_mV\n     1  "))
+        << text.out;
     EXPECT_NE(text.out.find("failure threshold 0.300 mV"), std::string::npos);
     EXPECT_NE(text.out.find("direct    m = "), std::string::npos);
 }

@@ -43,8 +43,17 @@ double MiniAverage::peakMv() const {
     const int32_t levelLength = std::max<int32_t>(1, before_ * static_cast<int32_t>(LevelMs * 10) /
                                                          static_cast<int32_t>(BeforeMs * 10));
     const LevelAndSpread start = Level(sum_, 0, levelLength);
-    const double peak = *std::max_element(sum_.begin(), sum_.end());
-    return (peak - start.level) / count_;
+    const auto peak = std::max_element(sum_.begin(), sum_.end());
+    // The level the average was heading for, drawn on to the peak: minis on a decaying tail
+    // (an end-plate potential's, another mini's) are not measured short.
+    const LevelAndSpread firstHalf = Level(sum_, 0, levelLength / 2);
+    const LevelAndSpread secondHalf = Level(sum_, levelLength / 2, levelLength);
+    const double slope = levelLength >= 4
+                             ? std::min(0.0, 2 * (secondHalf.level - firstHalf.level) / levelLength)
+                             : 0.0;
+    const double centre = (levelLength - 1) / 2.0;
+    const double level = start.level + slope * (static_cast<double>(peak - sum_.begin()) - centre);
+    return (*peak - level) / count_;
 }
 
 } // namespace tav

@@ -217,12 +217,14 @@ void Summarise(QuantalAnalysis& a, const Gathered& g, const QuantalSettings& set
         NoteMiniDetection(a, used, settings.expectedMinisPerRecord * g.searchedMs / g.recordMs);
     for (const QuantalEstimate* e :
          {&a.estimates.direct, &a.estimates.failures, &a.estimates.variance})
-        if (!e->made)
+        if (!e->made && std::find(a.notes.begin(), a.notes.end(), e->reason) == a.notes.end())
             a.notes.push_back(e->reason);
     if (!g.actionPotentials.empty())
         a.notes.push_back(std::to_string(g.actionPotentials.size()) +
                           " records left out: they hold an action potential (records " +
-                          NamedRecords(g.actionPotentials) + ")");
+                          NamedRecords(g.actionPotentials) +
+                          "); the largest responses fired, so the estimates from the others are "
+                          "low");
     const int32_t spontaneous = a.disturbed - a.actionPotentials;
     if (spontaneous > 0)
         a.notes.push_back(std::to_string(spontaneous) +
