@@ -119,6 +119,101 @@ TEST(QuantalAnalysis, HandMadeTraceIsMeasuredWhereItsPotentialsAre) {
     EXPECT_NEAR(a.records[1].eppMv, 0.0, 0.05);
 }
 
+TEST(QuantalAnalysis, SpontaneousPotentialsOnTheBaselineOrTheReadingLeaveFailuresOutToo) {
+    // Four clean responses give the evoked shape; then failures with a miniature rising just
+    // before the stimulus, with one's tail on the baseline, with one rising 0.2 ms after the
+    // stimulus, and a clean failure.
+    std::vector<std::vector<int16_t>> counts(4, Trace({{103, 3.0}}));
+    counts.push_back(Trace({{80, 2.0}}));
+    counts.push_back(Trace({{40, 2.0}}));
+    counts.push_back(Trace({{123, 2.0}}));
+    counts.push_back(Trace({{700, 2.0}}));
+    std::vector<RecordTrace> traces;
+    for (size_t i = 0; i < counts.size(); ++i)
+        traces.push_back({static_cast<int32_t>(i) + 1, counts[i], 0, 0.1});
+    const QuantalAnalysis a = AnalyseRecords(traces, 0.01, {});
+    ASSERT_EQ(a.records.size(), 8u);
+    for (size_t i = 0; i < a.records.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(a.records[i].disturbed, i >= 4 && i <= 6);
+    }
+    EXPECT_EQ(a.failures, 1);
+    // Read where the evoked response peaks (0.3 ms), whatever the minis do.
+    EXPECT_NEAR((a.windows.eppLatency - a.windows.stimulus) * 0.01, 0.3, 0.02);
+    // The response's shape: a linear rise over 0.3 ms, a 2 ms decay.
+    EXPECT_NEAR(a.records[0].riseMs, 0.24, 0.02);
+    EXPECT_NEAR(a.records[0].latencyMs, 0.0, 0.02);
+    EXPECT_NEAR(a.records[0].decayMs, 2.0, 0.1);
+    EXPECT_EQ(a.records[7].riseMs, 0.0); // a failure has no shape
+}
+
+TEST(QuantalAnalysis, MeanMeppIsNotInflatedByTheNoise) {
+    // Records of 1 mV miniatures on noise of 0.1 mV (the noise correlated over a few samples,
+    // as the membrane makes it): the highest point of each would read some 10 % high.
+    std::vector<std::vector<int16_t>> counts;
+    uint32_t state = 12345;
+    for (int k = 0; k < 60; ++k) {
+        std::vector<int16_t> trace = Trace({{400, 1.0}, {750, 1.0}});
+        double smooth = 0;
+        for (int16_t& c : trace) {
+            state = state * 1664525u + 1013904223u;
+            smooth = 0.7 * smooth + 0.3 * ((state >> 8) / 16777216.0 - 0.5) * 0.8;
+            c = static_cast<int16_t>(std::lround((c * 0.1 + smooth) / 0.01)); // 0.01 mV a count
+        }
+        counts.push_back(std::move(trace));
+    }
+    std::vector<RecordTrace> traces;
+    for (size_t i = 0; i < counts.size(); ++i)
+        traces.push_back({static_cast<int32_t>(i) + 1, counts[i], 0, 0.01});
+    const QuantalAnalysis a = AnalyseRecords(traces, 0.01, {});
+    EXPECT_GE(a.meppCount, 100);
+    EXPECT_NEAR(a.meppMeanMv, 1.0, 0.04);
+}
+
+TEST(QuantalAnalysis, RecordsWithActionPotentialsAreNamedAndRefuseTheEstimates) {
+    Experiment experiment({});
+    ASSERT_TRUE(experiment.NewExperiment().ok());
+    experiment.setStimulus({StimMode::Nerve, " 5 nA", " 2 ms"});
+    for (int i = 0; i < 5; ++i) {
+        experiment.StartSweep();
+        while (experiment.loopState() == LoopState::lsSweep)
+            experiment.RunSlice({});
+        ASSERT_TRUE(experiment.CommitRecord(" ").ok());
+    }
+    StoredRecordsRead read =
+        ReadStoredRecords(experiment.WorkHeader(), experiment.Channels(), {1, 5});
+    const std::vector<RecordTrace> traces = read.records.traces();
+    const QuantalAnalysis a = AnalyseRecords(traces, read.records.dtMs, {});
+    EXPECT_EQ(a.actionPotentials, 5);
+    EXPECT_TRUE(std::all_of(a.records.begin(), a.records.end(), [](const RecordMeasurement& r) {
+        return r.actionPotential && r.disturbed;
+    }));
+    EXPECT_FALSE(a.estimates.direct.made || a.estimates.failures.made || a.estimates.variance.made);
+    EXPECT_TRUE(a.estimates.direct.reason.find("tubocurarine") != std::string::npos)
+        << a.estimates.direct.reason;
+    EXPECT_TRUE(std::any_of(a.notes.begin(), a.notes.end(), [](const std::string& n) {
+        return n.find("action potential (records 1, 2, 3, 4, 5)") != std::string::npos;
+    }));
+}
+
+TEST(QuantalAnalysis, VeryLowReleaseIsReadAtTheEvokedPeakAndNeverNegative) {
+    const ModelRecords r = Record(600, 0.2f, 2.7f);
+    const std::vector<RecordTrace> traces = r.traces();
+    const QuantalAnalysis a = AnalyseRecords(traces, r.dtMs, {});
+    // The evoked response peaks some 0.45 ms after the stimulus, minis or not.
+    EXPECT_NEAR((a.windows.eppLatency - a.windows.stimulus) * r.dtMs, 0.45, 0.1);
+    const double truth = r.meanQuanta();
+    for (const QuantalEstimate* e :
+         {&a.estimates.direct, &a.estimates.failures, &a.estimates.variance}) {
+        SCOPED_TRACE(e->formula + e->reason);
+        if (e->made)
+            EXPECT_NEAR(e->m, truth, 2 * e->se + 0.35 * truth);
+        else
+            EXPECT_FALSE(e->reason.empty());
+        EXPECT_GE(e->m, 0);
+    }
+}
+
 TEST(QuantalAnalysis, NonLinearSummationCorrectionScalesByTheDrivingForce) {
     const std::vector<int16_t> trace = Trace({{103, 20.0}});
     const std::vector<RecordTrace> traces{{1, trace, 0, 0.1}};
