@@ -8,6 +8,8 @@ namespace tav {
 
 namespace {
 
+constexpr size_t FitStride = 4;
+
 // First sample from `from` on at or above `level`; the crossing drawn between the two samples.
 double Crossing(std::span<const double> mv, size_t from, size_t to, double level) {
     for (size_t i = std::max<size_t>(from, 1); i < to; ++i)
@@ -16,10 +18,11 @@ double Crossing(std::span<const double> mv, size_t from, size_t to, double level
     return NAN;
 }
 
-// Slope of ln(mv) against the sample over [from, to) where mv is positive, least squares.
-double LogSlope(std::span<const double> mv, size_t from, size_t to) {
+// Slope of ln(mv) against the sample over [from, to) where mv is positive, least squares over
+// every `stride`th sample (the smoothed potential changes little between neighbours).
+double LogSlope(std::span<const double> mv, size_t from, size_t to, size_t stride) {
     double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (size_t i = from; i < to; ++i) {
+    for (size_t i = from; i < to; i += stride) {
         if (!(mv[i] > 0))
             continue;
         const double x = static_cast<double>(i);
@@ -55,7 +58,7 @@ ResponseShape MeasureShape(std::span<const double> mv, int32_t peakWithin, doubl
     size_t fallStart = peak;
     while (fallStart < fallEnd && mv[fallStart] > 0.8 * height)
         ++fallStart;
-    const double slope = LogSlope(mv, fallStart, fallEnd);
+    const double slope = LogSlope(mv, fallStart, fallEnd, FitStride);
     if (!std::isfinite(t10) || !std::isfinite(t90) || fallEnd == mv.size() || !(slope < 0))
         return s;
     s.riseMs = (t90 - t10) * dtMs;
