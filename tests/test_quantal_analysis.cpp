@@ -266,6 +266,13 @@ TEST(QuantalEstimates, EachEstimateSaysWhyItCannotBeMade) {
     EXPECT_DOUBLE_EQ(c.failures.m, std::log(2.5) - 0.1);
     EXPECT_DOUBLE_EQ(c.variance.m, 2.56 / 2.0 - 0.1);
     EXPECT_NE(c.failures.formula.find("coincide"), std::string::npos) << c.failures.formula;
+    // Records that fired are responses the failures are counted among; the variance of the
+    // rest is too small to use.
+    EstimateInputs fired;
+    fired.firedRecords = 2;
+    const QuantalEstimates f = EstimateQuantalContent(epps, 2, minis, fired);
+    EXPECT_DOUBLE_EQ(f.failures.m, std::log(3.5));
+    EXPECT_FALSE(f.variance.made);
     // Coincident quanta that account for all the responses leave no estimate.
     EXPECT_FALSE(EstimateQuantalContent(epps, 2, minis, {0, 1.0, 0}).failures.made);
 }

@@ -202,6 +202,7 @@ void Summarise(QuantalAnalysis& a, const Gathered& g, const QuantalSettings& set
     if (failureReadings.size() >= 10)
         inputs.noiseVariance = std::pow(
             Level(failureReadings, 0, static_cast<int32_t>(failureReadings.size())).spread, 2);
+    inputs.firedRecords = a.actionPotentials;
     a.estimates = EstimateQuantalContent(epps, a.failures, minis, inputs);
     const LevelAndSpread mepp = Level(minis, 0, static_cast<int32_t>(minis.size()));
     a.meppSpreadMv = mepp.spread;
@@ -222,9 +223,7 @@ void Summarise(QuantalAnalysis& a, const Gathered& g, const QuantalSettings& set
     if (!g.actionPotentials.empty())
         a.notes.push_back(std::to_string(g.actionPotentials.size()) +
                           " records left out: they hold an action potential (records " +
-                          NamedRecords(g.actionPotentials) +
-                          "); the largest responses fired, so the estimates from the others are "
-                          "low");
+                          NamedRecords(g.actionPotentials) + ")");
     const int32_t spontaneous = a.disturbed - a.actionPotentials;
     if (spontaneous > 0)
         a.notes.push_back(std::to_string(spontaneous) +

@@ -2,6 +2,7 @@
 
 #include "point_numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <string>
@@ -152,8 +153,16 @@ QuantalEstimates EstimateQuantalContent(std::span<const double> epps, int32_t fa
     const Moments epp = MomentsOf(epps);
     const Moments mepp = MomentsOf(meppMv);
     const int32_t responses = epp.n - failures;
-    QuantalEstimates e{Direct(epp, mepp, responses, inputs.meppMeanMv), Failures(epp.n, failures),
-                       Variance(epp, responses, inputs.noiseVariance)};
+    // Records that fired are responses: the failures are counted among them too. The
+    // amplitudes left after the largest were taken out vary too little for the variance method.
+    const int32_t fired = std::max(inputs.firedRecords, 0);
+    QuantalEstimates e{Direct(epp, mepp, responses, inputs.meppMeanMv),
+                       Failures(epp.n + fired, failures),
+                       fired > 0 ? NotMade("the largest responses fired action potentials, so "
+                                           "the others' amplitudes vary too little")
+                                 : Variance(epp, responses, inputs.noiseVariance)};
+    if (fired > 0 && e.direct.made)
+        e.direct.formula += " (too low: the largest responses fired action potentials)";
     // A spontaneous quantum at a reading adds one quantum to it, as a released one would: each
     // estimate counts it, the failures by the failure it hides.
     for (QuantalEstimate* each : {&e.direct, &e.failures, &e.variance})

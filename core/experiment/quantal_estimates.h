@@ -29,6 +29,7 @@ struct EstimateInputs {
     double meppMeanMv = 0;       // when positive, the mean MEPP (else the mean of `meppMv`)
     double coincidentQuanta = 0; // spontaneous quanta expected at a reading, taken off each
     double noiseVariance = 0;    // of a reading without a response, taken from the variance
+    int32_t firedRecords = 0;    // left out for an action potential: responses all the same
 };
 
 // `epps` holds every record's amplitude (failures included, as measured), `meppMv` every
