@@ -129,7 +129,9 @@ TEST(AnalysisWindow, ExportWritesTheTableAndEstimatesOrSaysWhyNot) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_TRUE(text.str().starts_with("# ")) << text.str();
-    EXPECT_NE(text.str().find("\nrecord,epp_mV,failure,left_out,minis_mV\n1,"), std::string::npos);
+    EXPECT_NE(text.str().find("\nrecord,epp_mV,failure,left_out,action_potential,latency_ms,rise_"
+                              "ms,decay_ms,minis_mV\n1,"),
+              std::string::npos);
     EXPECT_NE(text.str().find("\nestimate,m,se,formula\n"), std::string::npos);
 
     h.script->files.push_back(dir.path()); // a folder cannot be replaced
@@ -265,4 +267,42 @@ TEST(AnalysisCharts, ThinnedRecordsCoverEveryRecord) {
         }
     }
     EXPECT_EQ(ThinnedRecords(a, 20000).size(), static_cast<size_t>(n)) << "all when they fit";
+}
+
+TEST(AnalysisCharts, PoissonPredictionIsRecordsPerBinAndTicksAreRound) {
+    // 1000 records at m = 0.1: about 905 failures near zero, the rest near one quantum.
+    QuantalAnalysis a;
+    for (int i = 0; i < 1000; ++i) {
+        RecordMeasurement r;
+        r.record = i + 1;
+        r.eppMv = i % 10 == 0 ? 2.0 + 0.01 * (i % 7) : 0.01 * (i % 5) - 0.02;
+        r.failure = r.eppMv < 1;
+        a.records.push_back(r);
+    }
+    a.meppMeanMv = 2.0;
+    a.meppSpreadMv = 0.1;
+    a.meppCount = 100;
+    a.noiseMv = 0.03;
+    a.estimates.direct.made = true;
+    a.estimates.direct.m = 0.1;
+    const HistogramData h = MakeHistogram(a);
+    ASSERT_EQ(h.predicted.size(), h.counts.size());
+    // Below half a quantum the prediction holds the records expected to fail, as the bars do.
+    double predictedFailures = 0, failures = 0, total = 0;
+    for (size_t b = 0; b < h.counts.size(); ++b) {
+        total += h.predicted[b];
+        if (h.edges[b + 1] <= 1) {
+            predictedFailures += h.predicted[b];
+            failures += h.counts[b];
+        }
+    }
+    EXPECT_EQ(failures, 900);
+    EXPECT_NEAR(predictedFailures, 1000 * std::exp(-0.1), 1);
+    EXPECT_NEAR(total, 1000, 10);
+
+    const struct {
+        double span, step;
+    } steps[] = {{0.43, 0.5}, {8.75, 10}, {43.8, 50}, {0.2, 0.2}, {1.7, 2}, {2.2, 2.5}, {0, 1}};
+    for (const auto& s : steps)
+        EXPECT_DOUBLE_EQ(RoundStep(s.span), s.step) << s.span;
 }

@@ -88,7 +88,7 @@ TEST(QuantalAnalysis, LowCalciumEstimatesAgreeWithTheModelsRelease) {
     EXPECT_NEAR(e.failures.m, truth, 2 * e.failures.se + 0.02) << e.failures.formula;
     EXPECT_NEAR(e.variance.m, truth, 2 * e.variance.se + 0.02) << e.variance.formula;
     // Records without a quantum are the failures; few are left out.
-    EXPECT_LE(a.disturbed, 10);
+    EXPECT_LE(a.disturbed, 60); // a spontaneous potential's tail on the baseline among them
     int wrong = 0;
     for (size_t i = 0; i < a.records.size(); ++i)
         if (!a.records[i].disturbed)
@@ -106,7 +106,7 @@ TEST(QuantalAnalysis, HandMadeTraceIsMeasuredWhereItsPotentialsAre) {
     ASSERT_EQ(a.records.size(), 2u);
     EXPECT_FALSE(a.records[0].failure);
     EXPECT_TRUE(a.records[1].failure);
-    EXPECT_EQ(a.failureThresholdMv, MinFailureThresholdMv);
+    EXPECT_NEAR(a.failureThresholdMv, a.meppMeanMv / 2, 1e-9); // half the mean MEPP
     ASSERT_EQ(a.records[0].minis.size(), 2u);
     EXPECT_NEAR(a.records[0].minis[0].timeMs, 0.30, 0.03);
     EXPECT_NEAR(a.records[0].minis[0].amplitudeMv, 1.0, 0.1);
@@ -117,6 +117,101 @@ TEST(QuantalAnalysis, HandMadeTraceIsMeasuredWhereItsPotentialsAre) {
     // The first record's EPP stands on the decaying tail of the miniature before it.
     EXPECT_NEAR(a.records[0].eppMv, 3.0, 0.6);
     EXPECT_NEAR(a.records[1].eppMv, 0.0, 0.05);
+}
+
+TEST(QuantalAnalysis, SpontaneousPotentialsOnTheBaselineOrTheReadingLeaveFailuresOutToo) {
+    // Four clean responses give the evoked shape; then failures with a miniature rising just
+    // before the stimulus, with one's tail on the baseline, with one rising 0.2 ms after the
+    // stimulus, and a clean failure.
+    std::vector<std::vector<int16_t>> counts(4, Trace({{103, 3.0}}));
+    counts.push_back(Trace({{80, 2.0}}));
+    counts.push_back(Trace({{40, 2.0}}));
+    counts.push_back(Trace({{123, 2.0}}));
+    counts.push_back(Trace({{700, 2.0}}));
+    std::vector<RecordTrace> traces;
+    for (size_t i = 0; i < counts.size(); ++i)
+        traces.push_back({static_cast<int32_t>(i) + 1, counts[i], 0, 0.1});
+    const QuantalAnalysis a = AnalyseRecords(traces, 0.01, {});
+    ASSERT_EQ(a.records.size(), 8u);
+    for (size_t i = 0; i < a.records.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(a.records[i].disturbed, i >= 4 && i <= 6);
+    }
+    EXPECT_EQ(a.failures, 1);
+    // Read where the evoked response peaks (0.3 ms), whatever the minis do.
+    EXPECT_NEAR((a.windows.eppLatency - a.windows.stimulus) * 0.01, 0.3, 0.02);
+    // The response's shape: a linear rise over 0.3 ms, a 2 ms decay.
+    EXPECT_NEAR(a.records[0].riseMs, 0.24, 0.02);
+    EXPECT_NEAR(a.records[0].latencyMs, 0.0, 0.02);
+    EXPECT_NEAR(a.records[0].decayMs, 2.0, 0.1);
+    EXPECT_EQ(a.records[7].riseMs, 0.0); // a failure has no shape
+}
+
+TEST(QuantalAnalysis, MeanMeppIsNotInflatedByTheNoise) {
+    // Records of 1 mV miniatures on noise of 0.1 mV (the noise correlated over a few samples,
+    // as the membrane makes it): the highest point of each would read some 10 % high.
+    std::vector<std::vector<int16_t>> counts;
+    uint32_t state = 12345;
+    for (int k = 0; k < 60; ++k) {
+        std::vector<int16_t> trace = Trace({{400, 1.0}, {750, 1.0}});
+        double smooth = 0;
+        for (int16_t& c : trace) {
+            state = state * 1664525u + 1013904223u;
+            smooth = 0.7 * smooth + 0.3 * ((state >> 8) / 16777216.0 - 0.5) * 0.8;
+            c = static_cast<int16_t>(std::lround((c * 0.1 + smooth) / 0.01)); // 0.01 mV a count
+        }
+        counts.push_back(std::move(trace));
+    }
+    std::vector<RecordTrace> traces;
+    for (size_t i = 0; i < counts.size(); ++i)
+        traces.push_back({static_cast<int32_t>(i) + 1, counts[i], 0, 0.01});
+    const QuantalAnalysis a = AnalyseRecords(traces, 0.01, {});
+    EXPECT_GE(a.meppCount, 100);
+    EXPECT_NEAR(a.meppMeanMv, 1.0, 0.04);
+}
+
+TEST(QuantalAnalysis, RecordsWithActionPotentialsAreNamedAndRefuseTheEstimates) {
+    Experiment experiment({});
+    ASSERT_TRUE(experiment.NewExperiment().ok());
+    experiment.setStimulus({StimMode::Nerve, " 5 nA", " 2 ms"});
+    for (int i = 0; i < 5; ++i) {
+        experiment.StartSweep();
+        while (experiment.loopState() == LoopState::lsSweep)
+            experiment.RunSlice({});
+        ASSERT_TRUE(experiment.CommitRecord(" ").ok());
+    }
+    StoredRecordsRead read =
+        ReadStoredRecords(experiment.WorkHeader(), experiment.Channels(), {1, 5});
+    const std::vector<RecordTrace> traces = read.records.traces();
+    const QuantalAnalysis a = AnalyseRecords(traces, read.records.dtMs, {});
+    EXPECT_EQ(a.actionPotentials, 5);
+    EXPECT_TRUE(std::all_of(a.records.begin(), a.records.end(), [](const RecordMeasurement& r) {
+        return r.actionPotential && r.disturbed;
+    }));
+    EXPECT_FALSE(a.estimates.direct.made || a.estimates.failures.made || a.estimates.variance.made);
+    EXPECT_TRUE(a.estimates.direct.reason.find("tubocurarine") != std::string::npos)
+        << a.estimates.direct.reason;
+    EXPECT_TRUE(std::any_of(a.notes.begin(), a.notes.end(), [](const std::string& n) {
+        return n.find("action potential (records 1, 2, 3, 4, 5)") != std::string::npos;
+    }));
+}
+
+TEST(QuantalAnalysis, VeryLowReleaseIsReadAtTheEvokedPeakAndNeverNegative) {
+    const ModelRecords r = Record(600, 0.2f, 2.7f);
+    const std::vector<RecordTrace> traces = r.traces();
+    const QuantalAnalysis a = AnalyseRecords(traces, r.dtMs, {});
+    // The evoked response peaks some 0.45 ms after the stimulus, minis or not.
+    EXPECT_NEAR((a.windows.eppLatency - a.windows.stimulus) * r.dtMs, 0.45, 0.1);
+    const double truth = r.meanQuanta();
+    for (const QuantalEstimate* e :
+         {&a.estimates.direct, &a.estimates.failures, &a.estimates.variance}) {
+        SCOPED_TRACE(e->formula + e->reason);
+        if (e->made)
+            EXPECT_NEAR(e->m, truth, 2 * e->se + 0.35 * truth);
+        else
+            EXPECT_FALSE(e->reason.empty());
+        EXPECT_GE(e->m, 0);
+    }
 }
 
 TEST(QuantalAnalysis, NonLinearSummationCorrectionScalesByTheDrivingForce) {
@@ -141,12 +236,13 @@ TEST(QuantalEstimates, EachEstimateSaysWhyItCannotBeMade) {
     };
     const Row rows[] = {
         {"no records", {}, 0, {}, false, false, false},
-        {"no miniatures", {1, 2}, 0, {}, false, false, true},
-        {"too few miniatures", {1, 2}, 0, {2, 2}, false, false, true},
-        {"no failures", {2, 4}, 0, {2, 2, 2}, true, false, true},
-        {"one record", {0.1}, 1, {2, 2, 2}, true, true, false},
-        {"identical amplitudes", {2, 2, 0.1}, 1, {2, 2, 2}, true, true, true},
-        {"all the same", {2, 2}, 0, {2, 2, 2}, true, false, false},
+        {"no miniatures", {1, 2, 3}, 0, {}, false, false, true},
+        {"too few miniatures", {1, 2, 3}, 0, {2, 2}, false, false, true},
+        {"no failures", {2, 4, 3}, 0, {2, 2, 2}, true, false, true},
+        {"too few responses", {0.1, 0, 2, 2}, 2, {2, 2, 2}, false, false, false},
+        {"mean below the baseline", {-1, -2, -0.5, 0}, 1, {2, 2, 2}, false, true, false},
+        {"identical amplitudes", {2, 2, 2, 0.1}, 1, {2, 2, 2}, true, true, true},
+        {"all the same", {2, 2, 2}, 0, {2, 2, 2}, true, false, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -157,11 +253,28 @@ TEST(QuantalEstimates, EachEstimateSaysWhyItCannotBeMade) {
         for (const QuantalEstimate* x : {&e.direct, &e.failures, &e.variance})
             EXPECT_EQ(x->made, x->reason.empty());
     }
-    const QuantalEstimates e =
-        EstimateQuantalContent(std::vector<double>{0, 2, 4, 0}, 2, std::vector<double>{2, 2, 2});
-    EXPECT_DOUBLE_EQ(e.direct.m, 0.75);
-    EXPECT_DOUBLE_EQ(e.failures.m, std::log(2.0));
-    EXPECT_DOUBLE_EQ(e.variance.m, 2.25 / (11.0 / 3.0));
+    const std::vector<double> epps{0, 2, 4, 0, 2};
+    const std::vector<double> minis{2, 2, 2};
+    const QuantalEstimates e = EstimateQuantalContent(epps, 2, minis);
+    EXPECT_DOUBLE_EQ(e.direct.m, 0.8);
+    EXPECT_DOUBLE_EQ(e.failures.m, std::log(2.5));
+    EXPECT_DOUBLE_EQ(e.variance.m, 2.56 / 2.8);
+    // The noise's variance comes off the variance; the spontaneous quanta expected to coincide
+    // with the readings come off each estimate, and a given mean MEPP replaces the minis' mean.
+    const QuantalEstimates c = EstimateQuantalContent(epps, 2, minis, {1.6, 0.1, 0.8});
+    EXPECT_DOUBLE_EQ(c.direct.m, 1.0 - 0.1);
+    EXPECT_DOUBLE_EQ(c.failures.m, std::log(2.5) - 0.1);
+    EXPECT_DOUBLE_EQ(c.variance.m, 2.56 / 2.0 - 0.1);
+    EXPECT_NE(c.failures.formula.find("coincide"), std::string::npos) << c.failures.formula;
+    // Records that fired are responses the failures are counted among; the variance of the
+    // rest is too small to use.
+    EstimateInputs fired;
+    fired.firedRecords = 2;
+    const QuantalEstimates f = EstimateQuantalContent(epps, 2, minis, fired);
+    EXPECT_DOUBLE_EQ(f.failures.m, std::log(3.5));
+    EXPECT_FALSE(f.variance.made);
+    // Coincident quanta that account for all the responses leave no estimate.
+    EXPECT_FALSE(EstimateQuantalContent(epps, 2, minis, {0, 1.0, 0}).failures.made);
 }
 
 TEST(QuantalEstimates, PoissonPredictionPlacesEachQuantumCount) {
@@ -241,13 +354,16 @@ TEST(StoredRecords, ReadsARunOfTheWorkFileWithoutTouchingTheExperiment) {
 TEST(AnalysisReport, TableCsvAndJsonCarryTheSameNumbers) {
     const std::vector<int16_t> first = Trace({{103, 3.0}, {600, 2.0}});
     const std::vector<int16_t> second = Trace({});
-    const std::vector<RecordTrace> traces{{1, first, 0, 0.1}, {2, second, 0, 0.1}};
+    const std::vector<RecordTrace> traces{
+        {1, first, 0, 0.1}, {2, second, 0, 0.1}, {3, first, 0, 0.1}, {4, first, 0, 0.1}};
     const QuantalAnalysis a = AnalyseRecords(traces, 0.01, {});
     const std::string csv = AnalysisCsv(a, "Ca 0.5 \"low\"");
-    EXPECT_TRUE(csv.starts_with("# Ca 0.5 \"low\"\nrecord,epp_mV,failure,left_out,minis_mV\n1,"))
+    EXPECT_TRUE(csv.starts_with("# Ca 0.5 "
+                                "\"low\"\nrecord,epp_mV,failure,left_out,action_potential,latency_"
+                                "ms,rise_ms,decay_ms,minis_mV\n1,"))
         << csv;
-    EXPECT_NE(csv.find("\n2,0.000,1,0,\"\"\n"), std::string::npos) << csv;
-    EXPECT_NE(csv.find("\nfailures,0.6931,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\n2,0.000,1,0,0,,,,\"\"\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\nfailures,1.38"), std::string::npos) << csv;
     const std::string json = AnalysisJson(a);
     EXPECT_TRUE(json.starts_with("{\"records\": [{\"record\": 1, \"epp_mV\": ")) << json;
     EXPECT_NE(json.find("{\"record\": 2, \"epp_mV\": 0, \"failure\": true"), std::string::npos)
@@ -256,12 +372,11 @@ TEST(AnalysisReport, TableCsvAndJsonCarryTheSameNumbers) {
     const QuantalAnalysis one = AnalyseRecords(std::span(traces).first(1), 0.01, {});
     const std::string oneJson = AnalysisJson(one);
     EXPECT_NE(oneJson.find("\"variance\": null"), std::string::npos) << oneJson;
-    EXPECT_NE(oneJson.find("\"notes\": [\"too few spontaneous miniature potentials were found "
-                           "(1)\", \"there are no failures\", \"fewer than two records\"]"),
+    EXPECT_NE(oneJson.find("\"there are no failures\", \"fewer than two records\""),
               std::string::npos)
         << oneJson;
     const std::string text = AnalysisText(a);
-    EXPECT_NE(text.find("failures  m = 0.693 +/- "), std::string::npos) << text;
+    EXPECT_NE(text.find("failures  m = 1.38"), std::string::npos) << text;
 }
 
 namespace {

@@ -694,7 +694,9 @@ TEST(TavsimAnalyse, EstimatesAgreeWithTheQuantaTheModelReleased) {
     const RunResult text =
         RunTavsim({"--analyse", file.string(), "--threshold", "0.3", "--correct"});
     ASSERT_EQ(text.status, 0) << text.err;
-    EXPECT_TRUE(text.out.starts_with("record    epp_mV  failure  minis_mV\n     1  ")) << text.out;
+    EXPECT_TRUE(text.out.starts_with(
+        "record    epp_mV  failure  latency_ms  rise_ms  decay_ms  minis_mV\n     1  "))
+        << text.out;
     EXPECT_NE(text.out.find("failure threshold 0.300 mV"), std::string::npos);
     EXPECT_NE(text.out.find("direct    m = "), std::string::npos);
 }
@@ -702,6 +704,14 @@ TEST(TavsimAnalyse, EstimatesAgreeWithTheQuantaTheModelReleased) {
 TEST(TavsimAnalyse, TruthBesideTheSummaryAndAFileThatCannotBeRead) {
     const RunResult none = RunTavsim({"--sweeps", "2", "--truth"});
     EXPECT_EQ(none.out, "sweep,evoked_quanta,spontaneous_quanta\n1,0,1\n2,0,1\n");
+    // With 3,4-diaminopyridine the release sites are not a whole number, nor are the quanta
+    // released from them: printed as the model holds them.
+    const RunResult dap =
+        RunTavsim({"--stim", "nerve", "--drug", "dap=1e-6", "--sweeps", "1", "--truth"});
+    ASSERT_EQ(Lines(dap.out).size(), 2u) << dap.out;
+    const std::vector<std::string> f = Fields(Lines(dap.out)[1], ',');
+    ASSERT_EQ(f.size(), 3u);
+    EXPECT_NE(f[1].find('.'), std::string::npos) << dap.out;
     TempDir dir;
     const RunResult missing = RunTavsim({"--analyse", (dir.path / "none.tav").string()});
     EXPECT_EQ(missing.status, 1);

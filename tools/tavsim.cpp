@@ -12,6 +12,8 @@
 #include "experiment/experiment.h"
 #include "experiment/stored_records.h"
 #include "marking.h"
+#include "model/sweep.h"
+#include "point_numbers.h"
 #include "record_image.h"
 #include "scenario_options.h"
 #include "terminal_text.h"
@@ -92,7 +94,7 @@ void WriteTruth(int32_t sweep, const tav::Experiment& experiment, TextOutput& ou
     const tav::TModelParameters& m = experiment.Model();
     const bool nerve = experiment.stimulus().mode == tav::StimMode::Nerve;
     out << std::to_string(sweep) << ","
-        << std::to_string(nerve ? static_cast<int64_t>(m.QuantaReleased) : 0) << ","
+        << (nerve ? tav::PointGeneral(m.QuantaReleased, 9) : std::string("0")) << ","
         << std::to_string(m.MiniLast + 1) << "\n";
 }
 
@@ -159,6 +161,7 @@ void Analyse(const CommandLine& cl, TextOutput& out) {
     tav::TModelParameters model;
     tav::SetModelDefaults(model);
     settings.reversalMv = model.VRevEpc * 1000.0;
+    settings.expectedMinisPerRecord = tav::ExpectedMiniCount(model.K.VRev);
     tav::StoredTraceSource records(input.Header(), input.Channels(),
                                    {1, input.Header().NumRecords});
     const tav::QuantalAnalysis analysis = tav::AnalyseTraces(records, settings);

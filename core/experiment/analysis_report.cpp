@@ -72,15 +72,36 @@ std::string MiniList(const RecordMeasurement& r, const char* separator) {
     return out;
 }
 
+// A time of the record's shape: empty when it was not measured.
+std::string ShapeTime(double ms) {
+    return ms > 0 ? Fixed(ms, 3) : std::string();
+}
+
+std::string ShapeJson(double ms) {
+    return ms > 0 ? JsonNumber(ms) : std::string("null");
+}
+
+std::string Expected(const QuantalAnalysis& a) {
+    if (!(a.meppExpected > 0))
+        return "";
+    return " of about " + std::to_string(static_cast<int64_t>(std::lround(a.meppExpected))) +
+           " expected";
+}
+
 std::string Summary(const QuantalAnalysis& a) {
-    char text[256];
+    char text[320];
     std::snprintf(text, sizeof text,
-                  "mean MEPP %s mV (SD %s mV, %d found); failure threshold %s mV; EPP read %s ms "
-                  "after the stimulus\n",
+                  "mean MEPP %s mV (SD %s mV, %d found%s); failure threshold %s mV; EPP read %s "
+                  "ms after the stimulus; noise %s mV\n",
                   Fixed(a.meppMeanMv, 3).c_str(), Fixed(a.meppSpreadMv, 3).c_str(), a.meppCount,
-                  Fixed(a.failureThresholdMv, 3).c_str(),
-                  Fixed((a.windows.eppLatency - a.windows.stimulus) * a.windows.dtMs, 2).c_str());
+                  Expected(a).c_str(), Fixed(a.failureThresholdMv, 3).c_str(),
+                  Fixed((a.windows.eppLatency - a.windows.stimulus) * a.windows.dtMs, 2).c_str(),
+                  Fixed(a.noiseMv, 3).c_str());
     return text;
+}
+
+std::string Status(const RecordMeasurement& r) {
+    return r.actionPotential ? "(AP)" : r.disturbed ? "(left)" : r.failure ? "yes" : "no";
 }
 
 } // namespace
@@ -103,13 +124,12 @@ std::string EstimatesText(const QuantalAnalysis& a) {
 }
 
 std::string AnalysisText(const QuantalAnalysis& a) {
-    std::string out = "record    epp_mV  failure  minis_mV\n";
+    std::string out = "record    epp_mV  failure  latency_ms  rise_ms  decay_ms  minis_mV\n";
     for (const RecordMeasurement& r : a.records) {
-        char text[96];
-        std::snprintf(text, sizeof text, "%6d  %8s  %-7s  ", r.record, Fixed(r.eppMv, 3).c_str(),
-                      r.disturbed ? "(left)"
-                      : r.failure ? "yes"
-                                  : "no");
+        char text[128];
+        std::snprintf(text, sizeof text, "%6d  %8s  %-7s  %10s  %7s  %8s  ", r.record,
+                      Fixed(r.eppMv, 3).c_str(), Status(r).c_str(), ShapeTime(r.latencyMs).c_str(),
+                      ShapeTime(r.riseMs).c_str(), ShapeTime(r.decayMs).c_str());
         Append(out, {text, MiniList(r, " "), "\n"});
     }
     Append(out, {"\n", EstimatesText(a)});
@@ -118,10 +138,14 @@ std::string AnalysisText(const QuantalAnalysis& a) {
 
 std::string AnalysisCsv(const QuantalAnalysis& a, const std::string& title) {
     std::string out;
-    Append(out, {"# ", title, "\nrecord,epp_mV,failure,left_out,minis_mV\n"});
+    Append(out, {"# ", title,
+                 "\nrecord,epp_mV,failure,left_out,action_potential,latency_ms,rise_ms,decay_ms,"
+                 "minis_mV\n"});
     for (const RecordMeasurement& r : a.records)
         Append(out, {std::to_string(r.record), ",", Fixed(r.eppMv, 3), ",", r.failure ? "1" : "0",
-                     ",", r.disturbed ? "1" : "0", ",", QuotedField(MiniList(r, " ")), "\n"});
+                     ",", r.disturbed ? "1" : "0", ",", r.actionPotential ? "1" : "0", ",",
+                     ShapeTime(r.latencyMs), ",", ShapeTime(r.riseMs), ",", ShapeTime(r.decayMs),
+                     ",", QuotedField(MiniList(r, " ")), "\n"});
     out += "\nestimate,m,se,formula\n";
     for (const NamedEstimate& n : Named(a.estimates)) {
         const QuantalEstimate& e = *n.estimate;
@@ -138,14 +162,20 @@ std::string AnalysisJson(const QuantalAnalysis& a) {
         const RecordMeasurement& r = a.records[i];
         Append(out, {i ? ", " : "", "{\"record\": ", std::to_string(r.record), ", \"epp_mV\": ",
                      JsonNumber(r.eppMv), ", \"failure\": ", r.failure ? "true" : "false",
-                     ", \"left_out\": ", r.disturbed ? "true" : "false", ", \"minis_mV\": ["});
+                     ", \"left_out\": ", r.disturbed ? "true" : "false",
+                     ", \"action_potential\": ", r.actionPotential ? "true" : "false",
+                     ", \"latency_ms\": ", ShapeJson(r.latencyMs),
+                     ", \"rise_ms\": ", ShapeJson(r.riseMs),
+                     ", \"decay_ms\": ", ShapeJson(r.decayMs), ", \"minis_mV\": ["});
         for (size_t k = 0; k < r.minis.size(); ++k)
             Append(out, {k ? ", " : "", JsonNumber(r.minis[k].amplitudeMv)});
         out += "]}";
     }
     Append(out, {"], \"mepp_mean_mV\": ", JsonNumber(a.meppCount > 0 ? a.meppMeanMv : NAN),
-                 ", \"failure_threshold_mV\": ", JsonNumber(a.failureThresholdMv),
-                 ", \"estimates\": {"});
+                 ", \"mepp_found\": ", std::to_string(a.meppCount),
+                 ", \"mepp_expected\": ", a.meppExpected > 0 ? JsonNumber(a.meppExpected) : "null",
+                 ", \"noise_mV\": ", JsonNumber(a.noiseMv), ", \"failure_threshold_mV\": ",
+                 JsonNumber(a.failureThresholdMv), ", \"estimates\": {"});
     bool first = true;
     for (const NamedEstimate& n : Named(a.estimates)) {
         const QuantalEstimate& e = *n.estimate;

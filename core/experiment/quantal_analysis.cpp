@@ -1,5 +1,7 @@
 #include "quantal_analysis.h"
 
+#include "mini_average.h"
+#include "response_shape.h"
 #include "trace_check.h"
 
 #include <algorithm>
@@ -13,7 +15,15 @@ namespace {
 constexpr int32_t SmoothingHalfWidth = 2; // 5 samples, 0.05 ms at 10 us
 constexpr int32_t ReadingHalfWidth = 5;   // the EPP is the mean of 11 samples at the latency
 constexpr double BaselineMs = 0.5;        // the level just before the stimulus
-constexpr double RiseToleranceMs = 0.1;   // an evoked response's half-rise keeps this close
+constexpr double OnsetMs = 0.25;          // an evoked response is half risen by then
+constexpr double ClearResponseNoises = 6; // a response this many times the noise is clear
+constexpr int32_t MinShapeRecords = 3;    // clear responses needed to give the evoked shape
+constexpr double OvershootMv = 0;         // a potential above this is an action potential
+constexpr double ApRiseMvPerMs = 150;     // and so is one rising faster than this
+constexpr double DriftNoises = 4;         // a baseline drifting more is disturbed
+constexpr double ShapeNoises = 5;         // a departure from the evoked shape beyond this
+constexpr double ShapeFraction = 0.1;     // (plus this fraction of the reading) is disturbed
+constexpr double ShapeMs = 6;             // after the stimulus, for the decay's fit
 
 size_t At(int32_t i) {
     return static_cast<size_t>(i);
@@ -24,7 +34,9 @@ struct Prepared {
     std::vector<double> mv;
     std::vector<double> smoothed;
     LevelAndSpread baseline; // the half millisecond before the stimulus
+    LevelAndSpread earlier;  // the half millisecond before that
     double spread = 0;       // of every sample before the stimulus
+    double smoothSpread = 0; // of the smoothed samples there
 
     void make(const RecordTrace& trace, const MeasurementWindows& w) {
         PotentialMv(trace, mv);
@@ -32,8 +44,12 @@ struct Prepared {
         const int32_t length =
             SamplesWithin(BaselineMs, w.dtMs, 0, static_cast<int32_t>(mv.size()));
         baseline = Level(mv, w.stimulus - length, w.stimulus);
+        earlier = Level(mv, w.stimulus - 2 * length, w.stimulus - length);
         spread = Level(mv, 0, w.stimulus).spread;
+        smoothSpread = Level(smoothed, 0, w.stimulus).spread;
     }
+    // The baseline's change from the half millisecond before it.
+    [[nodiscard]] double drift() const { return baseline.level - earlier.level; }
     // The smoothed potential over the window above the baseline; element 0 is the stimulus.
     void response(const MeasurementWindows& w, std::vector<double>& out) const {
         out.resize(At(w.eppEnd - w.stimulus));
@@ -79,6 +95,24 @@ double Median(std::vector<double> values) {
     return values[mid];
 }
 
+// The standard deviation of `values` were they normal, from their median absolute deviation:
+// the few far out (a spontaneous potential's tail) do not widen it.
+double RobustSpread(std::vector<double> values) {
+    const double middle = Median(values);
+    for (double& v : values)
+        v = std::abs(v - middle);
+    return 1.4826 * Median(std::move(values));
+}
+
+// How long before or after the stimulus a spontaneous quantum of `quantumMv` may begin and
+// still pass for an evoked one: its shift moves the evoked shape (steepest rise `slopePerMs`
+// of its unit peak) by no more than the shape test's tolerance.
+double CoincidenceMs(double quantumMv, double noiseMv, double slopePerMs) {
+    if (!(quantumMv > 0) || !(slopePerMs > 0))
+        return 0;
+    return 2 * (ShapeNoises * noiseMv + ShapeFraction * quantumMv) / (quantumMv * slopePerMs);
+}
+
 double Corrected(double epp, double restingMv, const QuantalSettings& s) {
     const double drive = s.reversalMv - restingMv;
     if (!s.correctNonLinearSummation || drive == 0)
@@ -87,32 +121,114 @@ double Corrected(double epp, double restingMv, const QuantalSettings& s) {
     return remaining > 0 ? epp / remaining : NAN;
 }
 
-void Summarise(QuantalAnalysis& a) {
+// The record numbers in `records`, the first few of them.
+std::string NamedRecords(const std::vector<int32_t>& records) {
+    std::string out;
+    const size_t shown = std::min<size_t>(records.size(), 10);
+    for (size_t i = 0; i < shown; ++i)
+        out += (i ? ", " : "") + std::to_string(records[i]);
+    if (shown < records.size())
+        out += " and " + std::to_string(records.size() - shown) + " more";
+    return out;
+}
+
+// What pass 2 learns beside the records' measurements.
+struct Gathered {
+    std::vector<double> readings; // each record's reading, uncorrected
+    double meppPeakMv = 0;        // of the aligned average, uncorrected
+    double restingMv = 0;         // the records' mean baseline
+    double searchedMs = 0;        // per record, where minis are sought
+    double recordMs = 0;
+    double smoothNoiseMv = 0;   // of the smoothed samples
+    double shapeSlopePerMs = 0; // steepest rise of the evoked shape, unit peak
+    std::vector<int32_t> actionPotentials;
+};
+
+void ClassifyFailures(QuantalAnalysis& a, const Gathered& g, const QuantalSettings& settings) {
+    const double floor = std::max(3 * a.noiseMv, MinFailureThresholdMv);
+    a.failureThresholdMv = settings.failureThresholdMv.value_or(
+        std::max(a.meppCount > 0 ? g.meppPeakMv / 2 : 0.0, floor));
+    for (size_t i = 0; i < a.records.size(); ++i)
+        a.records[i].failure = !(g.readings[i] >= a.failureThresholdMv);
+}
+
+void NoteMiniDetection(QuantalAnalysis& a, int32_t used, double expected) {
+    if (!(expected > 0))
+        return;
+    a.meppExpected = expected * used;
+    if (used == 0)
+        return;
+    const double fraction = a.meppExpected > 0 ? a.meppCount / a.meppExpected : 1.0;
+    if (fraction >= 0.75 && a.meppMeanMv >= 8 * a.noiseMv)
+        return;
+    a.notes.push_back(
+        "the miniature potentials are hard to tell from the noise: " + std::to_string(a.meppCount) +
+        " found of about " + std::to_string(static_cast<int64_t>(std::lround(a.meppExpected))) +
+        " expected, so the mean MEPP and the direct estimate are doubtful");
+    if (a.estimates.direct.made)
+        a.estimates.direct.formula += " (doubtful: minis hard to detect)";
+}
+
+void Summarise(QuantalAnalysis& a, const Gathered& g, const QuantalSettings& settings) {
     std::vector<double> epps;
     std::vector<double> minis;
-    for (const RecordMeasurement& r : a.records) {
+    std::vector<double> failureReadings;
+    a.meppMeanMv = Corrected(g.meppPeakMv, g.restingMv, settings);
+    for (const RecordMeasurement& r : a.records)
         for (const MiniPotential& mini : r.minis)
             minis.push_back(mini.amplitudeMv);
+    a.meppCount = static_cast<int32_t>(minis.size());
+    if (a.meppCount == 0)
+        a.meppMeanMv = 0;
+    ClassifyFailures(a, g, settings);
+    for (size_t i = 0; i < a.records.size(); ++i) {
+        const RecordMeasurement& r = a.records[i];
         if (r.disturbed) {
             ++a.disturbed;
             continue;
         }
         epps.push_back(r.eppMv);
         a.failures += r.failure ? 1 : 0;
+        if (r.failure)
+            failureReadings.push_back(g.readings[i]);
     }
-    a.estimates = EstimateQuantalContent(epps, a.failures, minis);
+    EstimateInputs inputs;
+    inputs.meppMeanMv = a.meppMeanMv;
+    const double rate = g.searchedMs > 0 && !a.records.empty()
+                            ? a.meppCount / (g.searchedMs * static_cast<double>(a.records.size()))
+                            : 0.0;
+    inputs.coincidentQuanta =
+        rate * CoincidenceMs(g.meppPeakMv, g.smoothNoiseMv, g.shapeSlopePerMs);
+    if (failureReadings.size() >= 10)
+        inputs.noiseVariance = std::pow(
+            Level(failureReadings, 0, static_cast<int32_t>(failureReadings.size())).spread, 2);
+    inputs.firedRecords = a.actionPotentials;
+    a.estimates = EstimateQuantalContent(epps, a.failures, minis, inputs);
     const LevelAndSpread mepp = Level(minis, 0, static_cast<int32_t>(minis.size()));
-    a.meppMeanMv = mepp.level;
     a.meppSpreadMv = mepp.spread;
-    a.meppCount = static_cast<int32_t>(minis.size());
+    const int32_t used = static_cast<int32_t>(a.records.size()) - a.actionPotentials;
+    if (a.actionPotentials * 2 > static_cast<int32_t>(a.records.size())) {
+        const std::string why = "most records hold an action potential: lower the calcium or add "
+                                "tubocurarine so the muscle does not fire";
+        for (QuantalEstimate* e :
+             {&a.estimates.direct, &a.estimates.failures, &a.estimates.variance})
+            *e = QuantalEstimate{false, 0, 0, "", why};
+    }
+    if (g.recordMs > 0)
+        NoteMiniDetection(a, used, settings.expectedMinisPerRecord * g.searchedMs / g.recordMs);
     for (const QuantalEstimate* e :
          {&a.estimates.direct, &a.estimates.failures, &a.estimates.variance})
-        if (!e->made)
+        if (!e->made && std::find(a.notes.begin(), a.notes.end(), e->reason) == a.notes.end())
             a.notes.push_back(e->reason);
-    if (a.disturbed > 0)
-        a.notes.push_back(std::to_string(a.disturbed) +
-                          " records left out: a spontaneous potential fell on the end-plate "
-                          "potential");
+    if (!g.actionPotentials.empty())
+        a.notes.push_back(std::to_string(g.actionPotentials.size()) +
+                          " records left out: they hold an action potential (records " +
+                          NamedRecords(g.actionPotentials) + ")");
+    const int32_t spontaneous = a.disturbed - a.actionPotentials;
+    if (spontaneous > 0)
+        a.notes.push_back(std::to_string(spontaneous) +
+                          " records left out: a spontaneous potential fell on the baseline or the "
+                          "reading");
     const auto uncorrected =
         std::count_if(epps.begin(), epps.end(), [](double v) { return !std::isfinite(v); });
     if (uncorrected > 0)
@@ -207,6 +323,51 @@ QuantalAnalysis Cancelled() {
     return a;
 }
 
+// Pass 1's view of one record's window.
+struct FirstLook {
+    double height = 0;  // highest point of the smoothed response
+    bool onset = false; // half risen within OnsetMs of the stimulus
+    bool actionPotential = false;
+};
+
+FirstLook LookAt(const Prepared& p, const std::vector<double>& response,
+                 const MeasurementWindows& w) {
+    FirstLook f;
+    if (response.empty())
+        return f;
+    const int32_t peak = PeakOf(response);
+    f.height = response[At(peak)];
+    f.onset = HalfRise(response, f.height) * w.dtMs <= OnsetMs;
+    double fastest = 0;
+    for (size_t i = 1; i < response.size(); ++i)
+        fastest = std::max(fastest, (response[i] - response[i - 1]) / w.dtMs);
+    f.actionPotential = f.height + p.baseline.level > OvershootMv || fastest > ApRiseMvPerMs;
+    return f;
+}
+
+// Whether `response` up to the reading departs from `shape` (unit peak) scaled to `reading`.
+bool OffShape(const std::vector<double>& response, const std::vector<double>& shape, double reading,
+              int32_t upTo, double noise) {
+    const double tolerance = ShapeNoises * noise + ShapeFraction * std::abs(reading);
+    const size_t end = std::min({response.size(), shape.size(), At(std::max(upTo, 0))});
+    for (size_t i = 0; i < end; ++i)
+        if (std::abs(response[i] - reading * shape[i]) > tolerance)
+            return true;
+    return false;
+}
+
+// The minis of record `p` go to `average` when their whole stretch lies outside the window.
+void AddMinis(const Prepared& p, const RecordMeasurement& r, const MeasurementWindows& w,
+              MiniAverage& average) {
+    for (const MiniPotential& mini : r.minis) {
+        const int32_t foot = static_cast<int32_t>(std::lround(mini.timeMs / w.dtMs));
+        const bool before = foot < w.stimulus;
+        average.add(p.smoothed, before ? 0 : w.eppEnd,
+                    before ? w.stimulus : static_cast<int32_t>(p.smoothed.size()), foot,
+                    mini.amplitudeMv);
+    }
+}
+
 } // namespace
 
 QuantalAnalysis AnalyseTraces(TraceSource& source, const QuantalSettings& settings,
@@ -215,11 +376,16 @@ QuantalAnalysis AnalyseTraces(TraceSource& source, const QuantalSettings& settin
     Passes passes(source, progress);
     SampledTrace s;
 
-    // First pass: the baselines' spread and the mean response.
+    // First pass: the noise, the records holding an action potential and the evoked shape from
+    // the records that clearly hold a response.
     Prepared p;
     std::vector<double> spreads;
+    std::vector<double> smoothSpreads;
+    std::vector<double> drifts;
     std::vector<double> mean;
+    std::vector<double> shape;
     std::vector<double> response;
+    std::vector<char> fired; // by index
     for (int32_t i = 0; !passes.stop(i); ++i) {
         if (!passes.read(1, i, s))
             continue;
@@ -227,12 +393,25 @@ QuantalAnalysis AnalyseTraces(TraceSource& source, const QuantalSettings& settin
             a.windows = WindowsFor(static_cast<int32_t>(s.trace.samples.size()), s.dtMs,
                                    settings.eppWindowMs);
             mean.assign(At(a.windows.eppEnd - a.windows.stimulus), 0.0);
+            shape = mean;
         }
         p.make(s.trace, a.windows);
         spreads.push_back(p.spread);
+        smoothSpreads.push_back(p.smoothSpread);
+        drifts.push_back(p.drift());
         p.response(a.windows, response);
+        const FirstLook look = LookAt(p, response, a.windows);
+        fired.resize(At(i + 1), 0);
+        fired[At(i)] = look.actionPotential ? 1 : 0;
+        if (look.actionPotential)
+            continue;
         for (size_t k = 0; k < mean.size(); ++k)
             mean[k] += response[k];
+        if (look.onset && look.height > ClearResponseNoises * p.spread) {
+            for (size_t k = 0; k < shape.size(); ++k)
+                shape[k] += response[k] / look.height;
+            ++a.responseRecords;
+        }
     }
     if (passes.cancelled())
         return Cancelled();
@@ -240,14 +419,30 @@ QuantalAnalysis AnalyseTraces(TraceSource& source, const QuantalSettings& settin
         a.windows = WindowsFor(0, 0.01, settings.eppWindowMs);
     const MeasurementWindows& w = a.windows;
     a.noiseMv = Median(spreads);
-    a.failureThresholdMv =
-        settings.failureThresholdMv.value_or(std::max(3 * a.noiseMv, MinFailureThresholdMv));
-    const int32_t peak = mean.empty() ? 0 : PeakOf(mean);
-    const int32_t meanHalfRise = mean.empty() ? 0 : HalfRise(mean, mean[At(peak)]);
-    const int32_t tolerance = SamplesWithin(RiseToleranceMs, w.dtMs, 0, w.eppEnd);
+    const double smoothNoise = Median(smoothSpreads);
+    const double driftLimit = DriftNoises * std::max(RobustSpread(std::move(drifts)), 1e-9);
+    const bool shaped = a.responseRecords >= MinShapeRecords;
+    std::vector<double>& reference = shaped ? shape : mean;
+    const int32_t peak = reference.empty() ? 0 : PeakOf(reference);
+    const double top = reference.empty() ? 0.0 : reference[At(peak)];
+    if (top > 0)
+        for (double& v : reference)
+            v /= top;
+    if (!shaped)
+        a.notes.push_back("fewer than " + std::to_string(MinShapeRecords) +
+                          " records clearly hold an evoked response: each is read at the peak of "
+                          "the mean of all records");
     a.windows.eppLatency = w.stimulus + peak;
+    const int32_t reading = peak + ReadingHalfWidth + 1;
+    Gathered g;
+    g.smoothNoiseMv = smoothNoise;
+    for (size_t k = 1; shaped && k < shape.size(); ++k)
+        g.shapeSlopePerMs = std::max(g.shapeSlopePerMs, (shape[k] - shape[k - 1]) / w.dtMs);
 
-    // Second pass: each record read at the mean response's peak.
+    // Second pass: each record read at the evoked response's peak.
+    MiniAverage average(w.dtMs);
+    const double miniThreshold = 2 * std::max(3 * a.noiseMv, MinFailureThresholdMv);
+    double restingSum = 0;
     for (int32_t i = 0; !passes.stop(i); ++i) {
         if (!passes.read(2, i, s))
             continue;
@@ -258,16 +453,45 @@ QuantalAnalysis AnalyseTraces(TraceSource& source, const QuantalSettings& settin
         const double raw =
             Level(p.smoothed, lat - ReadingHalfWidth, lat + ReadingHalfWidth + 1).level -
             p.baseline.level;
-        r.failure = !(raw >= a.failureThresholdMv);
         p.response(w, response);
-        r.disturbed = !r.failure && std::abs(HalfRise(response, raw) - meanHalfRise) > tolerance;
+        r.actionPotential = At(i) < fired.size() && fired[At(i)] != 0;
+        r.disturbed = r.actionPotential || std::abs(p.drift()) > driftLimit ||
+                      (shaped && OffShape(response, shape, raw, reading, smoothNoise));
         r.eppMv = Corrected(raw, p.baseline.level, settings);
-        r.minis = FindMiniPotentials(p.smoothed, w, 2 * a.failureThresholdMv);
+        r.minis = FindMiniPotentials(p.smoothed, w, miniThreshold);
+        for (MiniPotential& mini : r.minis)
+            mini.amplitudeMv = Corrected(mini.amplitudeMv, p.baseline.level, settings);
+        if (!r.actionPotential) {
+            AddMinis(p, r, w, average);
+            const int32_t n = static_cast<int32_t>(p.smoothed.size());
+            const int32_t end = std::min(n, w.stimulus + SamplesWithin(ShapeMs, w.dtMs, 1, n));
+            response.resize(At(end - w.stimulus));
+            for (int32_t k = w.eppEnd; k < end; ++k)
+                response[At(k - w.stimulus)] = p.smoothed[At(k)] - p.baseline.level;
+            const ResponseShape rs = raw > 3 * a.noiseMv
+                                         ? MeasureShape(response, w.eppEnd - w.stimulus, w.dtMs)
+                                         : ResponseShape{};
+            if (rs.measured) {
+                r.latencyMs = rs.latencyMs;
+                r.riseMs = rs.riseMs;
+                r.decayMs = rs.decayMs;
+            }
+        } else {
+            g.actionPotentials.push_back(r.record);
+            ++a.actionPotentials;
+        }
+        restingSum += p.baseline.level;
+        g.readings.push_back(raw);
         a.records.push_back(std::move(r));
     }
     if (passes.cancelled())
         return Cancelled();
-    Summarise(a);
+    g.meppPeakMv = average.peakMv();
+    g.restingMv = a.records.empty() ? 0 : restingSum / static_cast<double>(a.records.size());
+    const int32_t n = spreads.empty() ? 0 : static_cast<int32_t>(p.mv.size());
+    g.recordMs = n * w.dtMs;
+    g.searchedMs = std::max(0, n - (w.eppEnd - w.stimulus)) * w.dtMs;
+    Summarise(a, g, settings);
     for (std::string& note : passes.refusals().notes(passes.run()))
         a.notes.push_back(std::move(note));
     a.refused = passes.refusals().count();

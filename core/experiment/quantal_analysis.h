@@ -3,12 +3,16 @@
 // The quantal analysis of a run of records: each record's end-plate potential, failure and
 // spontaneous miniature potentials, then the three estimates of the mean quantal content.
 //
-// Each end-plate potential is read at one latency for all records: where the records' mean
-// potential peaks in the window after the nerve stimulus. Reading every record at its own
-// highest sample would add the noise's largest excursion to each failure and take a miniature
-// potential that falls in the window for an evoked one. A response whose rise is not in step
-// with the mean response (half its height reached more than 0.1 ms earlier or later) carries a
-// spontaneous potential and is left out of the estimates; it stays in the table, marked.
+// Each end-plate potential is read at one latency for all records: where the evoked response
+// peaks, its shape the mean of the records that clearly hold one rising at the stimulus (never
+// the mean of all records, which the miniature potentials set when responses are rare). Reading
+// every record at its own highest sample would add the noise's largest excursion to each
+// failure and take a miniature potential that falls in the window for an evoked one. A record,
+// failure or response alike, whose baseline drifts (a spontaneous potential's tail) or whose
+// potential up to the reading departs from the evoked shape scaled to its reading (a
+// spontaneous potential rising after the stimulus) is left out of the estimates; it stays in
+// the table, marked. Records holding an action potential (an overshoot or a fast rise) are left
+// out and named. The failure threshold is half the mean MEPP, never below 3 x the noise.
 //
 // The records are read twice, one at a time (the mean response first, then each record at its
 // peak), so a run of any length is held as its measurements only. A record whose stored values
@@ -29,10 +33,11 @@
 namespace tav {
 
 struct QuantalSettings {
-    std::optional<double> failureThresholdMv; // empty: 3 x the baselines' spread, at least 0.2
+    std::optional<double> failureThresholdMv; // empty: half the mean MEPP, at least 3 x noise
     bool correctNonLinearSummation = false;   // EPP / (1 - EPP / (reversal - resting))
     double reversalMv = 0;                    // the end-plate channel's reversal potential
     double eppWindowMs = 2.0;                 // after the stimulus
+    double expectedMinisPerRecord = 0;        // the preparation's spontaneous rate; 0: unknown
 };
 
 constexpr double MinFailureThresholdMv = 0.2;
@@ -51,7 +56,10 @@ struct QuantalAnalysis {
     double meppMeanMv = 0;   // 0 when none was found
     double meppSpreadMv = 0; // standard deviation of the miniature potentials
     int32_t meppCount = 0;
-    double noiseMv = 0; // typical spread of a record's baseline
+    double meppExpected = 0; // minis the spontaneous rate leads one to expect where they are sought
+    int32_t actionPotentials = 0; // records holding one: left out
+    int32_t responseRecords = 0;  // records that clearly hold an evoked response, giving its shape
+    double noiseMv = 0;           // typical spread of a record's baseline
     QuantalEstimates estimates;
     std::vector<std::string> notes; // why an estimate could not be made, and other cautions
     int32_t refused = 0;            // records whose stored values could not be measured

@@ -2,6 +2,7 @@
 
 #include "point_numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <string>
@@ -12,6 +13,7 @@ namespace tav {
 namespace {
 
 constexpr int32_t MinMiniCount = 3; // fewer give no mean, nor a spread to judge it by
+constexpr int32_t MinResponses = 3; // fewer responses say nothing of the release
 
 struct Moments {
     int32_t n = 0;
@@ -53,9 +55,32 @@ QuantalEstimate NotMade(std::string reason) {
     return e;
 }
 
-QuantalEstimate Direct(const Moments& epp, const Moments& mepp) {
+std::string TooFewResponses(int32_t responses) {
+    return "only " + std::to_string(responses) + " records hold a response: too few to estimate";
+}
+
+// Takes off the spontaneous quanta expected to have coincided with the readings, refusing an
+// estimate they account for.
+void TakeOffCoincident(QuantalEstimate& e, double coincident) {
+    if (!e.made || !(coincident > 0))
+        return;
+    if (e.m <= coincident) {
+        e = NotMade("the responses are no more than the spontaneous quanta expected to coincide "
+                    "with the readings");
+        return;
+    }
+    e.m -= coincident;
+    e.formula += Joined({" - ", PointFixed(coincident, 4),
+                         " spontaneous quanta expected to coincide with a reading"});
+}
+
+QuantalEstimate Direct(const Moments& epp, Moments mepp, int32_t responses, double meppMeanMv) {
     if (epp.n == 0)
         return NotMade("no records to measure");
+    if (responses < MinResponses)
+        return NotMade(TooFewResponses(responses));
+    if (epp.mean <= 0)
+        return NotMade("the mean EPP is not above the baseline");
     if (mepp.n == 0)
         return NotMade("no spontaneous miniature potentials were found");
     if (mepp.n < MinMiniCount)
@@ -63,6 +88,8 @@ QuantalEstimate Direct(const Moments& epp, const Moments& mepp) {
                        std::to_string(mepp.n) + ")");
     if (mepp.mean <= 0)
         return NotMade("the miniature potentials have no positive mean");
+    if (meppMeanMv > 0)
+        mepp.mean = meppMeanMv;
     QuantalEstimate e;
     e.made = true;
     e.m = epp.mean / mepp.mean;
@@ -79,6 +106,8 @@ QuantalEstimate Failures(int32_t records, int32_t failures) {
         return NotMade("no records to measure");
     if (failures <= 0)
         return NotMade("there are no failures");
+    if (records - failures < MinResponses)
+        return NotMade(TooFewResponses(records - failures));
     QuantalEstimate e;
     e.made = true;
     e.m = std::log(static_cast<double>(records) / failures);
@@ -89,17 +118,24 @@ QuantalEstimate Failures(int32_t records, int32_t failures) {
     return e;
 }
 
-QuantalEstimate Variance(const Moments& epp) {
+QuantalEstimate Variance(const Moments& epp, int32_t responses, double noiseVariance) {
     if (epp.n < 2)
         return NotMade("fewer than two records");
-    if (epp.variance <= 0)
-        return NotMade("the amplitudes do not vary");
+    if (responses < MinResponses)
+        return NotMade(TooFewResponses(responses));
+    if (epp.mean <= 0)
+        return NotMade("the mean EPP is not above the baseline");
+    const double variance = epp.variance - std::max(noiseVariance, 0.0);
+    if (variance <= 0)
+        return NotMade("the amplitudes vary no more than the noise");
     QuantalEstimate e;
     e.made = true;
-    e.m = epp.mean * epp.mean / epp.variance;
-    e.se = e.m * std::sqrt(4 * epp.variance / (epp.n * epp.mean * epp.mean) + 2.0 / (epp.n - 1));
+    e.m = epp.mean * epp.mean / variance;
+    e.se = e.m * std::sqrt(4 * variance / (epp.n * epp.mean * epp.mean) + 2.0 / (epp.n - 1));
     e.formula = Joined({"m = mean^2 / variance = (", PointFixed(epp.mean, 3), " mV)^2 / ",
-                        PointFixed(epp.variance, 4), " mV^2"});
+                        PointFixed(variance, 4), " mV^2"});
+    if (noiseVariance > 0)
+        e.formula += Joined({", the noise's ", PointFixed(noiseVariance, 4), " mV^2 taken off"});
     return e;
 }
 
@@ -112,10 +148,26 @@ double NormalCdf(double x, double mean, double sd) {
 } // namespace
 
 QuantalEstimates EstimateQuantalContent(std::span<const double> epps, int32_t failures,
-                                        std::span<const double> meppMv) {
+                                        std::span<const double> meppMv,
+                                        const EstimateInputs& inputs) {
     const Moments epp = MomentsOf(epps);
     const Moments mepp = MomentsOf(meppMv);
-    return {Direct(epp, mepp), Failures(epp.n, failures), Variance(epp)};
+    const int32_t responses = epp.n - failures;
+    // Records that fired are responses: the failures are counted among them too. The
+    // amplitudes left after the largest were taken out vary too little for the variance method.
+    const int32_t fired = std::max(inputs.firedRecords, 0);
+    QuantalEstimates e{Direct(epp, mepp, responses, inputs.meppMeanMv),
+                       Failures(epp.n + fired, failures),
+                       fired > 0 ? NotMade("the largest responses fired action potentials, so "
+                                           "the others' amplitudes vary too little")
+                                 : Variance(epp, responses, inputs.noiseVariance)};
+    if (fired > 0 && e.direct.made)
+        e.direct.formula += " (too low: the largest responses fired action potentials)";
+    // A spontaneous quantum at a reading adds one quantum to it, as a released one would: each
+    // estimate counts it, the failures by the failure it hides.
+    for (QuantalEstimate* each : {&e.direct, &e.failures, &e.variance})
+        TakeOffCoincident(*each, inputs.coincidentQuanta);
+    return e;
 }
 
 std::vector<double> PoissonAmplitudeCounts(double m, double quantumMv, double quantumSpreadMv,

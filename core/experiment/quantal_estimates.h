@@ -24,11 +24,21 @@ struct QuantalEstimates {
     QuantalEstimate variance; // mean^2 / variance of the EPPs (1 / CV^2)
 };
 
+// What the analysis knows beyond the amplitudes.
+struct EstimateInputs {
+    double meppMeanMv = 0;       // when positive, the mean MEPP (else the mean of `meppMv`)
+    double coincidentQuanta = 0; // spontaneous quanta expected at a reading, taken off each
+    double noiseVariance = 0;    // of a reading without a response, taken from the variance
+    int32_t firedRecords = 0;    // left out for an action potential: responses all the same
+};
+
 // `epps` holds every record's amplitude (failures included, as measured), `meppMv` every
-// spontaneous potential's. Amplitudes that are not finite are left out.
+// spontaneous potential's. Amplitudes that are not finite are left out. No estimate is made
+// from fewer than 3 responses, and none is negative.
 [[nodiscard]] QuantalEstimates EstimateQuantalContent(std::span<const double> epps,
                                                       int32_t failures,
-                                                      std::span<const double> meppMv);
+                                                      std::span<const double> meppMv,
+                                                      const EstimateInputs& inputs = {});
 
 // Records expected in each bin [edges[i], edges[i+1]) when release is Poisson with mean m: a
 // record of k quanta lies at k * quantumMv, spread by sqrt(k * quantumSpreadMv^2 + noiseMv^2).

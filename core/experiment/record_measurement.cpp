@@ -99,10 +99,22 @@ void PotentialMv(const RecordTrace& trace, std::vector<double>& mv) {
 void Smoothed(std::span<const double> mv, int32_t halfWidth, std::vector<double>& out) {
     const int32_t n = static_cast<int32_t>(mv.size());
     out.resize(mv.size());
+    halfWidth = std::max(halfWidth, 0);
     double sum = 0; // of mv[from, to)
     int32_t from = 0;
     int32_t to = 0;
+    // The ends, where the window is cut short, one sample at a time; between them the window
+    // moves on by one sample in and one out.
+    const int32_t interiorEnd = n - halfWidth;
+    const double full = 1.0 / (2 * halfWidth + 1);
     for (int32_t i = 0; i < n; ++i) {
+        if (i > halfWidth && i < interiorEnd) {
+            sum += mv[At(i + halfWidth)] - mv[At(i - halfWidth - 1)];
+            out[At(i)] = sum * full;
+            from = i - halfWidth;
+            to = i + halfWidth + 1;
+            continue;
+        }
         for (; to < std::min(n, i + halfWidth + 1); ++to)
             sum += mv[At(to)];
         for (; from < i - halfWidth; ++from)

@@ -36,6 +36,10 @@ struct RecordMeasurement {
     double eppMv = 0; // at the latency, above the baseline (corrected when asked)
     bool failure = false;
     bool disturbed = false; // a spontaneous potential fell on the reading: left out of estimates
+    bool actionPotential = false; // the muscle fired: left out of estimates too
+    double latencyMs = 0;         // stimulus to the response's foot; the three are 0 when
+    double riseMs = 0;            // not measured (a failure, or a shape that cannot be read)
+    double decayMs = 0;           // single exponential decay time constant
     std::vector<MiniPotential> minis;
 };
 

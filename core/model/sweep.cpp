@@ -70,6 +70,17 @@ int32_t MeanMiniCount(double kVRev) {
     return Trunc(50.0 / (std::exp(-(kVRev + 0.05) * 100.0) + 1.0));
 }
 
+double ExpectedMiniCount(double kVRev) {
+    const int32_t mean = MeanMiniCount(kVRev);
+    constexpr int Steps = 1000;
+    double sum = 0;
+    for (int i = 0; i < Steps; ++i) {
+        const double u = (i + 0.5) / Steps;
+        sum += std::clamp(Trunc((u * 0.4 + 0.8) * mean), 1, MaxMinis);
+    }
+    return sum / Steps;
+}
+
 ReleaseFigures ComputeRelease(const TModelParameters& m) {
     const float mgValues[2] = {static_cast<float>(IonConc(m.Mg.Cout, 0)), 0.1f};
     const double mgEff = MaxFloat(mgValues, 1);

@@ -53,6 +53,10 @@ struct ReleaseFigures {
 // Mean number of spontaneous quanta per sweep at the potassium reversal potential (V).
 [[nodiscard]] int32_t MeanMiniCount(double kVRev);
 
+// Spontaneous quanta a sweep holds on average at that potassium potential: the count is drawn
+// between 0.8 and 1.2 times the mean, and is at least one.
+[[nodiscard]] double ExpectedMiniCount(double kVRev);
+
 } // namespace tav
 
 namespace tav {

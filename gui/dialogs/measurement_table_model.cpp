@@ -8,10 +8,15 @@ namespace tav {
 
 namespace {
 
-constexpr int Columns = 4;
+constexpr int Columns = 7;
 
 QString Number(double value, int decimals) {
     return std::isfinite(value) ? QString::number(value, 'f', decimals) : QString("-");
+}
+
+// A time of the response's shape; blank when it was not measured.
+QString ShapeTime(double ms) {
+    return ms > 0 ? Number(ms, 3) : QString();
 }
 
 QString Cell(const RecordMeasurement& r, int column) {
@@ -21,7 +26,16 @@ QString Cell(const RecordMeasurement& r, int column) {
     case 1:
         return Number(r.eppMv, 3);
     case 2:
-        return r.disturbed ? "left out" : r.failure ? "yes" : "no";
+        return r.actionPotential ? "action potential"
+               : r.disturbed     ? "left out"
+               : r.failure       ? "yes"
+                                 : "no";
+    case 3:
+        return ShapeTime(r.latencyMs);
+    case 4:
+        return ShapeTime(r.riseMs);
+    case 5:
+        return ShapeTime(r.decayMs);
     default: {
         QStringList minis;
         for (const MiniPotential& m : r.minis)
@@ -56,7 +70,8 @@ QVariant MeasurementTableModel::data(const QModelIndex& index, int role) const {
 
 QVariant MeasurementTableModel::headerData(int section, Qt::Orientation orientation,
                                            int role) const {
-    static const char* const titles[Columns] = {"Record", "EPP (mV)", "Failure", "Minis (mV)"};
+    static const char* const titles[Columns] = {
+        "Record", "EPP (mV)", "Failure", "Latency (ms)", "Rise (ms)", "Decay (ms)", "Minis (mV)"};
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 ||
         section >= Columns)
         return {};

@@ -16,7 +16,7 @@ namespace tav {
 namespace {
 
 constexpr int MaxBins = 200;
-constexpr int PredictionSteps = 10;
+constexpr int TargetTicks = 5; // about this many labelled ticks along an axis
 
 std::vector<double> UsedAmplitudes(const QuantalAnalysis& a) {
     std::vector<double> v;
@@ -25,6 +25,20 @@ std::vector<double> UsedAmplitudes(const QuantalAnalysis& a) {
             v.push_back(r.eppMv);
     return v;
 }
+
+} // namespace
+
+double RoundStep(double span) {
+    if (!(span > 0) || !std::isfinite(span))
+        return 1;
+    const double power = std::pow(10.0, std::floor(std::log10(span)));
+    for (const double factor : {1.0, 2.0, 2.5, 5.0})
+        if (span <= factor * power * 1.0000001)
+            return factor * power;
+    return 10 * power;
+}
+
+namespace {
 
 void Reset(QChart& chart, const QString& title) {
     chart.removeAllSeries();
@@ -38,7 +52,14 @@ QValueAxis* AddAxis(QChart& chart, Qt::Alignment side, const QString& title, dou
                     double high) {
     auto* axis = new QValueAxis;
     axis->setTitleText(title);
-    axis->setRange(low, high > low ? high : low + 1);
+    high = high > low ? high : low + 1;
+    axis->setRange(low, high);
+    // Ticks at round values from zero, whatever the range.
+    const double step = RoundStep((high - low) / TargetTicks);
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(step);
+    axis->setLabelFormat(step >= 1 ? "%.0f" : step >= 0.1 ? "%.1f" : "%.2f");
     chart.addAxis(axis, side);
     return axis;
 }
@@ -143,18 +164,11 @@ HistogramData MakeHistogram(const QuantalAnalysis& a) {
         if (at >= 0 && static_cast<size_t>(at) < h.counts.size())
             h.counts[static_cast<size_t>(at)] += 1;
     }
-    // The prediction per bin, drawn as a smooth curve: worked out on bins a tenth as wide and
-    // scaled back up.
-    for (size_t b = 0; b + 1 < h.edges.size(); ++b)
-        for (int k = 0; k < PredictionSteps; ++k)
-            h.fine.push_back(h.edges[b] + (h.edges[b + 1] - h.edges[b]) * k / PredictionSteps);
-    h.fine.push_back(h.edges.back());
+    // The records a Poisson release predicts in each of the same bins, to compare bar by bar.
     const QuantalEstimate& direct = a.estimates.direct;
     if (direct.made)
         h.predicted = PoissonAmplitudeCounts(direct.m, a.meppMeanMv, a.meppSpreadMv, a.noiseMv,
-                                             static_cast<int32_t>(v.size()), h.fine);
-    for (double& p : h.predicted)
-        p *= PredictionSteps;
+                                             static_cast<int32_t>(v.size()), h.edges);
     return h;
 }
 
@@ -185,10 +199,13 @@ void FillHistogramChart(QChart& chart, const QuantalAnalysis& a, const Histogram
     Attach(chart, bars, x, y);
     if (!h.predicted.empty()) {
         auto* poisson = new QLineSeries;
-        poisson->setName(QString("Poisson, m = %1").arg(a.estimates.direct.m, 0, 'f', 2));
+        poisson->setName(
+            QString("Poisson, m = %1 (records per bin)").arg(a.estimates.direct.m, 0, 'f', 2));
         poisson->setPen(QPen(QColor(200, 40, 40), 2));
-        for (size_t b = 0; b < h.predicted.size(); ++b)
-            poisson->append((h.fine[b] + h.fine[b + 1]) / 2, h.predicted[b]);
+        for (size_t b = 0; b < h.predicted.size() && b + 1 < h.edges.size(); ++b) {
+            poisson->append(h.edges[b], h.predicted[b]);
+            poisson->append(h.edges[b + 1], h.predicted[b]);
+        }
         Attach(chart, poisson, x, y);
     }
 }
@@ -225,7 +242,8 @@ void FillTimeCourseChart(QChart& chart, const QuantalAnalysis& a,
         last = a.records.back().record;
     }
     QValueAxis* x = AddAxis(chart, Qt::AlignBottom, "record", first - 0.5, last + 0.5);
-    x->setLabelFormat("%d");
+    x->setTickInterval(std::max(1.0, x->tickInterval()));
+    x->setLabelFormat("%.0f");
     const double margin = (high - low) * 0.05;
     QValueAxis* y =
         AddAxis(chart, Qt::AlignLeft, "EPP amplitude (mV)", low - margin, high + margin);

@@ -14,8 +14,8 @@ class QChart;
 namespace tav {
 
 // Bars of the records' amplitudes (records left out are not counted), bins an eighth of the mean
-// miniature potential wide when there is one, and the counts a Poisson release of the direct
-// estimate's m predicts for each bin, drawn as a line through the bins' centres.
+// miniature potential wide when there is one, and the records a Poisson release of the direct
+// estimate's m predicts in each bin, drawn as steps over the bars.
 void FillHistogramChart(QChart& chart, const QuantalAnalysis& analysis);
 
 // What the histogram draws, worked out without the chart (the Poisson prediction at a large m
@@ -23,11 +23,14 @@ void FillHistogramChart(QChart& chart, const QuantalAnalysis& analysis);
 struct HistogramData {
     std::vector<double> edges;     // of the bins: at least two, at most 201
     std::vector<double> counts;    // records per bin
-    std::vector<double> fine;      // edges of bins a tenth as wide, for the prediction
-    std::vector<double> predicted; // per fine bin, scaled to the bins' width; empty: none
+    std::vector<double> predicted; // records expected per bin; empty: none
 };
 [[nodiscard]] HistogramData MakeHistogram(const QuantalAnalysis& analysis);
 void FillHistogramChart(QChart& chart, const QuantalAnalysis& analysis, const HistogramData& h);
+
+// The spacing of an axis's ticks for about `span` between them: 1, 2, 2.5 or 5 times a power
+// of ten, at least `span`.
+[[nodiscard]] double RoundStep(double span);
 
 // Each record's amplitude against its number: responses, failures and records left out in
 // three series, so a drug's wash-in and wash-out show as a time course. Each change of the
