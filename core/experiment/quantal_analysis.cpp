@@ -38,8 +38,13 @@ struct Prepared {
     double spread = 0;       // of every sample before the stimulus
     double smoothSpread = 0; // of the smoothed samples there
 
-    void make(const RecordTrace& trace, const MeasurementWindows& w) {
-        PotentialMv(trace, mv);
+    // `window`: only as far as the end-plate potential's window (and the smoothing's reach).
+    void make(const RecordTrace& trace, const MeasurementWindows& w, bool window = false) {
+        RecordTrace part = trace;
+        if (window)
+            part.samples = trace.samples.first(
+                std::min(trace.samples.size(), At(std::max(w.eppEnd, 0) + SmoothingHalfWidth)));
+        PotentialMv(part, mv);
         Smoothed(mv, SmoothingHalfWidth, smoothed);
         const int32_t length =
             SamplesWithin(BaselineMs, w.dtMs, 0, static_cast<int32_t>(mv.size()));
@@ -386,6 +391,7 @@ QuantalAnalysis AnalyseTraces(TraceSource& source, const QuantalSettings& settin
     std::vector<double> shape;
     std::vector<double> response;
     std::vector<char> fired; // by index
+    int32_t recordSamples = 0;
     for (int32_t i = 0; !passes.stop(i); ++i) {
         if (!passes.read(1, i, s))
             continue;
@@ -395,7 +401,8 @@ QuantalAnalysis AnalyseTraces(TraceSource& source, const QuantalSettings& settin
             mean.assign(At(a.windows.eppEnd - a.windows.stimulus), 0.0);
             shape = mean;
         }
-        p.make(s.trace, a.windows);
+        p.make(s.trace, a.windows, true);
+        recordSamples = static_cast<int32_t>(s.trace.samples.size());
         spreads.push_back(p.spread);
         smoothSpreads.push_back(p.smoothSpread);
         drifts.push_back(p.drift());
@@ -488,7 +495,7 @@ QuantalAnalysis AnalyseTraces(TraceSource& source, const QuantalSettings& settin
         return Cancelled();
     g.meppPeakMv = average.peakMv();
     g.restingMv = a.records.empty() ? 0 : restingSum / static_cast<double>(a.records.size());
-    const int32_t n = spreads.empty() ? 0 : static_cast<int32_t>(p.mv.size());
+    const int32_t n = recordSamples;
     g.recordMs = n * w.dtMs;
     g.searchedMs = std::max(0, n - (w.eppEnd - w.stimulus)) * w.dtMs;
     Summarise(a, g, settings);
