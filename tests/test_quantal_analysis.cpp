@@ -215,13 +215,21 @@ TEST(QuantalAnalysis, VeryLowReleaseIsReadAtTheEvokedPeakAndNeverNegative) {
 }
 
 TEST(QuantalAnalysis, NonLinearSummationCorrectionScalesByTheDrivingForce) {
-    const std::vector<int16_t> trace = Trace({{103, 20.0}});
+    const std::vector<int16_t> trace = Trace({{103, 20.0}, {600, 4.0}});
     const std::vector<RecordTrace> traces{{1, trace, 0, 0.1}};
     QuantalSettings settings;
-    const double plain = AnalyseRecords(traces, 0.01, settings).records[0].eppMv;
+    const QuantalAnalysis as = AnalyseRecords(traces, 0.01, settings);
+    const double plain = as.records[0].eppMv;
     settings.correctNonLinearSummation = true;
-    const double corrected = AnalyseRecords(traces, 0.01, settings).records[0].eppMv;
+    const QuantalAnalysis c = AnalyseRecords(traces, 0.01, settings);
+    const double corrected = c.records[0].eppMv;
     EXPECT_NEAR(corrected, plain / (1 - plain / 80.0), 1e-9);
+    // The miniature potentials are corrected the same way, each and their mean.
+    ASSERT_EQ(c.records[0].minis.size(), 1u);
+    const double mini = as.records[0].minis[0].amplitudeMv;
+    EXPECT_GT(mini, 3.5);
+    EXPECT_NEAR(c.records[0].minis[0].amplitudeMv, mini / (1 - mini / 80.0), 0.01);
+    EXPECT_GT(c.meppMeanMv, as.meppMeanMv * 1.04);
     settings.reversalMv = -80; // no driving force: left as measured
     EXPECT_DOUBLE_EQ(AnalyseRecords(traces, 0.01, settings).records[0].eppMv, plain);
 }

@@ -20,6 +20,7 @@ constexpr double ClearResponseNoises = 6; // a response this many times the nois
 constexpr int32_t MinShapeRecords = 3;    // clear responses needed to give the evoked shape
 constexpr double OvershootMv = 0;         // a potential above this is an action potential
 constexpr double ApRiseMvPerMs = 150;     // and so is one rising faster than this
+constexpr double MinFoundFraction = 0.25; // of the minis expected: fewer, no direct estimate
 constexpr double DriftNoises = 4;         // a baseline drifting more is disturbed
 constexpr double ShapeNoises = 5;         // a departure from the evoked shape beyond this
 constexpr double ShapeFraction = 0.1;     // (plus this fraction of the reading) is disturbed
@@ -38,8 +39,13 @@ struct Prepared {
     double spread = 0;       // of every sample before the stimulus
     double smoothSpread = 0; // of the smoothed samples there
 
-    void make(const RecordTrace& trace, const MeasurementWindows& w) {
-        PotentialMv(trace, mv);
+    // `window`: only as far as the end-plate potential's window (and the smoothing's reach).
+    void make(const RecordTrace& trace, const MeasurementWindows& w, bool window = false) {
+        RecordTrace part = trace;
+        if (window)
+            part.samples = trace.samples.first(
+                std::min(trace.samples.size(), At(std::max(w.eppEnd, 0) + SmoothingHalfWidth)));
+        PotentialMv(part, mv);
         Smoothed(mv, SmoothingHalfWidth, smoothed);
         const int32_t length =
             SamplesWithin(BaselineMs, w.dtMs, 0, static_cast<int32_t>(mv.size()));
@@ -142,6 +148,7 @@ struct Gathered {
     double smoothNoiseMv = 0;   // of the smoothed samples
     double shapeSlopePerMs = 0; // steepest rise of the evoked shape, unit peak
     std::vector<int32_t> actionPotentials;
+    int32_t evokedFirings = 0; // those of actionPotentials fired by the stimulus
 };
 
 void ClassifyFailures(QuantalAnalysis& a, const Gathered& g, const QuantalSettings& settings) {
@@ -165,7 +172,11 @@ void NoteMiniDetection(QuantalAnalysis& a, int32_t used, double expected) {
         "the miniature potentials are hard to tell from the noise: " + std::to_string(a.meppCount) +
         " found of about " + std::to_string(static_cast<int64_t>(std::lround(a.meppExpected))) +
         " expected, so the mean MEPP and the direct estimate are doubtful");
-    if (a.estimates.direct.made)
+    if (fraction < MinFoundFraction)
+        a.estimates.direct = QuantalEstimate{
+            false, 0, 0, "",
+            "too few of the miniature potentials expected were found to measure the quantum"};
+    else if (a.estimates.direct.made)
         a.estimates.direct.formula += " (doubtful: minis hard to detect)";
 }
 
@@ -176,7 +187,8 @@ void Summarise(QuantalAnalysis& a, const Gathered& g, const QuantalSettings& set
     a.meppMeanMv = Corrected(g.meppPeakMv, g.restingMv, settings);
     for (const RecordMeasurement& r : a.records)
         for (const MiniPotential& mini : r.minis)
-            minis.push_back(mini.amplitudeMv);
+            if (!r.actionPotential)
+                minis.push_back(mini.amplitudeMv);
     a.meppCount = static_cast<int32_t>(minis.size());
     if (a.meppCount == 0)
         a.meppMeanMv = 0;
@@ -202,7 +214,7 @@ void Summarise(QuantalAnalysis& a, const Gathered& g, const QuantalSettings& set
     if (failureReadings.size() >= 10)
         inputs.noiseVariance = std::pow(
             Level(failureReadings, 0, static_cast<int32_t>(failureReadings.size())).spread, 2);
-    inputs.firedRecords = a.actionPotentials;
+    inputs.firedRecords = g.evokedFirings;
     a.estimates = EstimateQuantalContent(epps, a.failures, minis, inputs);
     const LevelAndSpread mepp = Level(minis, 0, static_cast<int32_t>(minis.size()));
     a.meppSpreadMv = mepp.spread;
@@ -330,6 +342,26 @@ struct FirstLook {
     bool actionPotential = false;
 };
 
+// How a record fired: in the window after the stimulus (the evoked response fired: a response),
+// or elsewhere (spontaneously: it says nothing of the evoked release).
+constexpr char EvokedFiring = 1;
+constexpr char OtherFiring = 2;
+
+// Whether the record fires anywhere: an overshoot or a rise faster than any synaptic potential.
+bool Fires(const RecordTrace& trace, double dtMs) {
+    double highest = -INFINITY;
+    double fastest = 0;
+    double previous = NAN;
+    for (const int16_t count : trace.samples) {
+        const double v = (count - trace.zeroCount) * trace.mVPerCount;
+        highest = std::max(highest, v);
+        if (!std::isnan(previous))
+            fastest = std::max(fastest, v - previous);
+        previous = v;
+    }
+    return highest > OvershootMv || fastest / dtMs > 2 * ApRiseMvPerMs;
+}
+
 FirstLook LookAt(const Prepared& p, const std::vector<double>& response,
                  const MeasurementWindows& w) {
     FirstLook f;
@@ -385,7 +417,8 @@ QuantalAnalysis AnalyseTraces(TraceSource& source, const QuantalSettings& settin
     std::vector<double> mean;
     std::vector<double> shape;
     std::vector<double> response;
-    std::vector<char> fired; // by index
+    std::vector<char> fired; // by index: EvokedFiring, OtherFiring or 0
+    int32_t recordSamples = 0;
     for (int32_t i = 0; !passes.stop(i); ++i) {
         if (!passes.read(1, i, s))
             continue;
@@ -395,15 +428,18 @@ QuantalAnalysis AnalyseTraces(TraceSource& source, const QuantalSettings& settin
             mean.assign(At(a.windows.eppEnd - a.windows.stimulus), 0.0);
             shape = mean;
         }
-        p.make(s.trace, a.windows);
+        p.make(s.trace, a.windows, true);
+        recordSamples = static_cast<int32_t>(s.trace.samples.size());
         spreads.push_back(p.spread);
         smoothSpreads.push_back(p.smoothSpread);
         drifts.push_back(p.drift());
         p.response(a.windows, response);
         const FirstLook look = LookAt(p, response, a.windows);
         fired.resize(At(i + 1), 0);
-        fired[At(i)] = look.actionPotential ? 1 : 0;
-        if (look.actionPotential)
+        fired[At(i)] = look.actionPotential     ? EvokedFiring
+                       : Fires(s.trace, s.dtMs) ? OtherFiring
+                                                : 0;
+        if (fired[At(i)] != 0)
             continue;
         for (size_t k = 0; k < mean.size(); ++k)
             mean[k] += response[k];
@@ -479,6 +515,7 @@ QuantalAnalysis AnalyseTraces(TraceSource& source, const QuantalSettings& settin
         } else {
             g.actionPotentials.push_back(r.record);
             ++a.actionPotentials;
+            g.evokedFirings += fired[At(i)] == EvokedFiring ? 1 : 0;
         }
         restingSum += p.baseline.level;
         g.readings.push_back(raw);
@@ -488,7 +525,7 @@ QuantalAnalysis AnalyseTraces(TraceSource& source, const QuantalSettings& settin
         return Cancelled();
     g.meppPeakMv = average.peakMv();
     g.restingMv = a.records.empty() ? 0 : restingSum / static_cast<double>(a.records.size());
-    const int32_t n = spreads.empty() ? 0 : static_cast<int32_t>(p.mv.size());
+    const int32_t n = recordSamples;
     g.recordMs = n * w.dtMs;
     g.searchedMs = std::max(0, n - (w.eppEnd - w.stimulus)) * w.dtMs;
     Summarise(a, g, settings);

@@ -3,6 +3,8 @@
 #include "experiment/analysis_report.h"
 #include "files/whole_file.h"
 #include "measurement_table_model.h"
+#include "model/model_parameters.h"
+#include "model/sweep.h"
 #include "print_output.h"
 #include "prompts.h"
 #include "quantal_charts.h"
@@ -147,6 +149,10 @@ QuantalSettings QuantalAnalysisWindow::settings() const {
         s.failureThresholdMv = threshold;
     s.correctNonLinearSummation = ckCorrection->isChecked();
     s.reversalMv = source_.reversalMv;
+    // The minis the normal bath's spontaneous rate leads one to expect, to say how many were found.
+    TModelParameters model;
+    SetModelDefaults(model);
+    s.expectedMinisPerRecord = ExpectedMiniCount(model.K.VRev);
     return s;
 }
 
