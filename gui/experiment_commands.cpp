@@ -64,7 +64,7 @@ void MainWindow::mnSaveExperimentClick() {
         if (saved.ok() || saved.failure == FileFailure::LogNotWritten)
             setCaption(QString::fromStdString(view_.CaptionBase) + chosen);
     }
-    experiment_.setLoopState(LoopState::lsShowRecord);
+    (void)experiment_.RequestRecordShown(AbandonReason::Dialog);
 }
 
 } // namespace tav

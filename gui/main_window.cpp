@@ -324,7 +324,7 @@ void MainWindow::FormCreate() {
     ScrollRecord->setMaximum(1);
     ScrollRecord->setMinimum(1);
     ScrollRecord->setValue(1);
-    experiment_.setLoopState(LoopState::lsShowRecord);
+    (void)experiment_.RequestRecordShown(AbandonReason::Repaint);
     ZoomOut1->trigger();
     setCaption(QString::fromStdString(view_.CaptionBase));
     view_.TimerBusy = false;
@@ -376,7 +376,7 @@ void MainWindow::New1Click() {
                                      Prompts::Kind::Warning);
         })) {
         NewExperiment();
-        experiment_.setLoopState(LoopState::lsShowRecord);
+        (void)experiment_.RequestRecordShown(AbandonReason::Dialog);
     }
 }
 
@@ -400,6 +400,7 @@ void MainWindow::FormResize() {
 }
 
 int MainWindow::RunModal(const std::function<int()>& show) {
+    (void)experiment_.AbandonSweep(AbandonReason::Dialog);
     const int result = show();
     pbDisplayPaint();
     return result;

@@ -55,13 +55,13 @@ void MainWindow::DrawRecord() {
 }
 
 void MainWindow::ScrollRecordChange() {
-    experiment_.setLoopState(LoopState::lsShowRecord);
+    (void)experiment_.SelectRecord(ScrollRecord->value(), AbandonReason::RecordChoice);
 }
 
 void MainWindow::edRecordNumKeyPress() {
     const int32_t typed = ExtractInt(edRecordNum->text().toLatin1().toStdString());
     ScrollRecord->setValue(ClampInt(typed, 1, experiment_.NumRecords()));
-    experiment_.setLoopState(LoopState::lsShowRecord);
+    (void)experiment_.RequestRecordShown(AbandonReason::RecordChoice);
 }
 
 void MainWindow::EdRecordKeyPress() {

@@ -29,8 +29,8 @@ QString LabelWithoutPadding(const std::string& stored) {
 } // namespace
 
 void MainWindow::bRecordClick() {
-    experiment_.setLoopState(LoopState::lsStartSweep);
-    bRecord->setEnabled(false);
+    if (experiment_.RequestSweep())
+        bRecord->setEnabled(false);
 }
 
 void MainWindow::Timer1Timer() {
@@ -38,7 +38,7 @@ void MainWindow::Timer1Timer() {
         return;
     if (view_.DoubleClicked && view_.MouseIsDown) {
         view_.MouseIsDown = false;
-        experiment_.setLoopState(LoopState::lsShowRecord);
+        (void)experiment_.RequestRecordShown(AbandonReason::MouseDrag);
     }
     view_.DoubleClicked = false;
     view_.TimerBusy = true;
@@ -124,7 +124,6 @@ void MainWindow::ShowSelectedRecord() {
         edRecordNum->setText("No Records ");
         ScrollRecord->setEnabled(false);
         UpdateDisplayDescription();
-        experiment_.setLoopState(LoopState::lsIdle);
     } else {
         ScrollRecord->setEnabled(true);
         experiment_.SelectRecord(ScrollRecord->value(), ckAutoErase->isChecked());
@@ -133,10 +132,10 @@ void MainWindow::ShowSelectedRecord() {
         EdRecord->setText(LabelWithoutPadding(experiment_.AnalysisBlock().Ident));
         edRecordNum->setText(QString::fromStdString(FormatText(
             " Rec. %d/%d ", {1.0L * experiment_.WorkHeader().CurrentRecord, 1.0L * records})));
-        experiment_.setLoopState(LoopState::lsShowCursor);
         view_.MouseIsDown = false;
     }
     ShowIdentLine();
+    experiment_.StepDone(LoopState::lsShowRecord);
 }
 
 void MainWindow::ShowCursorReadout() {
@@ -148,7 +147,7 @@ void MainWindow::ShowCursorReadout() {
             FormatText("Vm= %5.2f mV", {1.0L * readout.values[static_cast<size_t>(i)]}));
     ShowAnnounced(CursorMemo, lines.join('\n'));
     UpdateDisplayDescription();
-    experiment_.setLoopState(LoopState::lsIdle);
+    experiment_.StepDone(LoopState::lsShowCursor);
 }
 
 void MainWindow::IdleWork() {
