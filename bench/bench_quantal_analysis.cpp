@@ -18,7 +18,7 @@ namespace {
 const StoredRecords& LowCalciumRecords() {
     static const StoredRecords records = [] {
         Experiment experiment({}, {}, WorkFileName::Removed);
-        if (!experiment.NewExperiment().ok())
+        if (!experiment.NewExperiment().has_value())
             std::abort();
         experiment.Model().Ca.Cout = 0.5f;
         experiment.Model().Mg.Cout = 3.0f;
@@ -27,7 +27,7 @@ const StoredRecords& LowCalciumRecords() {
             experiment.StartSweep();
             while (experiment.loopState() == LoopState::lsSweep)
                 experiment.RunSlice({});
-            if (!experiment.CommitRecord(" ").ok())
+            if (!experiment.CommitRecord(" ").has_value())
                 std::abort();
         }
         return ReadStoredRecords(experiment.WorkHeader(), experiment.Channels(), {1, 2000}).records;

@@ -38,7 +38,7 @@ void MainWindow::mnLoadExperimentClick() {
 void MainWindow::LoadExperimentFile(const QString& chosen) {
     // A file that cannot be loaded is refused before anything changes.
     const FileResult loaded = experiment_.Load(QFile::encodeName(chosen).toStdString());
-    if (!loaded.ok()) {
+    if (!loaded) {
         Check(loaded);
         return;
     }
@@ -61,7 +61,7 @@ void MainWindow::mnSaveExperimentClick() {
     // A log that could not be written beside them has been told; the records are saved.
     if (!chosen.isEmpty()) {
         const FileResult saved = experiment_.Save(QFile::encodeName(chosen).toStdString());
-        if (saved.ok() || saved.failure == FileFailure::LogNotWritten)
+        if (saved || FailedWith(saved, FileFailure::LogNotWritten))
             setCaption(QString::fromStdString(view_.CaptionBase) + chosen);
     }
     (void)experiment_.RequestRecordShown(AbandonReason::Dialog);

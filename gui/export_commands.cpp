@@ -3,8 +3,8 @@
 
 #include "display_canvas.h"
 #include "display_image.h"
+#include "experiment/output_files.h"
 #include "experiment/records_csv.h"
-#include "files/whole_file.h"
 #include "main_window.h"
 
 #include <QApplication>
@@ -71,7 +71,8 @@ QString MainWindow::ExperimentName() const {
 }
 
 void MainWindow::WriteExport(const QString& target, std::string_view bytes, const QString& what) {
-    const std::string why = WriteWholeFile(QFile::encodeName(target).toStdString(), bytes);
+    const FileResult written = WriteOutputFile(QFile::encodeName(target).toStdString(), bytes);
+    const std::string why = written ? std::string() : written.error().reason;
     if (!why.empty())
         Warn(NotExported(what, target, why) + "Any earlier file of that name is unchanged. ");
 }
@@ -88,12 +89,13 @@ void MainWindow::ExportRecordsClick() {
         ChooseFile(QStringLiteral("Export Records as CSV"), CsvFilter, QStringLiteral("csv"), true);
     if (chosen.isEmpty())
         return;
-    const CsvText csv = RecordsAsCsv(experiment_, *records, ExperimentName().toStdString());
-    if (!csv.problem.empty()) {
-        Warn(NotExported(QStringLiteral("Records"), chosen, csv.problem));
+    const FileResultOf<std::string> csv =
+        RecordsAsCsv(experiment_, *records, ExperimentName().toStdString());
+    if (!csv) {
+        Warn(NotExported(QStringLiteral("Records"), chosen, csv.error().reason));
         return;
     }
-    WriteExport(chosen, csv.text, QStringLiteral("Records"));
+    WriteExport(chosen, *csv, QStringLiteral("Records"));
 }
 
 void MainWindow::ExportImageClick() {

@@ -1,5 +1,6 @@
 #include "main_window.h"
 #include "pixel_font.h"
+#include "version.h"
 
 #include "dialogs/drug_dialog.h"
 #include "display_canvas.h"
@@ -313,7 +314,7 @@ void MainWindow::buildMenu() {
 }
 
 void MainWindow::FormCreate() {
-    view_.CaptionBase = "The Virtual TAV V2.1a/32 : ";
+    view_.CaptionBase = std::string("The Virtual TAV V") + ProgramVersion + "a/32 : ";
     StimulusChanged();
     NewExperiment();
     if (!startedUp_)
@@ -334,7 +335,7 @@ void MainWindow::FormCreate() {
 void MainWindow::NewExperiment() {
     setCaption(QString::fromStdString(view_.CaptionBase));
     const FileResult made = experiment_.NewExperiment();
-    if (made.failure == FileFailure::WorkFileNotCreated) {
+    if (FailedWith(made, FileFailure::WorkFileNotCreated)) {
         WorkFileLost();
         return;
     }
@@ -354,7 +355,7 @@ void MainWindow::WorkFileLost() {
 
 void MainWindow::Check(const FileResult& result) {
     // Other failures have been shown by the warning sink; the program carries on.
-    if (result.failure == FileFailure::WorkFileNotCreated)
+    if (FailedWith(result, FileFailure::WorkFileNotCreated))
         WorkFileLost();
 }
 

@@ -51,7 +51,8 @@ void MainWindow::DrawRecord() {
     c.setPenWidth(look_.traceWidth());
     for (int32_t i = 0; i < n; ++i)
         DrawTrace(c, MappingOf(chs[static_cast<size_t>(i)]), experiment_.SampleBuffer(),
-                  experiment_.WorkHeader().NumSamples, n, n - 1 - i);
+                  experiment_.WorkHeader().NumSamples, n,
+                  static_cast<int32_t>(SamplePosition(experiment_.WorkHeader(), chs, i, 0)));
 }
 
 void MainWindow::ScrollRecordChange() {
@@ -68,7 +69,7 @@ void MainWindow::EdRecordKeyPress() {
     // With no record selected there is nothing to rewrite, and nothing to tell.
     const FileResult written =
         experiment_.SetRecordIdent(EdRecord->text().toLatin1().toStdString());
-    if (written.failure != FileFailure::NoRecordSelected)
+    if (!FailedWith(written, FileFailure::NoRecordSelected))
         Check(written);
 }
 

@@ -106,7 +106,7 @@ void MainWindow::CommitRecord() {
     // A sweep the work file cannot take is not counted; the student has been told why.
     const FileResult committed =
         experiment_.CommitRecord(EdRecord->text().toLatin1().toStdString());
-    if (committed.failure == FileFailure::RecordNotWritten)
+    if (FailedWith(committed, FileFailure::RecordNotWritten))
         return;
     const int32_t records = experiment_.NumRecords();
     ScrollRecord->setMaximum(records);

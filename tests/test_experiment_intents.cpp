@@ -82,11 +82,11 @@ TEST_F(IntentsTest, EachOperationGrowsTheRevisionsOfExactlyTheFacetsItChanges) {
         {"record 1 listed for display",
          [](Experiment& e) { e.SelectRecord(1, true); },
          {Selection}},
-        {"record 1 chosen",
-         [](Experiment& e) { (void)e.SelectRecord(1, AbandonReason::RecordChoice); },
+        {"record 2 chosen",
+         [](Experiment& e) { (void)e.SelectRecord(2, AbandonReason::RecordChoice); },
          {Selection}},
         {"the selected record chosen again",
-         [](Experiment& e) { (void)e.SelectRecord(1, AbandonReason::RecordChoice); },
+         [](Experiment& e) { (void)e.SelectRecord(2, AbandonReason::RecordChoice); },
          {}},
         {"a record label", [](Experiment& e) { (void)e.SetRecordIdent("control"); }, {Records}},
         {"the comment line", [](Experiment& e) { e.SetIdentLine("rat 3"); }, {File}},
@@ -139,13 +139,13 @@ TEST_F(IntentsTest, EachOperationGrowsTheRevisionsOfExactlyTheFacetsItChanges) {
     }
 
     // A load replaces all but the stimulus; the first save of the records marks them saved.
-    ASSERT_TRUE(experiment.NewExperiment().ok());
+    ASSERT_TRUE(experiment.NewExperiment().has_value());
     Sweep();
     Revisions before = experiment.revisions();
-    ASSERT_TRUE(experiment.Save(saved).ok());
+    ASSERT_TRUE(experiment.Save(saved).has_value());
     EXPECT_EQ(Changed(before, experiment.revisions()), std::set<Facet>{File});
     before = experiment.revisions();
-    ASSERT_TRUE(experiment.Load(saved).ok());
+    ASSERT_TRUE(experiment.Load(saved).has_value());
     EXPECT_EQ(Changed(before, experiment.revisions()),
               (std::set<Facet>{Records, Selection, Preparation, File, Log}));
 }
@@ -195,7 +195,7 @@ TEST_F(IntentsTest, AReadoutRequestWaitsForThePendingRecordsAndAStepChangedMeanw
     experiment.StepDone(LoopState::lsShowCursor);
     EXPECT_EQ(experiment.loopState(), LoopState::lsIdle);
 
-    ASSERT_TRUE(experiment.NewExperiment().ok());
+    ASSERT_TRUE(experiment.NewExperiment().has_value());
     experiment.RequestRedraw(); // no records: nothing to read out
     experiment.StepDone(LoopState::lsShowRecord);
     EXPECT_EQ(experiment.loopState(), LoopState::lsIdle);

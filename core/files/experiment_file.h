@@ -7,6 +7,7 @@
 // large transfers), and report what goes wrong through the warning sink.
 
 #include "data_file.h"
+#include "file_error.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -29,10 +30,11 @@ namespace tav {
 // file (a folder, a pipe, a device) and a link that another user left in a shared sticky folder
 // are refused the same way. The new file keeps the replaced file's permission bits (without
 // set-user-ID, set-group-ID and sticky), and it and its folder are flushed to disk; when only the
-// folder's flush fails the file is in place but false is returned all the same.
-[[nodiscard]] bool SaveExperiment(TFileHeader& workHeader, TChannels& channels,
-                                  TAnalysisBlock& block, std::span<int16_t> samples,
-                                  const std::filesystem::path& path, const WarningSink& sink);
+// folder's flush fails the file is in place but NotSaved is returned all the same, marked
+// `replaced`. Every failure is NotSaved.
+[[nodiscard]] FileResult SaveExperiment(TFileHeader& workHeader, TChannels& channels,
+                                        TAnalysisBlock& block, std::span<int16_t> samples,
+                                        const std::filesystem::path& path, const WarningSink& sink);
 
 // How many records of a file can be read: the header's count, cut to the whole records the
 // file's `length` holds after the header. A negative count is refused (`refusal` says so,
@@ -44,13 +46,8 @@ struct RecordCount {
 };
 [[nodiscard]] RecordCount CountRecords(const TFileHeader& header, int64_t length);
 
-struct LoadResult {
-    bool loaded = false;  // false: refused, and the current experiment was not touched
-    int32_t records = 0;  // records copied into the work file
-    std::string fileName; // the loaded file's name, as given
-};
-
-// Loads the experiment file at `path` into the work file.
+// Loads the experiment file at `path` into the work file. Returns the records copied into it,
+// or NotLoaded when the file was refused and the current experiment not touched.
 //
 // The file is opened for reading only and its header is read and checked first. It is refused,
 // with a message naming the file and the reason, before anything of the current experiment is
@@ -66,9 +63,9 @@ struct LoadResult {
 // analysis blocks and samples as read, keeping their numbers; the rest of the file's header is
 // dropped. A header whose record count is larger than the records the file holds loads those
 // that are there and says how many; a record that cannot be read or written ends the copy there.
-[[nodiscard]] LoadResult LoadExperiment(const std::filesystem::path& path, TFileHeader& workHeader,
-                                        TChannels& channels, TAnalysisBlock& block,
-                                        std::span<int16_t> samples, const WarningSink& sink,
-                                        const std::function<bool()>& startFresh);
+[[nodiscard]] FileResultOf<int32_t>
+LoadExperiment(const std::filesystem::path& path, TFileHeader& workHeader, TChannels& channels,
+               TAnalysisBlock& block, std::span<int16_t> samples, const WarningSink& sink,
+               const std::function<bool()>& startFresh);
 
 } // namespace tav
