@@ -2,12 +2,10 @@
 
 #include "files/experiment_file.h"
 #include "files/new_experiment.h"
-#include "files/regular_input.h"
 #include "text_trim.h"
 
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace tav {
@@ -28,35 +26,33 @@ std::unexpected<FileError> Refused(const std::filesystem::path& path, std::strin
 
 FileResultOf<ExperimentFileReader> ExperimentFileReader::Open(const std::filesystem::path& path,
                                                               const WarningSink& sink) {
-    FileResultOf<FilePtr> opened = OpenRegularInput(path);
+    // Keys the file leaves out keep a fresh experiment's values, as loading it would.
+    TFileHeader fresh;
+    TChannels freshChannels{};
+    ResetWorkHeader(fresh);
+    ResetChannels(freshChannels, fresh);
+    FileResultOf<OpenedDataFile> opened = OpenDataFile(path, fresh, freshChannels);
     if (!opened)
         return std::unexpected(std::move(opened.error()));
-    ExperimentFileReader reader;
-    reader.file_ = std::move(*opened);
-    // Keys the file leaves out keep a fresh experiment's values, as loading it would.
-    TFileHeader& header = reader.header_;
-    ResetWorkHeader(header);
-    ResetChannels(reader.channels_, header);
-    header.FileName = path.string();
-    header.FileHandle = reader.file_.get();
-    std::vector<std::string> messages;
-    const WarningSink collect = [&](const std::string& text) { messages.push_back(text); };
-    if (!ReadFileHeader(header, reader.channels_, collect))
+    const std::vector<std::string>& messages = opened->headerMessages;
+    if (!opened->headerRead)
         return Refused(path, messages.empty() ? "its header is refused"
                                               : std::string(TrimBlanks(messages.back())));
     for (const std::string& text : messages)
         Warn(sink, text);
 
     // Only the records the file holds are read, whatever its header says.
-    struct stat st {};
-    const int64_t length = ::fstat(::fileno(header.FileHandle), &st) == 0 ? st.st_size : 0;
-    const RecordCount count = CountRecords(header, length);
+    const RecordCount& count = opened->count;
     if (!count.refusal.empty())
         return Refused(path, count.refusal);
     if (!count.shortfall.empty())
         Warn(sink, path.string() + ": " + count.shortfall + "; " + std::to_string(count.usable) +
                        " shown.");
-    header.NumRecords = count.usable;
+    ExperimentFileReader reader;
+    reader.file_ = std::move(opened->file);
+    reader.header_ = std::move(opened->header);
+    reader.channels_ = opened->channels;
+    reader.header_.NumRecords = count.usable;
     return reader;
 }
 

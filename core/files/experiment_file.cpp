@@ -137,6 +137,29 @@ RecordCount CountRecords(const TFileHeader& header, int64_t length) {
     return count;
 }
 
+FileResultOf<OpenedDataFile> OpenDataFile(const fs::path& path, TFileHeader header,
+                                          TChannels channels) {
+    FileResultOf<FilePtr> opened = OpenRegularInput(path);
+    if (!opened)
+        return std::unexpected(std::move(opened.error()));
+    OpenedDataFile data;
+    data.file = std::move(*opened);
+    data.header = std::move(header);
+    data.channels = channels;
+    data.header.FileName = path.string();
+    data.header.FileHandle = data.file.get();
+    struct stat status {};
+    if (::fstat(::fileno(data.file.get()), &status) == 0)
+        data.length = static_cast<int64_t>(status.st_size);
+    const WarningSink collect = [&data](const std::string& text) {
+        data.headerMessages.push_back(text);
+    };
+    data.headerRead = ReadFileHeader(data.header, data.channels, collect);
+    if (data.headerRead)
+        data.count = CountRecords(data.header, std::max<int64_t>(data.length, 0));
+    return data;
+}
+
 FileResult SaveExperiment(TFileHeader& workHeader, TChannels& channels, TAnalysisBlock& block,
                           std::span<int16_t> samples, const fs::path& path,
                           const WarningSink& sink) {
@@ -223,29 +246,22 @@ FileResultOf<int32_t> LoadExperiment(const fs::path& path, TFileHeader& workHead
         Warn(sink, " File does not exist ");
         return notLoaded;
     }
-    FileResultOf<FilePtr> opened = OpenRegularInput(path);
-    if (!opened)
-        return refuse(opened.error().reason + ".");
-    FilePtr file = std::move(*opened);
-
-    // The file's header and channel calibration, read over a fresh experiment's values.
-    TFileHeader header{};
-    TChannels fileChannels{};
+    // The file's header read over no values, its channel calibration over a fresh experiment's.
+    TChannels freshCalibration{};
     {
         TFileHeader fresh;
-        FreshLayout(fresh, fileChannels);
+        FreshLayout(fresh, freshCalibration);
     }
-    header.FileName = name;
-    header.FileHandle = file.get();
-    struct stat status {};
-    const bool statted = ::fstat(::fileno(file.get()), &status) == 0;
-    const int64_t length = statted ? static_cast<int64_t>(status.st_size) : 0;
-    if (statted && length < HeaderBytes)
+    FileResultOf<OpenedDataFile> opened = OpenDataFile(path, TFileHeader{}, freshCalibration);
+    if (!opened)
+        return refuse(opened.error().reason + ".");
+    TFileHeader& header = opened->header;
+    TChannels& fileChannels = opened->channels;
+    if (opened->length >= 0 && opened->length < HeaderBytes)
         return refuse("it holds no complete 512-byte header ( File Header Read - Failed ).");
     // Messages of an admitted header are shown only once the file is known to be loadable.
-    std::vector<std::string> headerMessages;
-    const WarningSink collect = [&](const std::string& text) { headerMessages.push_back(text); };
-    if (!ReadFileHeader(header, fileChannels, collect)) {
+    const std::vector<std::string>& headerMessages = opened->headerMessages;
+    if (!opened->headerRead) {
         for (const std::string& text : headerMessages)
             Warn(sink, text); // ReadFileHeader's own refusal: a read failure or a layout it refuses
         return notLoaded;
@@ -260,7 +276,7 @@ FileResultOf<int32_t> LoadExperiment(const fs::path& path, TFileHeader& workHead
                       std::to_string(header.NumSamples) + " samples; only records of " +
                       std::to_string(freshHeader.NumChannels) + " channel of " +
                       std::to_string(freshHeader.NumSamples) + " samples can be loaded.");
-    const RecordCount counted = CountRecords(header, length);
+    const RecordCount& counted = opened->count;
     if (!counted.refusal.empty())
         return refuse(counted.refusal);
     const int32_t count = counted.usable;

@@ -8,11 +8,14 @@
 
 #include "data_file.h"
 #include "file_error.h"
+#include "file_ptr.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace tav {
 
@@ -45,6 +48,24 @@ struct RecordCount {
     std::string shortfall; // "its header gives 9 records (NR=) but the file holds 2"
 };
 [[nodiscard]] RecordCount CountRecords(const TFileHeader& header, int64_t length);
+
+// A data file opened for reading, with its header read and its records counted: the one way
+// a data file is opened for loading, showing or analysing it.
+struct OpenedDataFile {
+    FilePtr file;
+    TFileHeader header; // as read; FileName the path as given, FileHandle the file
+    TChannels channels{};
+    int64_t length = -1;                     // bytes; -1 when the system could not tell
+    bool headerRead = false;                 // ReadFileHeader admitted the header
+    std::vector<std::string> headerMessages; // what reading the header said, not yet told
+    RecordCount count;                       // from the header's count and the length
+};
+
+// Opens `path` for reading (never waiting on a pipe or device: OpenRegularInput's failures) and
+// reads its header over `header` and `channels`, the values keys the file leaves out keep. A
+// header that is refused is no failure here: `headerRead` is false and the messages say why.
+[[nodiscard]] FileResultOf<OpenedDataFile> OpenDataFile(const std::filesystem::path& path,
+                                                        TFileHeader header, TChannels channels);
 
 // Loads the experiment file at `path` into the work file. Returns the records copied into it,
 // or NotLoaded when the file was refused and the current experiment not touched.
