@@ -25,7 +25,7 @@ const StoredRecords& LowCalciumRecords() {
         experiment.setStimulus({StimMode::Nerve, " 5 nA", " 2 ms"});
         for (int i = 0; i < 2000; ++i) {
             experiment.StartSweep();
-            while (experiment.loopState() == LoopState::lsSweep)
+            while (experiment.loopState() == LoopState::Sweep)
                 experiment.RunSlice({});
             if (!experiment.CommitRecord(" ").has_value())
                 std::abort();

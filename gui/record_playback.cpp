@@ -102,7 +102,7 @@ void MainWindow::TellIdentCharacterRefused() {
 }
 
 void MainWindow::ckAutoEraseClick() {
-    experiment_.MarkForRedraw(); // nothing is drawn before the next lsShowRecord
+    experiment_.MarkForRedraw(); // nothing is drawn before the next LoopState::ShowRecord
 }
 
 // Besides asking for a full redraw, ends a drag and a running sweep and rebuilds the status memo.

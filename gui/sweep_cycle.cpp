@@ -43,19 +43,19 @@ void MainWindow::Timer1Timer() {
     view_.DoubleClicked = false;
     view_.TimerBusy = true;
     switch (experiment_.loopState()) {
-    case LoopState::lsStartSweep:
+    case LoopState::StartSweep:
         StartSweep();
         break;
-    case LoopState::lsSweep:
+    case LoopState::Sweep:
         SweepSlice();
         break;
-    case LoopState::lsCommitRecord:
+    case LoopState::CommitRecord:
         CommitRecord();
         break;
-    case LoopState::lsShowRecord:
+    case LoopState::ShowRecord:
         ShowSelectedRecord();
         break;
-    case LoopState::lsShowCursor:
+    case LoopState::ShowCursor:
         ShowCursorReadout();
         break;
     default:
@@ -135,7 +135,7 @@ void MainWindow::ShowSelectedRecord() {
         view_.MouseIsDown = false;
     }
     ShowIdentLine();
-    experiment_.StepDone(LoopState::lsShowRecord);
+    experiment_.StepDone(LoopState::ShowRecord);
 }
 
 void MainWindow::ShowCursorReadout() {
@@ -147,7 +147,7 @@ void MainWindow::ShowCursorReadout() {
             FormatText("Vm= %5.2f mV", {1.0L * readout.values[static_cast<size_t>(i)]}));
     ShowAnnounced(CursorMemo, lines.join('\n'));
     UpdateDisplayDescription();
-    experiment_.StepDone(LoopState::lsShowCursor);
+    experiment_.StepDone(LoopState::ShowCursor);
 }
 
 void MainWindow::IdleWork() {

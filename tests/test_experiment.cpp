@@ -51,7 +51,7 @@ TEST_F(ExperimentTest, SweepIsCommittedWithoutAnyWindow) {
     EXPECT_EQ(h.NumRecords, 1);
     EXPECT_EQ(h.CurrentRecord, 1);
     EXPECT_TRUE(h.Unsaved);
-    EXPECT_EQ(experiment.loopState(), LoopState::lsShowRecord);
+    EXPECT_EQ(experiment.loopState(), LoopState::ShowRecord);
     EXPECT_EQ(fs::file_size(h.FileName), 512u + 2560u);
     EXPECT_TRUE(warnings.empty());
 
@@ -138,7 +138,7 @@ TEST_F(ExperimentTest, ChangingTheLoopStateEndsTheSweepUnrecorded) {
             experiment.RequestRedraw();
     });
     EXPECT_EQ(handed, 10);
-    EXPECT_EQ(experiment.loopState(), LoopState::lsShowRecord);
+    EXPECT_EQ(experiment.loopState(), LoopState::ShowRecord);
     EXPECT_EQ(experiment.NumRecords(), 0);
 }
 
@@ -203,7 +203,7 @@ TEST_F(ExperimentTest, SaveAndLoadRoundTrip) {
     EXPECT_FALSE(experiment.WorkHeader().Unsaved);
     EXPECT_EQ(experiment.DrugConcentration(Drug::SUX), 0.0f);
     EXPECT_EQ(experiment.Channels()[0].xMax, 1023.0f);
-    EXPECT_EQ(experiment.loopState(), LoopState::lsShowRecord);
+    EXPECT_EQ(experiment.loopState(), LoopState::ShowRecord);
     for (int n = 1; n <= 3; ++n) {
         SCOPED_TRACE(n);
         Show(n);
@@ -242,7 +242,7 @@ TEST_F(ExperimentTest, FailedWritesComeBackTyped) {
         const FileSizeLimit limit(512 + 2 * 2560 + 100); // room for two records only
         ASSERT_TRUE(limit.active());
         experiment.StartSweep();
-        while (experiment.loopState() == LoopState::lsSweep)
+        while (experiment.loopState() == LoopState::Sweep)
             experiment.RunSlice({});
         committed = experiment.CommitRecord(" ");
     }
@@ -251,7 +251,7 @@ TEST_F(ExperimentTest, FailedWritesComeBackTyped) {
     EXPECT_EQ(committed.error().path, experiment.WorkHeader().FileName);
     EXPECT_NE(committed.error().error, 0);
     EXPECT_EQ(experiment.NumRecords(), 2) << "a sweep the file cannot take is not counted";
-    EXPECT_EQ(experiment.loopState(), LoopState::lsShowRecord);
+    EXPECT_EQ(experiment.loopState(), LoopState::ShowRecord);
     EXPECT_EQ(warnings.size(), 1u);
 
     const FileResult loaded = experiment.Load(dir.path / "missing.tav");

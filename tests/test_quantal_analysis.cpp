@@ -42,7 +42,7 @@ ModelRecords Record(int sweeps, float ca, float mg, float tubocurarine = 0) {
     ModelRecords r;
     for (int i = 0; i < sweeps; ++i) {
         experiment.StartSweep();
-        while (experiment.loopState() == LoopState::lsSweep)
+        while (experiment.loopState() == LoopState::Sweep)
             experiment.RunSlice({});
         EXPECT_TRUE(experiment.CommitRecord(" ").has_value());
         r.quanta.push_back(experiment.Model().QuantaReleased);
@@ -215,7 +215,7 @@ TEST(StoredRecords, ReadsARunOfTheWorkFileWithoutTouchingTheExperiment) {
     std::vector<std::vector<int16_t>> swept;
     for (int n = 1; n <= 4; ++n) {
         experiment.StartSweep();
-        while (experiment.loopState() == LoopState::lsSweep)
+        while (experiment.loopState() == LoopState::Sweep)
             experiment.RunSlice({});
         ASSERT_TRUE(experiment.CommitRecord("x").has_value());
         ASSERT_TRUE(experiment.ReadRecordAt(n));
@@ -249,7 +249,7 @@ TEST(AnalysisRun, NamesWhatWasAnalysedOrWhyNothingWasAndStopsWhenAsked) {
     experiment.setStimulus({StimMode::Nerve, " 5 nA", " 2 ms"});
     for (int n = 1; n <= 4; ++n) {
         experiment.StartSweep();
-        while (experiment.loopState() == LoopState::lsSweep)
+        while (experiment.loopState() == LoopState::Sweep)
             experiment.RunSlice({});
         ASSERT_TRUE(experiment.CommitRecord(" ").has_value());
     }

@@ -107,7 +107,7 @@ struct ProgramByHand {
     void DoSweep(const StimulusSettings& stim) {
         experiment.setStimulus(stim);
         experiment.StartSweep();
-        while (experiment.loopState() == LoopState::lsSweep)
+        while (experiment.loopState() == LoopState::Sweep)
             experiment.RunSlice({});
         ASSERT_TRUE(experiment.CommitRecord(identBox).has_value());
         experiment.SelectRecord(experiment.NumRecords(), true);

@@ -65,7 +65,7 @@ void ApplyIons(tav::Experiment& experiment, const std::vector<TypedSetting>& ion
 void RecordSweep(tav::Experiment& experiment, std::string& identBox,
                  const tav::ExperimentFileWriter& file) {
     experiment.StartSweep();
-    while (experiment.loopState() == tav::LoopState::lsSweep)
+    while (experiment.loopState() == tav::LoopState::Sweep)
         experiment.RunSlice({});
     const int32_t number = experiment.NumRecords() + 1;
     if (!experiment.CommitRecord(identBox).has_value())

@@ -238,7 +238,7 @@ FileResult Experiment::Close() {
 bool Experiment::RequestSweep() {
     if (SweepRunning(loopState_))
         return false;
-    loopState_ = LoopState::lsStartSweep;
+    loopState_ = LoopState::StartSweep;
     return true;
 }
 
@@ -249,14 +249,14 @@ bool Experiment::AbandonSweep(AbandonReason reason) {
         return false;
     // The unfinished trace is erased: the display shows the selected record again.
     displayList_.Redraw = true;
-    loopState_ = LoopState::lsShowRecord;
+    loopState_ = LoopState::ShowRecord;
     return true;
 }
 
 void Experiment::RequestRedraw() {
     (void)AbandonSweep(AbandonReason::Repaint);
     displayList_.Redraw = true;
-    loopState_ = LoopState::lsShowRecord;
+    loopState_ = LoopState::ShowRecord;
 }
 
 bool Experiment::SelectRecord(int32_t n, AbandonReason reason) {
@@ -269,29 +269,29 @@ bool Experiment::SelectRecord(int32_t n, AbandonReason reason) {
             ++revisions_.selection;
         }
     }
-    loopState_ = LoopState::lsShowRecord;
+    loopState_ = LoopState::ShowRecord;
     return true;
 }
 
 bool Experiment::RequestRecordShown(AbandonReason reason) {
     if (!AbandonSweep(reason))
         return false;
-    loopState_ = LoopState::lsShowRecord;
+    loopState_ = LoopState::ShowRecord;
     return true;
 }
 
 void Experiment::RequestReadout() {
-    if (loopState_ != LoopState::lsShowRecord)
-        loopState_ = LoopState::lsShowCursor;
+    if (loopState_ != LoopState::ShowRecord)
+        loopState_ = LoopState::ShowCursor;
 }
 
 void Experiment::StepDone(LoopState step) {
     if (loopState_ != step)
         return;
-    if (step == LoopState::lsShowRecord)
-        loopState_ = header_.NumRecords > 0 ? LoopState::lsShowCursor : LoopState::lsIdle;
-    else if (step == LoopState::lsShowCursor)
-        loopState_ = LoopState::lsIdle;
+    if (step == LoopState::ShowRecord)
+        loopState_ = header_.NumRecords > 0 ? LoopState::ShowCursor : LoopState::Idle;
+    else if (step == LoopState::ShowCursor)
+        loopState_ = LoopState::Idle;
 }
 
 void Experiment::StartSweep() {
@@ -308,13 +308,13 @@ void Experiment::StartSweep() {
     sweepPos_ = 1;
     sweepChannel_ = header_.NumChannels - 1;
     model_.SampleIndex = 0;
-    loopState_ = LoopState::lsSweep;
+    loopState_ = LoopState::Sweep;
 }
 
 void Experiment::RunSlice(const SampleCallback& plot) {
     SimulateSweep(model_, rng_, stimulus_, header_, channels_[0].ADCScale, buffer_);
     const auto end = static_cast<int32_t>(buffer_.size());
-    while (loopState_ == LoopState::lsSweep && sweepPos_ < end &&
+    while (loopState_ == LoopState::Sweep && sweepPos_ < end &&
            buffer_[static_cast<size_t>(sweepPos_)] != EmptySample) {
         const SweepSample sample{std::clamp(sweepChannel_, 0, 1), sweepX_,
                                  buffer_[static_cast<size_t>(sweepPos_ - 1)], sweepPos_ == 1};
@@ -326,7 +326,7 @@ void Experiment::RunSlice(const SampleCallback& plot) {
             sweepX_ += 1.0f;
         }
         if (sweepPos_ >= header_.NumRecordSamples)
-            loopState_ = LoopState::lsCommitRecord;
+            loopState_ = LoopState::CommitRecord;
     }
 }
 
@@ -344,7 +344,7 @@ FileResult Experiment::CommitRecord(const std::string& identText) {
     // and the next sweep gets the same number.
     const WriteOutcome stored = AppendRecord(header_, block_, buffer_);
     if (!stored.ok()) {
-        loopState_ = LoopState::lsShowRecord;
+        loopState_ = LoopState::ShowRecord;
         Warn(sink_, SweepNotRecordedMessage(stored.error));
         return Failed(FileFailure::RecordNotWritten, header_.FileName, stored.error);
     }
@@ -355,7 +355,7 @@ FileResult Experiment::CommitRecord(const std::string& identText) {
     header_.CurrentRecord = header_.NumRecords;
     ++revisions_.selection;
     SetUnsaved(true);
-    loopState_ = LoopState::lsShowRecord;
+    loopState_ = LoopState::ShowRecord;
     return written;
 }
 
@@ -543,7 +543,7 @@ std::vector<std::string> Experiment::StatusLines() const {
 
 FileResult Experiment::Save(const fs::path& path) {
     FileResult saved = SaveExperiment(header_, channels_, block_, buffer_, path, sink_);
-    loopState_ = LoopState::lsShowRecord;
+    loopState_ = LoopState::ShowRecord;
     if (!saved)
         return saved;
     SetUnsaved(false);
@@ -574,7 +574,7 @@ FileResult Experiment::LoadInto(const fs::path& path, int32_t& records) {
     records = *loaded;
     ++revisions_.records;
     ++revisions_.selection;
-    loopState_ = LoopState::lsShowRecord;
+    loopState_ = LoopState::ShowRecord;
     ZoomOut();
     return {};
 }

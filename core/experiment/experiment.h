@@ -136,14 +136,14 @@ public:
     // Empties the buffer, sets the sweep's calibration and asks the model for a new sweep.
     void StartSweep();
     // Computes the next slice, then hands `plot` each sample that can now be plotted, in buffer
-    // order; once the sweep is complete the loop state becomes lsCommitRecord. Stops early when
-    // the loop state is changed meanwhile (a message box during the slice ends the sweep).
+    // order; once the sweep is complete the loop state becomes LoopState::CommitRecord. Stops early
+    // when the loop state is changed meanwhile (a message box during the slice ends the sweep).
     void RunSlice(const SampleCallback& plot);
     // Stores the finished sweep as the next record, with `identText` (cut to 16 characters) as
     // its ident, and writes the header; it becomes the current record and is unsaved. The log
     // gains the stimulus settings that differ from the last logged ones, then the record. A sweep
     // the work file cannot take is not counted (RecordNotWritten, the student told why) and the
-    // loop state returns to lsShowRecord; a header that cannot be written is told once
+    // loop state returns to LoopState::ShowRecord; a header that cannot be written is told once
     // (HeaderNotWritten) while the record counts.
     [[nodiscard]] FileResult CommitRecord(const std::string& identText);
 
@@ -201,8 +201,8 @@ public:
     // --- Experiment files ---
     // Copies the records into an experiment file, then the log beside it as LogPathFor(path);
     // once the records are saved nothing is unsaved any more, even when the log could not be
-    // written (LogNotWritten, the student told why). The loop state becomes lsShowRecord either
-    // way.
+    // written (LogNotWritten, the student told why). The loop state becomes LoopState::ShowRecord
+    // either way.
     [[nodiscard]] FileResult Save(const std::filesystem::path& path);
     // A fresh experiment holding the file's records and channel calibration, showing record 1 over
     // the whole record. A refused file leaves the experiment as it was (NotLoaded); a failure to
@@ -280,7 +280,7 @@ private:
     std::vector<int16_t> buffer_;
     TDisplayList displayList_;
     StimulusSettings stimulus_;
-    LoopState loopState_ = LoopState::lsIdle;
+    LoopState loopState_ = LoopState::Idle;
     CursorMode cursorMode_ = CursorMode::cmNone;
     int32_t dragChannel_ = 0;
     ExperimentLog log_;
