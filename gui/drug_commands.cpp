@@ -3,6 +3,7 @@
 #include "dialogs/drug_dialog.h"
 #include "main_window.h"
 #include "text_numbers.h"
+#include "typed_decimals.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -16,7 +17,8 @@ void MainWindow::ApplyDrug(Drug drug) {
     const int result = RunModal([&] { return prompts_.execDialog(*drugDialog_); });
     if (result != QDialog::Accepted)
         return;
-    experiment_.ApplyDrug(drug, drugDialog_->edConc->text().toLatin1().toStdString());
+    experiment_.ApplyDrug(drug,
+                          WithPointDecimals(drugDialog_->edConc->text()).toLatin1().toStdString());
     UpdateStatusMemo(); // the repaint after the dialog ran before the concentration was stored
 }
 

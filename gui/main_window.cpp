@@ -5,6 +5,7 @@
 #include "dialogs/drug_dialog.h"
 #include "display_canvas.h"
 #include "header_text_validator.h"
+#include "typed_decimals.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -441,8 +442,8 @@ StimulusSettings MainWindow::stimulusSettings() const {
     stim.mode = rbNerveStim->isChecked()    ? StimMode::Nerve
                 : rbMuscleStim->isChecked() ? StimMode::Muscle
                                             : StimMode::None;
-    stim.amplitudeText = edAmplitude->text().toStdString();
-    stim.durationText = edDuration->text().toStdString();
+    stim.amplitudeText = WithPointDecimals(edAmplitude->text()).toStdString();
+    stim.durationText = WithPointDecimals(edDuration->text()).toStdString();
     return stim;
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/concentrations.h"
 #include "text_numbers.h"
+#include "typed_decimals.h"
 
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -23,7 +24,7 @@ QString MilliMolar(float value) {
 }
 
 float Typed(const QLineEdit* box, float present) {
-    return TypedConcentration(box->text().toStdString(), present);
+    return TypedConcentration(WithPointDecimals(box->text()).toStdString(), present);
 }
 
 } // namespace
@@ -155,7 +156,7 @@ void IonDialog::edNaCoutKeyPress(char key) {
 void IonDialog::bOKClick() {
     std::array<std::string, 5> typed;
     for (const IonRow& row : IonTable)
-        typed[IndexOf(row.code)] = ExternalBox(row.code)->text().toStdString();
+        typed[IndexOf(row.code)] = WithPointDecimals(ExternalBox(row.code)->text()).toStdString();
     experiment_.SetIons(typed);
 }
 
