@@ -36,7 +36,7 @@ bool OpenLeftOver(MainWindow& window, LeftOverWorkFile& file) {
     window.ShowLoadedExperiment(QString::fromStdString(window.view().CaptionBase));
     // The records are safe in the new work file only once its header counts them.
     if (taken)
-        file.remove();
+        (void)file.remove(); // one that cannot be removed is offered again at a later start
     return true;
 }
 
@@ -57,7 +57,7 @@ void OfferLeftOverWorkFiles(MainWindow& window, const std::filesystem::path& dir
         if (!window.experiment().hasWorkFile())
             return; // the window has closed meanwhile
         if (file.records() == 0) {
-            file.remove(); // nothing was recorded in it
+            (void)file.remove(); // nothing was recorded in it
             continue;
         }
         if (opened)
@@ -70,7 +70,7 @@ void OfferLeftOverWorkFiles(MainWindow& window, const std::filesystem::path& dir
         if (answer == Prompts::Recovery::Open)
             opened = OpenLeftOver(window, file);
         else if (answer == Prompts::Recovery::Delete && ConfirmDelete(window, file))
-            file.remove();
+            (void)file.remove();
     }
 }
 
