@@ -5,9 +5,7 @@
 
 namespace tav {
 
-namespace {
-
-std::string Status(const AnalysisRequest& request, const AnalysisRun& run, int32_t count) {
+std::string AnalysisStatus(const AnalysisRequest& request, const AnalysisRun& run, int32_t count) {
     if (count <= 0)
         return "No records yet: record some sweeps, then analyse them.";
     if (!run.range)
@@ -15,6 +13,9 @@ std::string Status(const AnalysisRequest& request, const AnalysisRun& run, int32
                "\" names no records: type all, a record number, or a run such as 3-40 (there "
                "are " +
                std::to_string(count) + " records).";
+    if (run.failedRecord != 0 && run.failedRecord == run.range->first)
+        return "Record " + std::to_string(run.failedRecord) +
+               " could not be read: no records were analysed.";
     if (run.failedRecord != 0)
         return "Record " + std::to_string(run.failedRecord) +
                " could not be read; the records before it are analysed.";
@@ -25,30 +26,35 @@ std::string Status(const AnalysisRequest& request, const AnalysisRun& run, int32
            ").";
 }
 
-} // namespace
-
 double NormalReversalMv() {
     TModelParameters model;
     SetModelDefaults(model);
     return model.VRevEpc * 1000.0;
 }
 
-AnalysisRun RunAnalysis(const AnalysisRequest& request, const TFileHeader& header,
-                        const TChannels& channels, const RecordProgress& progress) {
+AnalysisRun AnalyseRange(const AnalysisRequest& request, RecordRange range,
+                         const TFileHeader& header, const TChannels& channels,
+                         const AnalysisProgress& progress) {
     AnalysisRun run;
+    run.range = range;
+    StoredTraceSource source(header, channels, range);
+    run.analysis = AnalyseTraces(source, request.settings, progress);
+    run.failedRecord = run.analysis.unreadRecord;
+    run.stopped = run.analysis.cancelled;
+    run.status = AnalysisStatus(request, run, std::max(header.NumRecords, 0));
+    return run;
+}
+
+AnalysisRun RunAnalysis(const AnalysisRequest& request, const TFileHeader& header,
+                        const TChannels& channels, const AnalysisProgress& progress) {
     const int32_t count = std::max(header.NumRecords, 0);
-    StoredRecordsRead read;
-    if (count > 0) {
-        run.range = ParseRecordRange(request.recordsText, count);
-        if (run.range)
-            read = ReadStoredRecords(header, channels, *run.range, progress);
-    }
-    run.failedRecord = read.failedRecord;
-    run.stopped = read.stopped;
-    const std::vector<RecordTrace> traces = read.records.traces();
-    run.analysis = AnalyseRecords(
-        traces, read.records.dtMs > 0 ? read.records.dtMs : FallbackIntervalMs, request.settings);
-    run.status = Status(request, run, count);
+    const std::optional<RecordRange> range =
+        count > 0 ? ParseRecordRange(request.recordsText, count) : std::nullopt;
+    if (range)
+        return AnalyseRange(request, *range, header, channels, progress);
+    AnalysisRun run;
+    run.analysis = AnalyseRecords({}, FallbackIntervalMs, request.settings);
+    run.status = AnalysisStatus(request, run, count);
     return run;
 }
 

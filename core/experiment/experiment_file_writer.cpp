@@ -1,5 +1,6 @@
 #include "experiment_file_writer.h"
 
+#include "files/left_over_hidden_files.h"
 #include "files/replacement_file.h"
 
 #include <atomic>
@@ -7,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <stdio.h> // fmemopen
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +76,9 @@ std::FILE* OpenTemporary(std::string& pattern) {
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0)
         return nullptr;
+    // Held until the file is closed, so that a save of the same target by another copy of the
+    // program does not take it for one left behind.
+    (void)::flock(fd, LOCK_EX | LOCK_NB);
     SetPending(pattern);
     std::FILE* file = ::fdopen(fd, "w+b");
     if (file == nullptr) {
@@ -120,8 +125,8 @@ ExperimentFileWriter::ExperimentFileWriter(std::FILE* file, fs::path path, fs::p
     std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
 }
 
-std::unexpected<FileError> ExperimentFileWriter::Failure(FileFailure cause, int error,
-                                                         std::string reason) const {
+Unexpected<FileError> ExperimentFileWriter::Failure(FileFailure cause, int error,
+                                                    std::string reason) const {
     return Failed(cause, shownName_, error, std::move(reason));
 }
 
@@ -129,8 +134,9 @@ FileResultOf<ExperimentFileWriter> ExperimentFileWriter::Beside(const fs::path& 
     FileResultOf<ReplacementPlan> plan = PlanReplacement(asked);
     if (!plan) {
         plan.error().path = asked;
-        return std::unexpected(std::move(plan.error()));
+        return Unexpected(std::move(plan.error()));
     }
+    RemoveLeftOverHiddenFiles(*plan);
     std::string& pattern = plan->pattern;
     std::FILE* file = OpenTemporary(pattern);
     if (file == nullptr)
@@ -139,25 +145,29 @@ FileResultOf<ExperimentFileWriter> ExperimentFileWriter::Beside(const fs::path& 
     ExperimentFileWriter output(file, pattern, plan->target);
     output.shownName_ = asked.string();
     if (FileResult started = output.WriteBlankHeader(); !started)
-        return std::unexpected(std::move(started.error()));
+        return Unexpected(std::move(started.error()));
     return output;
 }
 
-FileResultOf<ExperimentFileWriter> ExperimentFileWriter::Scratch() {
+FileResultOf<ExperimentFileWriter> ExperimentFileWriter::Scratch(const std::string& purpose) {
     std::error_code ec;
-    const fs::path folder = fs::temp_directory_path(ec);
-    std::string pattern = ((ec ? fs::path("/tmp") : folder) / "tavsimXXXXXX").string();
+    fs::path folder = fs::temp_directory_path(ec);
+    if (ec)
+        folder = "/tmp";
+    // The scratch file's own name means nothing to the user: failures name what it is for.
+    const std::string shown = purpose +
+                              " (its records are kept meanwhile in the temporary folder " +
+                              folder.string() + ")";
+    std::string pattern = (folder / "tavsimXXXXXX").string();
     std::FILE* file = OpenTemporary(pattern);
-    // The reason is the whole message: no file of the caller's is named.
     if (file == nullptr) {
         const int error = errno;
-        return Failed(FileFailure::NotOpened, {}, error,
-                      "cannot make a temporary file in " + folder.string() + ": " +
-                          std::strerror(error));
+        return Failed(FileFailure::NotOpened, shown, error, std::strerror(error));
     }
     ExperimentFileWriter output(file, pattern, {});
+    output.shownName_ = shown;
     if (FileResult started = output.WriteBlankHeader(); !started)
-        return std::unexpected(std::move(started.error()));
+        return Unexpected(std::move(started.error()));
     return output;
 }
 
