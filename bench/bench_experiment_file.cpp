@@ -66,8 +66,7 @@ struct Setup {
             (void)tav::WriteRecord(work.header, work.block, n, work.samples, {});
         }
         (void)tav::WriteFileHeader(work.header, work.channels, {});
-        if (tav::SaveExperiment(work.header, work.channels, work.block, work.samples, saved, {}) !=
-            tav::SaveOutcome::Saved)
+        if (!tav::SaveExperiment(work.header, work.channels, work.block, work.samples, saved, {}))
             throw std::runtime_error("cannot save");
     }
     ~Setup() {
@@ -130,8 +129,7 @@ void BM_SaveExperiment(benchmark::State& state) {
     Experiment& w = s.work;
     const auto start = Clock::now();
     for (auto _ : state) {
-        if (tav::SaveExperiment(w.header, w.channels, w.block, w.samples, s.dir / "out.tav", {}) !=
-            tav::SaveOutcome::Saved)
+        if (!tav::SaveExperiment(w.header, w.channels, w.block, w.samples, s.dir / "out.tav", {}))
             state.SkipWithError("save failed");
     }
     ReportRatio(state, Clock::now() - start);
@@ -142,10 +140,10 @@ void BM_LoadExperiment(benchmark::State& state) {
     Experiment target;
     const auto start = Clock::now();
     for (auto _ : state) {
-        const tav::LoadResult r =
+        const tav::FileResultOf<int32_t> r =
             tav::LoadExperiment(s.saved, target.header, target.channels, target.block,
                                 target.samples, {}, [&] { return target.StartFresh(s.dir); });
-        if (r.records != Records)
+        if (!r || *r != Records)
             state.SkipWithError("load failed");
     }
     ReportRatio(state, Clock::now() - start);

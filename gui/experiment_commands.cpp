@@ -38,7 +38,7 @@ void MainWindow::mnLoadExperimentClick() {
 void MainWindow::LoadExperimentFile(const QString& chosen) {
     // A file that cannot be loaded is refused before anything changes.
     const FileResult loaded = experiment_.Load(QFile::encodeName(chosen).toStdString());
-    if (!loaded.ok()) {
+    if (!loaded) {
         Check(loaded);
         return;
     }
@@ -62,11 +62,11 @@ void MainWindow::mnSaveExperimentClick() {
     // told; the records are saved.
     if (!chosen.isEmpty()) {
         const FileResult saved = experiment_.Save(QFile::encodeName(chosen).toStdString());
-        if (saved.ok() || saved.failure == FileFailure::LogNotWritten ||
-            saved.failure == FileFailure::NotConfirmed)
+        if (saved || FailedWith(saved, FileFailure::LogNotWritten) ||
+            FailedWith(saved, FileFailure::NotConfirmed))
             setCaption(QString::fromStdString(view_.CaptionBase) + chosen);
     }
-    experiment_.setLoopState(LoopState::lsShowRecord);
+    (void)experiment_.RequestRecordShown(AbandonReason::Dialog);
 }
 
 } // namespace tav

@@ -3,8 +3,8 @@
 
 #include "display_canvas.h"
 #include "display_image.h"
+#include "experiment/output_files.h"
 #include "experiment/records_csv.h"
-#include "files/whole_file.h"
 #include "main_window.h"
 
 #include <QApplication>
@@ -72,15 +72,14 @@ QString MainWindow::ExperimentName() const {
 }
 
 void MainWindow::WriteExport(const QString& target, std::string_view bytes, const QString& what) {
-    const WholeFileResult written =
-        WriteWholeFileAt(QFile::encodeName(target).toStdString(), bytes);
-    if (!written.inPlace)
-        Warn(NotExported(what, target, written.problem) +
+    const FileResult written = WriteOutputFile(QFile::encodeName(target).toStdString(), bytes);
+    if (!written && !written.error().replaced)
+        Warn(NotExported(what, target, written.error().reason) +
              "Any earlier file of that name is unchanged. ");
-    else if (!written.problem.empty())
+    else if (!written)
         Warn(" " + what.toStdString() + " exported to " +
              QDir::toNativeSeparators(target).toStdString() +
-             ", but it is not confirmed on disk: " + written.problem +
+             ", but it is not confirmed on disk: " + written.error().reason +
              ". It may be lost if the computer stops now. ");
 }
 
@@ -96,12 +95,13 @@ void MainWindow::ExportRecordsClick() {
         ChooseFile(QStringLiteral("Export Records as CSV"), CsvFilter, QStringLiteral("csv"), true);
     if (chosen.isEmpty())
         return;
-    const CsvText csv = RecordsAsCsv(experiment_, *records, ExperimentName().toStdString());
-    if (!csv.problem.empty()) {
-        Warn(NotExported(QStringLiteral("Records"), chosen, csv.problem));
+    const FileResultOf<std::string> csv =
+        RecordsAsCsv(experiment_, *records, ExperimentName().toStdString());
+    if (!csv) {
+        Warn(NotExported(QStringLiteral("Records"), chosen, csv.error().reason));
         return;
     }
-    WriteExport(chosen, csv.text, QStringLiteral("Records"));
+    WriteExport(chosen, *csv, QStringLiteral("Records"));
 }
 
 void MainWindow::ExportImageClick() {

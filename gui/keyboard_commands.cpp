@@ -90,10 +90,9 @@ void MainWindow::StepRecord(int32_t delta) {
     ShowRecordNumber(ScrollRecord->value() + delta);
 }
 
-// A running sweep is not broken off by a key meant for the records.
 void MainWindow::ShowRecordNumber(int32_t number) {
     const int32_t records = experiment_.NumRecords();
-    if (records < 1 || SweepRunning(experiment_.loopState()))
+    if (records < 1 || !experiment_.AbandonSweep(AbandonReason::RecordKey))
         return;
     const int32_t wanted = std::clamp(number, 1, records);
     if (wanted != ScrollRecord->value())
@@ -147,7 +146,7 @@ void MainWindow::ChooseNextKeyTarget() {
 // The chosen time cursor (the readout cursor while a zero level is chosen) moved by `samples`;
 // the readout follows at the next tick.
 void MainWindow::StepTimeCursorKey(int32_t samples) {
-    if (SweepRunning(experiment_.loopState()))
+    if (!experiment_.AbandonSweep(AbandonReason::CursorKey))
         return;
     const TimeCursor cursor =
         view_.ArrowTarget == KeyTarget::ZeroTime ? TimeCursor::ZeroTime : TimeCursor::Readout;
@@ -155,13 +154,13 @@ void MainWindow::StepTimeCursorKey(int32_t samples) {
     const TChannel& ch0 = experiment_.Channels()[0];
     DrawTimeCursor(cursor == TimeCursor::Readout ? ch0.CursorIndex : ch0.ZeroIndex, previous,
                    cursor);
-    experiment_.setLoopState(LoopState::lsShowCursor);
+    experiment_.RequestReadout();
     pbDisplay->flush();
 }
 
 // The chosen zero level (channel 0's while a time cursor is chosen) moved by `rows` pixel rows.
 void MainWindow::StepZeroLevelKey(int32_t rows) {
-    if (SweepRunning(experiment_.loopState()))
+    if (!experiment_.AbandonSweep(AbandonReason::CursorKey))
         return;
     // A second channel's level chosen before a one-channel experiment was loaded is gone.
     const int channel =
@@ -171,7 +170,7 @@ void MainWindow::StepZeroLevelKey(int32_t rows) {
     const int32_t previous = experiment_.StepZeroLevel(rows * CountsPerRow(ch));
     DrawZeroLevel(channel, previous); // removes the old line
     DrawZeroLevel(channel, ch.ADCZero);
-    experiment_.setLoopState(LoopState::lsShowCursor);
+    experiment_.RequestReadout();
     pbDisplay->flush();
 }
 

@@ -21,7 +21,7 @@ void MainWindow::ExperimentLogClick() {
 
 void MainWindow::RefreshLogViewer() {
     if (logViewer_ && logViewer_->isVisible() &&
-        logViewer_->shownRevision() != experiment_.LogRevision())
+        logViewer_->shownRevision() != experiment_.revisions().log)
         logViewer_->ShowLog(experiment_);
 }
 

@@ -4,6 +4,7 @@
 #include "command_line_options.h"
 #include "main_window.h"
 #include "termination_signals.h"
+#include "version.h"
 #include "work_file_recovery.h"
 
 #include <QApplication>
@@ -50,7 +51,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName("TAV");
     QApplication::setApplicationName("TAV");
-    QApplication::setApplicationVersion(TAV_VERSION);
+    QApplication::setApplicationVersion(tav::ProgramVersion);
     tav::MainWindow window;
     if (!window.startedUp())
         return 1;

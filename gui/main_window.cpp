@@ -1,5 +1,6 @@
 #include "main_window.h"
 #include "pixel_font.h"
+#include "version.h"
 
 #include "dialogs/drug_dialog.h"
 #include "display_canvas.h"
@@ -314,7 +315,7 @@ void MainWindow::buildMenu() {
 }
 
 void MainWindow::FormCreate() {
-    view_.CaptionBase = "The Virtual TAV V2.1a/32 : ";
+    view_.CaptionBase = std::string("The Virtual TAV V") + ProgramVersion + "a/32 : ";
     StimulusChanged();
     NewExperiment();
     if (!startedUp_)
@@ -325,7 +326,7 @@ void MainWindow::FormCreate() {
     ScrollRecord->setMaximum(1);
     ScrollRecord->setMinimum(1);
     ScrollRecord->setValue(1);
-    experiment_.setLoopState(LoopState::lsShowRecord);
+    (void)experiment_.RequestRecordShown(AbandonReason::Repaint);
     ZoomOut1->trigger();
     setCaption(QString::fromStdString(view_.CaptionBase));
     view_.TimerBusy = false;
@@ -335,7 +336,7 @@ void MainWindow::FormCreate() {
 void MainWindow::NewExperiment() {
     setCaption(QString::fromStdString(view_.CaptionBase));
     const FileResult made = experiment_.NewExperiment();
-    if (made.failure == FileFailure::WorkFileNotCreated) {
+    if (FailedWith(made, FileFailure::WorkFileNotCreated)) {
         WorkFileLost();
         return;
     }
@@ -356,7 +357,7 @@ void MainWindow::WorkFileLost() {
 
 void MainWindow::Check(const FileResult& result) {
     // Other failures have been shown by the warning sink; the program carries on.
-    if (result.failure == FileFailure::WorkFileNotCreated)
+    if (FailedWith(result, FileFailure::WorkFileNotCreated))
         WorkFileLost();
 }
 
@@ -388,7 +389,7 @@ void MainWindow::New1Click() {
                                      Prompts::Kind::Warning);
         })) {
         NewExperiment();
-        experiment_.setLoopState(LoopState::lsShowRecord);
+        (void)experiment_.RequestRecordShown(AbandonReason::Dialog);
     }
 }
 
@@ -428,6 +429,7 @@ void MainWindow::FormResize() {
 }
 
 int MainWindow::RunModal(const std::function<int()>& show) {
+    (void)experiment_.AbandonSweep(AbandonReason::Dialog);
     const int result = show();
     pbDisplayPaint();
     return result;

@@ -42,6 +42,7 @@ void MainWindow::pbDisplayMouseMove(int x, int y) {
         }
         return;
     }
+    (void)e.AbandonSweep(AbandonReason::MouseDrag);
     switch (e.cursorMode()) {
     case CursorMode::cmReadout: {
         const int32_t previous = e.MoveTimeCursor(TimeCursor::Readout, x);
@@ -62,7 +63,7 @@ void MainWindow::pbDisplayMouseMove(int x, int y) {
     default:
         break;
     }
-    e.setLoopState(LoopState::lsShowCursor);
+    e.RequestReadout();
     pbDisplay->flush();
 }
 

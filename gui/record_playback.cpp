@@ -51,24 +51,25 @@ void MainWindow::DrawRecord() {
     c.setPenWidth(look_.traceWidth());
     for (int32_t i = 0; i < n; ++i)
         DrawTrace(c, MappingOf(chs[static_cast<size_t>(i)]), experiment_.SampleBuffer(),
-                  experiment_.WorkHeader().NumSamples, n, n - 1 - i);
+                  experiment_.WorkHeader().NumSamples, n,
+                  static_cast<int32_t>(SamplePosition(experiment_.WorkHeader(), chs, i, 0)));
 }
 
 void MainWindow::ScrollRecordChange() {
-    experiment_.setLoopState(LoopState::lsShowRecord);
+    (void)experiment_.SelectRecord(ScrollRecord->value(), AbandonReason::RecordChoice);
 }
 
 void MainWindow::edRecordNumKeyPress() {
     const int32_t typed = ExtractInt(edRecordNum->text().toLatin1().toStdString());
     ScrollRecord->setValue(ClampInt(typed, 1, experiment_.NumRecords()));
-    experiment_.setLoopState(LoopState::lsShowRecord);
+    (void)experiment_.RequestRecordShown(AbandonReason::RecordChoice);
 }
 
 void MainWindow::EdRecordKeyPress() {
     // With no record selected there is nothing to rewrite, and nothing to tell.
     const FileResult written =
         experiment_.SetRecordIdent(EdRecord->text().toLatin1().toStdString());
-    if (written.failure != FileFailure::NoRecordSelected)
+    if (!FailedWith(written, FileFailure::NoRecordSelected))
         Check(written);
 }
 
@@ -101,7 +102,7 @@ void MainWindow::TellIdentCharacterRefused() {
 }
 
 void MainWindow::ckAutoEraseClick() {
-    experiment_.MarkForRedraw(); // nothing is drawn before the next lsShowRecord
+    experiment_.MarkForRedraw(); // nothing is drawn before the next LoopState::ShowRecord
 }
 
 // Besides asking for a full redraw, ends a drag and a running sweep and rebuilds the status memo.

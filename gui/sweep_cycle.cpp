@@ -29,8 +29,8 @@ QString LabelWithoutPadding(const std::string& stored) {
 } // namespace
 
 void MainWindow::bRecordClick() {
-    experiment_.setLoopState(LoopState::lsStartSweep);
-    bRecord->setEnabled(false);
+    if (experiment_.RequestSweep())
+        bRecord->setEnabled(false);
 }
 
 void MainWindow::Timer1Timer() {
@@ -38,24 +38,24 @@ void MainWindow::Timer1Timer() {
         return;
     if (view_.DoubleClicked && view_.MouseIsDown) {
         view_.MouseIsDown = false;
-        experiment_.setLoopState(LoopState::lsShowRecord);
+        (void)experiment_.RequestRecordShown(AbandonReason::MouseDrag);
     }
     view_.DoubleClicked = false;
     view_.TimerBusy = true;
     switch (experiment_.loopState()) {
-    case LoopState::lsStartSweep:
+    case LoopState::StartSweep:
         StartSweep();
         break;
-    case LoopState::lsSweep:
+    case LoopState::Sweep:
         SweepSlice();
         break;
-    case LoopState::lsCommitRecord:
+    case LoopState::CommitRecord:
         CommitRecord();
         break;
-    case LoopState::lsShowRecord:
+    case LoopState::ShowRecord:
         ShowSelectedRecord();
         break;
-    case LoopState::lsShowCursor:
+    case LoopState::ShowCursor:
         ShowCursorReadout();
         break;
     default:
@@ -106,7 +106,7 @@ void MainWindow::CommitRecord() {
     // A sweep the work file cannot take is not counted; the student has been told why.
     const FileResult committed =
         experiment_.CommitRecord(EdRecord->text().toLatin1().toStdString());
-    if (committed.failure == FileFailure::RecordNotWritten)
+    if (FailedWith(committed, FileFailure::RecordNotWritten))
         return;
     const int32_t records = experiment_.NumRecords();
     ScrollRecord->setMaximum(records);
@@ -124,7 +124,6 @@ void MainWindow::ShowSelectedRecord() {
         edRecordNum->setText("No Records ");
         ScrollRecord->setEnabled(false);
         UpdateDisplayDescription();
-        experiment_.setLoopState(LoopState::lsIdle);
     } else {
         ScrollRecord->setEnabled(true);
         experiment_.SelectRecord(ScrollRecord->value(), ckAutoErase->isChecked());
@@ -133,10 +132,10 @@ void MainWindow::ShowSelectedRecord() {
         EdRecord->setText(LabelWithoutPadding(experiment_.AnalysisBlock().Ident));
         edRecordNum->setText(QString::fromStdString(FormatText(
             " Rec. %d/%d ", {1.0L * experiment_.WorkHeader().CurrentRecord, 1.0L * records})));
-        experiment_.setLoopState(LoopState::lsShowCursor);
         view_.MouseIsDown = false;
     }
     ShowIdentLine();
+    experiment_.StepDone(LoopState::ShowRecord);
 }
 
 void MainWindow::ShowCursorReadout() {
@@ -148,7 +147,7 @@ void MainWindow::ShowCursorReadout() {
             FormatText("Vm= %5.2f mV", {1.0L * readout.values[static_cast<size_t>(i)]}));
     ShowAnnounced(CursorMemo, lines.join('\n'));
     UpdateDisplayDescription();
-    experiment_.setLoopState(LoopState::lsIdle);
+    experiment_.StepDone(LoopState::ShowCursor);
 }
 
 void MainWindow::IdleWork() {

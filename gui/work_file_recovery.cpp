@@ -1,6 +1,5 @@
 #include "work_file_recovery.h"
 
-#include "files/left_over_work_files.h"
 #include "main_window.h"
 
 #include <QDateTime>
@@ -29,15 +28,15 @@ QString RecoveryQuestion(const LeftOverWorkFile& file) {
 // Loads the file into a fresh experiment; true when it was loaded.
 bool OpenLeftOver(MainWindow& window, LeftOverWorkFile& file) {
     const FileResult taken = window.experiment().Recover(file.path(), file.records());
-    if (taken.failure == FileFailure::NotLoaded ||
-        taken.failure == FileFailure::WorkFileNotCreated) {
+    if (FailedWith(taken, FileFailure::NotLoaded) ||
+        FailedWith(taken, FileFailure::WorkFileNotCreated)) {
         window.Check(taken);
         return false;
     }
     window.ShowLoadedExperiment(QString::fromStdString(window.view().CaptionBase));
     // The records are safe in the new work file only once its header counts them.
-    if (taken.ok())
-        file.remove();
+    if (taken)
+        (void)file.remove(); // one that cannot be removed is offered again at a later start
     return true;
 }
 
@@ -52,13 +51,13 @@ bool ConfirmDelete(MainWindow& window, const LeftOverWorkFile& file) {
 } // namespace
 
 void OfferLeftOverWorkFiles(MainWindow& window, const std::filesystem::path& directory) {
-    std::vector<LeftOverWorkFile> files = FindLeftOverWorkFiles(directory);
+    std::vector<LeftOverWorkFile> files = Experiment::LeftOverWorkFiles(directory);
     bool opened = false;
     for (LeftOverWorkFile& file : files) {
         if (!window.experiment().hasWorkFile())
             return; // the window has closed meanwhile
         if (file.records() == 0) {
-            file.remove(); // nothing was recorded in it
+            (void)file.remove(); // nothing was recorded in it
             continue;
         }
         if (opened)
@@ -71,7 +70,7 @@ void OfferLeftOverWorkFiles(MainWindow& window, const std::filesystem::path& dir
         if (answer == Prompts::Recovery::Open)
             opened = OpenLeftOver(window, file);
         else if (answer == Prompts::Recovery::Delete && ConfirmDelete(window, file))
-            file.remove();
+            (void)file.remove();
     }
 }
 

@@ -106,12 +106,12 @@ TEST(Keyboard, SweepKeyAndReturnOnTheButtonStartASweepOnlyWhenNoneRuns) {
     EXPECT_EQ(w.SweepKey->shortcut(), QKeySequence(Qt::Key_F5));
     EXPECT_EQ(w.SweepKey->shortcutContext(), Qt::WindowShortcut);
     w.SweepKey->trigger();
-    EXPECT_EQ(h.experiment().loopState(), LoopState::lsStartSweep);
+    EXPECT_EQ(h.experiment().loopState(), LoopState::StartSweep);
     w.Timer1Timer();
     w.Timer1Timer();
-    ASSERT_EQ(h.experiment().loopState(), LoopState::lsSweep);
+    ASSERT_EQ(h.experiment().loopState(), LoopState::Sweep);
     w.SweepKey->trigger(); // a second press while recording does not restart the sweep
-    EXPECT_EQ(h.experiment().loopState(), LoopState::lsSweep);
+    EXPECT_EQ(h.experiment().loopState(), LoopState::Sweep);
     h.RunUntilIdle();
     EXPECT_EQ(h.experiment().NumRecords(), 1);
 
@@ -159,7 +159,7 @@ TEST(Keyboard, DisplayKeysMoveCursorsAndZeroLevelsAndTheReadoutFollows) {
 
     PressKey(w.pbDisplay, Qt::Key_Right);
     EXPECT_EQ(ch0.CursorIndex, index + 1);
-    EXPECT_EQ(h.experiment().loopState(), LoopState::lsShowCursor);
+    EXPECT_EQ(h.experiment().loopState(), LoopState::ShowCursor);
     PressKey(w.pbDisplay, Qt::Key_Right, Qt::ShiftModifier);
     PressKey(w.pbDisplay, Qt::Key_Left);
     EXPECT_EQ(ch0.CursorIndex, index + 10);

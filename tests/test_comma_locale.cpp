@@ -88,17 +88,17 @@ TEST_F(CommaLocaleExperiment, TypedStimulusHeaderLogAndCsvUseAPoint) {
     EXPECT_NE(log.find("stimulus duration 0.5 ms"), std::string::npos) << log;
 
     const std::filesystem::path file = dir.path / "comma.tav";
-    ASSERT_TRUE(experiment.Save(file).ok());
+    ASSERT_TRUE(experiment.Save(file).has_value());
     const std::string header = HeaderText(file);
     EXPECT_EQ(header.find(','), std::string::npos) << header;
     EXPECT_NE(header.find("\r\nAD=0.150000005960464\r\n"), std::string::npos) << header;
 
-    const CsvText csv = RecordsAsCsv(experiment, AllRecords(experiment), "comma");
-    ASSERT_TRUE(csv.problem.empty()) << csv.problem;
-    EXPECT_NE(csv.text.find("\n0.01,"), std::string::npos) << csv.text.substr(0, 200);
+    const FileResultOf<std::string> csv = RecordsAsCsv(experiment, AllRecords(experiment), "comma");
+    ASSERT_TRUE(csv) << csv.error().reason;
+    EXPECT_NE(csv->find("\n0.01,"), std::string::npos) << csv->substr(0, 200);
 
     // Read back under the same locale, the header gives the same range and interval.
-    ASSERT_TRUE(experiment.Load(file).ok());
+    ASSERT_TRUE(experiment.Load(file).has_value());
     EXPECT_FLOAT_EQ(experiment.WorkHeader().ADCVoltageRange, 0.15f);
     EXPECT_EQ(experiment.NumRecords(), 2);
 }

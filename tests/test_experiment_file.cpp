@@ -108,9 +108,10 @@ protected:
 
     bool Save(const fs::path& path) {
         return SaveExperiment(work.header, work.channels, work.block, work.samples, path,
-                              warnings.sink) == SaveOutcome::Saved;
+                              warnings.sink)
+            .has_value();
     }
-    LoadResult Load(const fs::path& path) {
+    FileResultOf<int32_t> Load(const fs::path& path) {
         return LoadExperiment(path, work.header, work.channels, work.block, work.samples,
                               warnings.sink, [this] { return work.StartFresh(dir); });
     }
@@ -165,9 +166,9 @@ TEST_F(ExperimentFile, SaveThenLoadGivesTheSameRecords) {
     EXPECT_NE(ReadAll(path).find("ID= group 4 \r\n"), std::string::npos);
     EXPECT_EQ(OtherFiles(), std::vector<std::string>{"run.tav"});
 
-    const LoadResult result = Load(path);
-    ASSERT_TRUE(result.loaded);
-    EXPECT_EQ(result.records, 3);
+    const FileResultOf<int32_t> result = Load(path);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, 3);
     EXPECT_EQ(work.freshStarts, 2);
     EXPECT_TRUE(warnings.texts.empty());
     EXPECT_EQ(work.header.NumRecords, 3);
@@ -188,9 +189,9 @@ TEST_F(ExperimentFile, EmptyExperimentSavesAsItsHeaderAlone) {
     const auto expected = BuildHeaderBlock(work.header, work.channels, {});
     EXPECT_EQ(ReadAll(path), std::string(expected.begin(), expected.end()));
 
-    const LoadResult result = Load(path);
-    EXPECT_TRUE(result.loaded);
-    EXPECT_EQ(result.records, 0);
+    const FileResultOf<int32_t> result = Load(path);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, 0);
     EXPECT_TRUE(warnings.texts.empty());
 }
 
@@ -237,9 +238,9 @@ TEST_F(ExperimentFile, RecordCountsAreTakenFromWhatTheFileHolds) {
         SCOPED_TRACE(c.name);
         warnings.texts.clear();
         WriteAll(dir / "case.tav", c.bytes);
-        const LoadResult result = Load(dir / "case.tav");
-        EXPECT_TRUE(result.loaded);
-        EXPECT_EQ(result.records, c.loaded);
+        const FileResultOf<int32_t> result = Load(dir / "case.tav");
+        ASSERT_TRUE(result);
+        EXPECT_EQ(*result, c.loaded);
         EXPECT_EQ(work.header.NumRecords, c.loaded);
         EXPECT_EQ(warnings.texts, c.messages);
         EXPECT_EQ(work.Read(c.loaded).block.Ident.substr(0, 3), c.loaded == 2 ? "two" : "thr");
@@ -303,8 +304,8 @@ TEST_F(ExperimentFile, FilesThatCannotBeLoadedLeaveTheExperimentAlone) {
             fs::create_symlink(file, file);
         else if (!c.bytes.empty())
             WriteAll(file, c.bytes);
-        const LoadResult result = Load(file);
-        EXPECT_FALSE(result.loaded);
+        const FileResultOf<int32_t> result = Load(file);
+        EXPECT_FALSE(result);
         EXPECT_EQ(warnings.texts, std::vector<std::string>{c.message});
         EXPECT_EQ(work.freshStarts, 1) << "the experiment was discarded";
         EXPECT_EQ(work.header.FileName, workFile);
@@ -332,17 +333,17 @@ TEST_F(ExperimentFile, ReadOnlyFileLoads) {
         ASSERT_NE(nobody, nullptr);
         ASSERT_EQ(::seteuid(nobody->pw_uid), 0);
     }
-    const LoadResult result = LoadExperiment(path, work.header, work.channels, work.block,
-                                             work.samples, warnings.sink, [this] {
-                                                 ResetWorkHeader(work.header);
-                                                 ResetChannels(work.channels, work.header);
-                                                 return true;
-                                             });
+    const FileResultOf<int32_t> result = LoadExperiment(
+        path, work.header, work.channels, work.block, work.samples, warnings.sink, [this] {
+            ResetWorkHeader(work.header);
+            ResetChannels(work.channels, work.header);
+            return true;
+        });
     if (root) {
         ASSERT_EQ(::seteuid(0), 0);
     }
-    EXPECT_TRUE(result.loaded);
-    EXPECT_EQ(result.records, 1);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, 1);
     EXPECT_TRUE(warnings.texts.empty());
     EXPECT_EQ(work.Read(1).block.Ident.substr(0, 2), "ro");
 }
@@ -381,15 +382,17 @@ TEST_F(ExperimentFile, AFolderNotFlushedAfterTheRenameIsSavedButNotConfirmed) {
     work.Commit(1, 0, "rec");
     const fs::path path = dir / "exp.tav";
     WriteAll(path, "an experiment saved before");
-    SaveOutcome saved = SaveOutcome::Saved;
-    WholeFileResult log;
+    FileResult saved;
+    FileResult log;
     {
         const tav::testing::FailingFolderSync failing;
         saved = SaveExperiment(work.header, work.channels, work.block, work.samples, path,
                                warnings.sink);
-        log = WriteWholeFileAt(dir / "exp.log", "log\n");
+        log = WriteWholeFile(dir / "exp.log", "log\n");
     }
-    EXPECT_EQ(saved, SaveOutcome::NotConfirmed);
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().cause, FileFailure::NotConfirmed);
+    EXPECT_TRUE(saved.error().replaced);
     EXPECT_EQ(fs::file_size(path), 512u + 2560u) << "the finished file stays";
     ASSERT_EQ(warnings.texts.size(), 1u);
     EXPECT_EQ(warnings.texts[0].rfind(" Experiment saved to " + path.string() +
@@ -398,8 +401,9 @@ TEST_F(ExperimentFile, AFolderNotFlushedAfterTheRenameIsSavedButNotConfirmed) {
               0u)
         << warnings.texts[0];
     EXPECT_EQ(warnings.texts[0].find("unchanged"), std::string::npos);
-    EXPECT_TRUE(log.inPlace);
-    EXPECT_NE(log.problem.find("folder could not be flushed"), std::string::npos);
+    ASSERT_FALSE(log);
+    EXPECT_TRUE(log.error().replaced);
+    EXPECT_NE(log.error().reason.find("folder could not be flushed"), std::string::npos);
     EXPECT_EQ(ReadAll(dir / "exp.log"), "log\n");
 }
 
@@ -510,7 +514,7 @@ TEST_F(ExperimentFile, PipesAndDevicesAreRefusedWithoutWaiting) {
     for (const fs::path& path : {pipe, device}) {
         SCOPED_TRACE(path.string());
         warnings.texts.clear();
-        EXPECT_FALSE(Load(path).loaded);
+        EXPECT_FALSE(Load(path));
         EXPECT_EQ(warnings.texts, std::vector<std::string>{" " + path.string() +
                                                            " cannot be loaded: it is not a "
                                                            "regular file. "});

@@ -52,7 +52,7 @@ TEST(SweepCycle, CommitsNumberedRecordsToTheWorkFile) {
     for (int n = 1; n <= 3; ++n) {
         w.bRecordClick();
         EXPECT_FALSE(w.bRecord->isEnabled());
-        while (h.experiment().loopState() != LoopState::lsCommitRecord)
+        while (h.experiment().loopState() != LoopState::CommitRecord)
             w.Timer1Timer();
         w.Timer1Timer(); // commit
         EXPECT_EQ(w.edRecordNum->text(), QString(" Rec. %1 ").arg(n));
@@ -90,7 +90,7 @@ TEST(SweepCycle, RepaintDuringASweepEndsItUnrecorded) {
     h.window->bRecordClick();
     for (int i = 0; i < 5; ++i)
         h.window->Timer1Timer();
-    ASSERT_EQ(h.experiment().loopState(), LoopState::lsSweep);
+    ASSERT_EQ(h.experiment().loopState(), LoopState::Sweep);
     h.window->pbDisplayPaint();
     h.RunUntilIdle();
     EXPECT_EQ(h.experiment().WorkHeader().NumRecords, 0);

@@ -114,7 +114,7 @@ TEST(TerminationSignals, DeleteAWorkFileWithNothingUnsaved) {
         for (int i = 0; i < row.sweeps; ++i)
             h.Sweep();
         if (row.saved) {
-            ASSERT_TRUE(h.experiment().Save(scratch.path / "kept.tav").ok());
+            ASSERT_TRUE(h.experiment().Save(scratch.path / "kept.tav").has_value());
         }
         const fs::path work = h.experiment().WorkHeader().FileName;
         EndBySignal(h, SIGTERM);

@@ -98,7 +98,7 @@ TEST(ZoomDialog, ShowsTheWholeRecordWithTheDisplayedWindowMarked) {
     EXPECT_EQ(h.script->dialogs, 1);
     ExpectWindow(h.experiment().Channels()[0], before);
     // Closing without a new selection still redraws.
-    EXPECT_EQ(h.experiment().loopState(), LoopState::lsShowRecord);
+    EXPECT_EQ(h.experiment().loopState(), LoopState::ShowRecord);
     EXPECT_TRUE(h.experiment().DisplayList().Redraw);
     EXPECT_EQ(h.experiment().cursorMode(), CursorMode::cmNone);
 }
@@ -142,7 +142,7 @@ TEST(ZoomDialog, OkTurnsTheDraggedRectangleIntoTheWindows) {
 
     w.ZoomOut1Click();
     ExpectWindow(h.experiment().Channels()[0], {0, 1023, -2048, 2047});
-    EXPECT_EQ(h.experiment().loopState(), LoopState::lsShowRecord);
+    EXPECT_EQ(h.experiment().loopState(), LoopState::ShowRecord);
     h.RunUntilIdle();
     EXPECT_EQ(w.lbTMin->text(), "    0 ms");
 }
@@ -176,7 +176,7 @@ TEST(ZoomDialog, DoubleClickOnTheDisplayOpensIt) {
     EXPECT_TRUE(opened);
     EXPECT_FALSE(h.view().MouseIsDown);
     EXPECT_TRUE(h.view().DoubleClicked);
-    EXPECT_EQ(h.experiment().loopState(), LoopState::lsShowRecord);
+    EXPECT_EQ(h.experiment().loopState(), LoopState::ShowRecord);
 }
 
 TEST(ZoomDialog, OpensCentredOnTheScreen) {

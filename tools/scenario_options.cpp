@@ -44,7 +44,7 @@ void SetUpSession(tav::Experiment& experiment, const CommandLine& cl) {
     tav::SessionStart start = tav::StartSession(read.scenario, cl.student, cl.seed);
     if (!start.problem.empty())
         throw UsageError(cl.scenarioFile + ": " + start.problem + ": give --seed N");
-    if (!experiment.StartScenario(std::move(start.session)).ok())
+    if (!experiment.StartScenario(std::move(start.session)).has_value())
         throw FileError("no work file can be made in the temporary folder");
     CheckLocks(experiment, cl);
 }

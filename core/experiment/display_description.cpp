@@ -1,6 +1,7 @@
 #include "display_description.h"
 
 #include "text_numbers.h"
+#include "text_trim.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,26 +19,17 @@ struct Peak {
 // The highest sample of channel `channel` (the last such sample when it recurs, none in an
 // empty buffer). Channels are interleaved highest first, as the file keeps them.
 Peak PeakOf(const Experiment& e, int32_t channel) {
-    const int32_t n = e.NumChannels();
     const auto samples = e.SampleBuffer();
     Peak peak;
     for (int32_t j = 0; j < e.WorkHeader().NumSamples; ++j) {
-        const int64_t position = int64_t{n} * j + n - 1 - channel;
-        if (position < 0 || static_cast<size_t>(position) >= samples.size())
+        const size_t position = SamplePosition(e.WorkHeader(), e.Channels(), channel, j);
+        if (position >= samples.size())
             break;
-        const int16_t v = samples[static_cast<size_t>(position)];
+        const int16_t v = samples[position];
         if (peak.index < 0 || v > peak.sample)
             peak = {j, v};
     }
     return peak;
-}
-
-std::string Trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(std::string(" \0", 2));
-    if (first == std::string::npos)
-        return {};
-    const size_t last = text.find_last_not_of(std::string(" \0", 2));
-    return text.substr(first, last - first + 1);
 }
 
 // "46.8 mV at 1.93 ms" for sample `sample` at index `index` of channel 0.
@@ -46,7 +38,8 @@ std::string ValueAt(const Experiment& e, int32_t index, int16_t sample) {
     const long double value = (static_cast<long double>(sample) - ch0.ADCZero) * ch0.ADCScale;
     const long double ms =
         static_cast<long double>(index - ch0.ZeroIndex) * e.AnalysisBlock().dt * 1000.0L;
-    return FormatText("%.1f ", {value}) + Trimmed(ch0.Units) + FormatText(" at %.2f ms", {ms});
+    return FormatText("%.1f ", {value}) + std::string(TrimPadding(ch0.Units)) +
+           FormatText(" at %.2f ms", {ms});
 }
 
 } // namespace
@@ -57,7 +50,7 @@ std::string DescribeDisplay(const Experiment& e) {
         return "No records";
     std::string text =
         FormatText("Record %d of %d", {1.0L * e.WorkHeader().CurrentRecord, 1.0L * records});
-    const std::string label = Trimmed(e.AnalysisBlock().Ident);
+    const std::string label(TrimPadding(e.AnalysisBlock().Ident));
     if (!label.empty())
         text += ", " + label;
     const Peak peak = PeakOf(e, 0);

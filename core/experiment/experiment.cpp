@@ -67,33 +67,26 @@ std::string StimulusModeText(StimMode mode) {
     return "no stimulus";
 }
 
-// The whole text of the log at `path`. `missing` when there is none; otherwise `problem` says
-// why it could not be read.
-struct LogFileText {
-    bool missing = false;
-    std::string text;
-    std::string problem;
-};
-
-LogFileText ReadLogFile(const fs::path& path) {
+// The whole text of the log at `path`, none when there is no log; a failure's reason says why
+// it could not be read.
+FileResultOf<std::optional<std::string>> ReadLogFile(const fs::path& path) {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(path, ec)))
-        return {true, {}, {}};
-    RegularInput opened = OpenRegularInput(path);
-    if (!opened.file)
-        return {false, {}, opened.problem};
-    const FilePtr file(opened.file);
+        return std::nullopt;
+    FileResultOf<FilePtr> file = OpenRegularInput(path);
+    if (!file)
+        return Unexpected(std::move(file.error()));
     std::string text;
     char chunk[65536];
     size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
+    while ((n = std::fread(chunk, 1, sizeof chunk, file->get())) > 0) {
         text.append(chunk, n);
         if (text.size() > LargestLog)
-            return {false, {}, "it is too large to be a log"};
+            return Failed(FileFailure::Refused, path, 0, "it is too large to be a log");
     }
-    if (std::ferror(file.get()))
-        return {false, {}, "it could not be read"};
-    return {false, std::move(text), {}};
+    if (std::ferror(file->get()))
+        return Failed(FileFailure::NotRead, path, 0, "it could not be read");
+    return text;
 }
 
 } // namespace
@@ -115,7 +108,7 @@ std::string Experiment::Now() const {
 }
 
 void Experiment::AddLogEntry(std::string clock, int32_t record, LogKind kind, std::string text) {
-    ++logRevision_;
+    ++revisions_.log;
     log_.Add({std::move(clock), record, kind, std::move(text)});
 }
 
@@ -124,7 +117,7 @@ void Experiment::LogChange(std::string text) {
 }
 
 void Experiment::StartLog(std::string text, ExperimentLog earlier) {
-    ++logRevision_;
+    ++revisions_.log;
     log_ = std::move(earlier);
     refusedLog_.clear();
     refusedLogReason_.clear();
@@ -156,13 +149,14 @@ void Experiment::TakeLogBeside(const fs::path& path, int32_t records) {
     const std::string loaded = "loaded " + path.filename().string();
     const std::string loadedWithCount = loaded + ", " + std::to_string(records) + " records";
     const fs::path logPath = LogPathFor(path);
-    const LogFileText file = ReadLogFile(logPath);
-    if (file.missing) {
+    const FileResultOf<std::optional<std::string>> file = ReadLogFile(logPath);
+    if (file && !file->has_value()) {
         StartLog(loadedWithCount);
         return;
     }
-    ParsedLog parsed = ParseLog(file.text);
-    std::string why = file.problem;
+    const std::string text = file ? **file : std::string();
+    ParsedLog parsed = ParseLog(text);
+    std::string why = file ? std::string() : file.error().reason;
     if (why.empty() && !parsed.problem.empty())
         why = "it is not a log: " + parsed.problem;
     if (why.empty() && parsed.log.RecordCount() != records)
@@ -173,7 +167,7 @@ void Experiment::TakeLogBeside(const fs::path& path, int32_t records) {
         return;
     }
     StartLog(loadedWithCount);
-    refusedLog_ = file.text;
+    refusedLog_ = text;
     refusedLogReason_ = "The log " + logPath.string() + " was not taken over: " + why + ".";
     refusedLogPath_ = logPath;
     Warn(sink_, " " + refusedLogReason_ + " ");
@@ -185,6 +179,8 @@ Experiment::~Experiment() {
 
 FileResult Experiment::NewExperiment() {
     CloseWorkFile(header_, workFileName_ == WorkFileName::Kept);
+    ++revisions_.records;
+    ++revisions_.selection;
     bool created = false;
     try {
         created =
@@ -193,7 +189,7 @@ FileResult Experiment::NewExperiment() {
         created = false; // no usable temporary folder
     }
     if (!created)
-        return {FileFailure::WorkFileNotCreated, {}};
+        return Failed(FileFailure::WorkFileNotCreated);
     if (workFileName_ == WorkFileName::Removed) {
         std::error_code ignored;
         fs::remove(header_.FileName, ignored);
@@ -201,15 +197,36 @@ FileResult Experiment::NewExperiment() {
     ResetWorkHeader(header_);
     ResetChannels(channels_, header_);
     SetModelDefaults(model_);
+    ++revisions_.preparation;
     headerWriteFailing_ = false; // a new file: its first failure is told
     FileResult written = WriteHeader();
     header_.Unsaved = false;
     ClearDisplayList(displayList_);
     experimentFile_.clear();
+    ++revisions_.file; // no file, and the comment line back to its default
     StartLog("new experiment");
     if (session_)
         SetUpScenario();
     return written;
+}
+
+void Experiment::TakeNormalModel() {
+    normalModel_ = model_;
+    ++revisions_.preparation;
+}
+
+void Experiment::setStimulus(StimulusSettings stimulus) {
+    if (stimulus == stimulus_)
+        return;
+    stimulus_ = std::move(stimulus);
+    ++revisions_.stimulus;
+}
+
+void Experiment::SetUnsaved(bool unsaved) {
+    if (header_.Unsaved == unsaved)
+        return;
+    header_.Unsaved = unsaved;
+    ++revisions_.file;
 }
 
 FileResult Experiment::WriteHeader() {
@@ -220,7 +237,7 @@ FileResult Experiment::WriteHeader() {
         return {};
     if (!toldAlready)
         Warn(sink_, WorkHeaderNotWrittenMessage(written.error));
-    return {FileFailure::HeaderNotWritten, header_.FileName, written.error};
+    return Failed(FileFailure::HeaderNotWritten, header_.FileName, written.error);
 }
 
 FileResult Experiment::Close() {
@@ -242,9 +259,63 @@ FileResult Experiment::CloseKeepingUnsaved() {
     return written;
 }
 
-void Experiment::RequestRedraw() {
+bool Experiment::RequestSweep() {
+    if (SweepRunning(loopState_))
+        return false;
+    loopState_ = LoopState::StartSweep;
+    return true;
+}
+
+bool Experiment::AbandonSweep(AbandonReason reason) {
+    if (!SweepRunning(loopState_))
+        return true;
+    if (!AbandonsSweep(reason))
+        return false;
+    // The unfinished trace is erased: the display shows the selected record again.
     displayList_.Redraw = true;
-    loopState_ = LoopState::lsShowRecord;
+    loopState_ = LoopState::ShowRecord;
+    return true;
+}
+
+void Experiment::RequestRedraw() {
+    (void)AbandonSweep(AbandonReason::Repaint);
+    displayList_.Redraw = true;
+    loopState_ = LoopState::ShowRecord;
+}
+
+bool Experiment::SelectRecord(int32_t n, AbandonReason reason) {
+    if (!AbandonSweep(reason))
+        return false;
+    if (header_.NumRecords > 0) {
+        const int32_t wanted = std::clamp(n, 1, header_.NumRecords);
+        if (wanted != header_.CurrentRecord) {
+            header_.CurrentRecord = wanted;
+            ++revisions_.selection;
+        }
+    }
+    loopState_ = LoopState::ShowRecord;
+    return true;
+}
+
+bool Experiment::RequestRecordShown(AbandonReason reason) {
+    if (!AbandonSweep(reason))
+        return false;
+    loopState_ = LoopState::ShowRecord;
+    return true;
+}
+
+void Experiment::RequestReadout() {
+    if (loopState_ != LoopState::ShowRecord)
+        loopState_ = LoopState::ShowCursor;
+}
+
+void Experiment::StepDone(LoopState step) {
+    if (loopState_ != step)
+        return;
+    if (step == LoopState::ShowRecord)
+        loopState_ = header_.NumRecords > 0 ? LoopState::ShowCursor : LoopState::Idle;
+    else if (step == LoopState::ShowCursor)
+        loopState_ = LoopState::Idle;
 }
 
 void Experiment::StartSweep() {
@@ -263,13 +334,13 @@ void Experiment::StartSweep() {
     model_.SampleIndex = 0;
     if (seed_)
         rng_.SetState(SweepGeneratorState(*seed_, header_.NumRecords + 1));
-    loopState_ = LoopState::lsSweep;
+    loopState_ = LoopState::Sweep;
 }
 
 void Experiment::RunSlice(const SampleCallback& plot) {
     SimulateSweep(model_, rng_, stimulus_, header_, channels_[0].ADCScale, buffer_);
     const auto end = static_cast<int32_t>(buffer_.size());
-    while (loopState_ == LoopState::lsSweep && sweepPos_ < end &&
+    while (loopState_ == LoopState::Sweep && sweepPos_ < end &&
            buffer_[static_cast<size_t>(sweepPos_)] != EmptySample) {
         const SweepSample sample{std::clamp(sweepChannel_, 0, 1), sweepX_,
                                  buffer_[static_cast<size_t>(sweepPos_ - 1)], sweepPos_ == 1};
@@ -281,7 +352,7 @@ void Experiment::RunSlice(const SampleCallback& plot) {
             sweepX_ += 1.0f;
         }
         if (sweepPos_ >= header_.NumRecordSamples)
-            loopState_ = LoopState::lsCommitRecord;
+            loopState_ = LoopState::CommitRecord;
     }
 }
 
@@ -299,20 +370,24 @@ FileResult Experiment::CommitRecord(const std::string& identText) {
     // and the next sweep gets the same number.
     const WriteOutcome stored = AppendRecord(header_, block_, buffer_);
     if (!stored.ok()) {
-        loopState_ = LoopState::lsShowRecord;
+        loopState_ = LoopState::ShowRecord;
         Warn(sink_, SweepNotRecordedMessage(stored.error));
-        return {FileFailure::RecordNotWritten, header_.FileName, stored.error};
+        return Failed(FileFailure::RecordNotWritten, header_.FileName, stored.error);
     }
+    ++revisions_.records;
     LogStimulus();
     AddLogEntry(Now(), header_.NumRecords, LogKind::Record, std::string(RecordedText));
     FileResult written = WriteHeader();
     header_.CurrentRecord = header_.NumRecords;
-    header_.Unsaved = true;
-    loopState_ = LoopState::lsShowRecord;
+    ++revisions_.selection;
+    SetUnsaved(true);
+    loopState_ = LoopState::ShowRecord;
     return written;
 }
 
 void Experiment::SelectRecord(int32_t n, bool autoErase) {
+    if (n != header_.CurrentRecord)
+        ++revisions_.selection;
     header_.CurrentRecord = n;
     SelectForDisplay(displayList_, n, autoErase);
 }
@@ -360,10 +435,10 @@ CursorReadout Experiment::ReadCursor() {
     for (int32_t i = 0; i < n; ++i) {
         TChannel& ch = channels_[static_cast<size_t>(i)];
         ch.CursorTime = ch0.CursorTime;
-        const int64_t position = static_cast<int64_t>(ch0.CursorIndex) * n + n - 1 - i;
-        const int16_t sample = position >= 0 && position < static_cast<int64_t>(buffer_.size())
-                                   ? buffer_[static_cast<size_t>(position)]
-                                   : int16_t{0};
+        const size_t position =
+            ch0.CursorIndex >= 0 ? SamplePosition(header_, channels_, i, ch0.CursorIndex) : 0;
+        const int16_t sample =
+            ch0.CursorIndex >= 0 && position < buffer_.size() ? buffer_[position] : int16_t{0};
         ch.CursorValue =
             static_cast<float>((static_cast<double>(sample) - ch.ADCZero) * ch.ADCScale);
         readout.values[static_cast<size_t>(i)] = ch.CursorValue;
@@ -374,18 +449,21 @@ CursorReadout Experiment::ReadCursor() {
 FileResult Experiment::SetRecordIdent(const std::string& text) {
     // With no record selected there is no block to rewrite: the work file stays as it is.
     if (header_.CurrentRecord < 1 || header_.CurrentRecord > header_.NumRecords)
-        return {FileFailure::NoRecordSelected, header_.FileName};
+        return Failed(FileFailure::NoRecordSelected, header_.FileName);
     block_.Ident = text.substr(0, 16);
     errno = 0;
     if (!WriteAnalysisBlock(header_, block_, header_.CurrentRecord)) {
         const int error = errno;
         Warn(sink_, LabelNotStoredMessage(header_.CurrentRecord, error));
-        return {FileFailure::RecordNotWritten, header_.FileName, error};
+        return Failed(FileFailure::RecordNotWritten, header_.FileName, error);
     }
+    ++revisions_.records;
     return {};
 }
 
 void Experiment::SetIdentLine(const std::string& text) {
+    if (text != header_.IdentLine)
+        ++revisions_.file;
     header_.IdentLine = text;
     header_.SaveHeader = true;
 }
@@ -449,14 +527,17 @@ void Experiment::ApplyDrug(Drug drug, std::string_view typed) {
     TDrug& target = model_.*row.field;
     const float before = target.Conc;
     target.Conc = TypedConcentration(typed, target.Conc);
-    if (target.Conc != before)
-        LogChange(LowerCase(row.dialogName) + " " + FormatGeneral(target.Conc, 4) + " M");
+    if (target.Conc == before)
+        return;
+    ++revisions_.preparation;
+    LogChange(LowerCase(row.dialogName) + " " + FormatGeneral(target.Conc, 4) + " M");
 }
 
 void Experiment::RemoveAllDrugs() {
     tav::RemoveAllDrugs(model_);
     if (hidden_)
         hidden_->named = hidden_->unknown = 0;
+    ++revisions_.preparation;
     LogChange("all drugs washed out");
 }
 
@@ -465,9 +546,10 @@ void Experiment::SetIons(const std::array<std::string, 5>& typedExternal) {
         TIonChannel& ion = model_.*row.field;
         const float before = ion.Cout;
         ion.Cout = TypedConcentration(typedExternal[IndexOf(row.code)], ion.Cout);
-        if (ion.Cout != before)
-            LogChange("external " + std::string(row.name) + " " + FormatGeneral(ion.Cout, 4) +
-                      " mM");
+        if (ion.Cout == before)
+            continue;
+        ++revisions_.preparation;
+        LogChange("external " + std::string(row.name) + " " + FormatGeneral(ion.Cout, 4) + " mM");
     }
 }
 
@@ -476,6 +558,7 @@ void Experiment::ResetIonsToNormal() {
         (model_.*row.field).Cin = (normalModel_.*row.field).Cin;
         (model_.*row.field).Cout = (normalModel_.*row.field).Cout;
     }
+    ++revisions_.preparation;
     LogChange("ions back to normal");
 }
 
@@ -483,8 +566,10 @@ void Experiment::SetTemperature(float celsius) {
     const float before = model_.Temperature;
     model_.Temperature = celsius;
     model_.RTOverF = ThermalVoltage(model_.Temperature);
-    if (model_.Temperature != before)
-        LogChange("temperature " + FormatGeneral(celsius, 4) + " \u00B0C");
+    if (model_.Temperature == before)
+        return;
+    ++revisions_.preparation;
+    LogChange("temperature " + FormatGeneral(celsius, 4) + " \u00B0C");
 }
 
 std::vector<std::string> Experiment::StatusLines() const {
@@ -492,30 +577,32 @@ std::vector<std::string> Experiment::StatusLines() const {
 }
 
 FileResult Experiment::Save(const fs::path& path) {
-    const SaveOutcome saved = SaveExperiment(header_, channels_, block_, buffer_, path, sink_);
-    loopState_ = LoopState::lsShowRecord;
-    if (saved == SaveOutcome::NotSaved)
-        return {FileFailure::NotSaved, path.string()};
-    header_.Unsaved = false;
+    const FileResult saved = SaveExperiment(header_, channels_, block_, buffer_, path, sink_);
+    loopState_ = LoopState::ShowRecord;
+    if (!saved && !saved.error().replaced)
+        return saved;
+    SetUnsaved(false);
     experimentFile_ = path;
+    ++revisions_.file;
     const fs::path logPath = LogPathFor(path);
     if (!KeepRefusedLog(logPath))
-        return {FileFailure::LogNotWritten, logPath.string()};
-    const WholeFileResult log = WriteWholeFileAt(logPath, log_.Text());
-    if (!log.inPlace) {
+        return Failed(FileFailure::LogNotWritten, logPath);
+    FileResult log = WriteWholeFile(logPath, log_.Text());
+    if (!log && !log.error().replaced) {
         Warn(sink_, " The experiment was saved, but its log " + logPath.string() +
-                        " was not written: " + log.problem + ". ");
-        return {FileFailure::LogNotWritten, logPath.string()};
+                        " was not written: " + log.error().reason + ". ");
+        log.error().cause = FileFailure::LogNotWritten;
+        return log;
     }
     // A log not confirmed on disk shares its folder with the experiment file, which said so.
-    if (saved == SaveOutcome::NotConfirmed)
-        return {FileFailure::NotConfirmed, path.string()};
-    if (!log.problem.empty()) {
+    if (!saved)
+        return saved;
+    if (!log) {
         Warn(sink_, " The experiment was saved, and its log " + logPath.string() +
-                        ", but the log is not confirmed on disk: " + log.problem + ". ");
-        return {FileFailure::NotConfirmed, logPath.string()};
+                        ", but the log is not confirmed on disk: " + log.error().reason + ". ");
+        log.error().cause = FileFailure::NotConfirmed;
     }
-    return {};
+    return log;
 }
 
 bool Experiment::KeepRefusedLog(const fs::path& logPath) {
@@ -526,38 +613,42 @@ bool Experiment::KeepRefusedLog(const fs::path& logPath) {
     // Only a regular file is moved: the log's writer refuses anything else in its place.
     if (!refusedLogThere || !fs::is_regular_file(fs::symlink_status(logPath, ec)))
         return true;
-    const SetAsideResult kept = SetAside(logPath, "refused");
-    if (!kept.problem.empty()) {
+    const FileResultOf<fs::path> kept = SetAside(logPath, "refused");
+    if (!kept) {
         Warn(sink_, " The experiment was saved, but its log " + logPath.string() +
                         " was not written, so that the log found there at Load (not taken over) "
                         "stays as it was: " +
-                        kept.problem + ". ");
+                        kept.error().reason + ". ");
         return false;
     }
     refusedLogPath_.clear();
-    if (kept.keptAs.empty())
+    if (kept->empty())
         return true;
-    refusedLogReason_ += " It is kept as " + kept.keptAs.string() + ".";
-    ++logRevision_;
+    refusedLogReason_ += " It is kept as " + kept->string() + ".";
+    ++revisions_.log;
     Warn(sink_, " The log " + logPath.string() + ", not taken over at Load, is kept as " +
-                    kept.keptAs.string() + "; the experiment's own log takes its place. ");
+                    kept->string() + "; the experiment's own log takes its place. ");
     return true;
 }
 
 FileResult Experiment::LoadInto(const fs::path& path, int32_t& records, RecordsToLoad which) {
     bool workFileMade = true;
-    const LoadResult loaded = LoadExperiment(
+    FileResultOf<int32_t> loaded = LoadExperiment(
         path, header_, channels_, block_, buffer_, sink_,
         [this, &workFileMade] {
-            workFileMade = NewExperiment().ok() || hasWorkFile();
+            workFileMade = NewExperiment().has_value() || hasWorkFile();
             return workFileMade;
         },
         which);
-    if (!loaded.loaded)
-        return {workFileMade ? FileFailure::NotLoaded : FileFailure::WorkFileNotCreated,
-                path.string()};
-    records = loaded.records;
-    loopState_ = LoopState::lsShowRecord;
+    if (!loaded) {
+        if (!workFileMade)
+            loaded.error().cause = FileFailure::WorkFileNotCreated;
+        return Unexpected(std::move(loaded.error()));
+    }
+    records = *loaded;
+    ++revisions_.records;
+    ++revisions_.selection;
+    loopState_ = LoopState::ShowRecord;
     ZoomOut();
     return {};
 }
@@ -565,9 +656,10 @@ FileResult Experiment::LoadInto(const fs::path& path, int32_t& records, RecordsT
 FileResult Experiment::Load(const fs::path& path) {
     int32_t records = 0;
     FileResult loaded = LoadInto(path, records);
-    if (loaded.ok()) {
-        header_.Unsaved = false;
+    if (loaded.has_value()) {
+        SetUnsaved(false);
         experimentFile_ = path;
+        ++revisions_.file;
         TakeLogBeside(path, records);
         if (session_)
             ContinueScenario();
@@ -578,18 +670,22 @@ FileResult Experiment::Load(const fs::path& path) {
 FileResult Experiment::Recover(const fs::path& path, int32_t records) {
     int32_t taken = 0;
     FileResult loaded = LoadInto(path, taken, RecordsToLoad::WholeRecords);
-    if (!loaded.ok())
+    if (!loaded.has_value())
         return loaded;
-    header_.Unsaved = taken > 0;
+    SetUnsaved(taken > 0);
     std::optional<ExperimentLog> kept = KeptWorkFileLog(path, taken);
     StartLog("recovered " + RecordsText(taken) + " from a left-over work file",
              kept ? std::move(*kept) : ExperimentLog{});
     if (session_)
         ContinueScenario();
     FileResult written = WriteHeader();
-    if (written.ok() && taken < records)
-        return {FileFailure::RecordNotWritten, header_.FileName};
+    if (written.has_value() && taken < records)
+        return Failed(FileFailure::RecordNotWritten, header_.FileName);
     return written;
+}
+
+std::vector<LeftOverWorkFile> Experiment::LeftOverWorkFiles(const fs::path& folder) {
+    return FindLeftOverWorkFiles(folder);
 }
 
 std::optional<ExperimentLog> Experiment::KeptWorkFileLog(const fs::path& workFile,

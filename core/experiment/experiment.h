@@ -4,24 +4,28 @@
 // block, the model and its normal copy, the random generator, the sample buffer, the display
 // list, the stimulus settings and the main loop's and cursors' state. It offers the procedure
 // as operations (new, sweep in slices, commit, select and read records, cursor readout, drugs
-// and ions, save, load, a seed and a teacher's scenario); the window turns events into these
-// operations and draws what they leave, tavsim drives them from a command line, and tests drive
-// them with no window at all.
+// and ions, save, load, a seed and a teacher's scenario); the window turns events into intents
+// and operations and renders what revisions() says changed, tavsim drives them from a command
+// line, and tests drive them with no window at all. The experiment alone sets its loop state.
 //
-// Texts for the student go to the warning sink; every file operation also returns a FileResult.
+// Texts for the student go to the warning sink, each failure once; every file operation also
+// returns a FileResult for the caller to decide on its cause.
 
+#include "abandon_reason.h"
 #include "display_list.h"
 #include "drug_table.h"
 #include "experiment_log.h"
-#include "file_result.h"
 #include "files/data_file.h"
 #include "files/experiment_file.h"
+#include "files/file_error.h"
+#include "files/left_over_work_files.h"
 #include "ion_table.h"
 #include "loop_state.h"
 #include "model/deviates.h"
 #include "model/model_parameters.h"
 #include "model/stimulus.h"
 #include "preparation.h"
+#include "revisions.h"
 #include "scenario_session.h"
 
 #include <array>
@@ -87,23 +91,46 @@ public:
     // A fresh experiment in a new work file (the old one is closed and deleted first): header,
     // channels and model defaults, header written, nothing unsaved, display list emptied. Leaves
     // the loop state, the display ranges and the normal model alone.
-    FileResult NewExperiment();
+    [[nodiscard]] FileResult NewExperiment();
     // The normal model becomes the present one (once, at start-up, after NewExperiment).
-    void TakeNormalModel() { normalModel_ = model_; }
+    void TakeNormalModel();
     // Writes the header, closes and deletes the work file. Nothing more can be recorded.
-    FileResult Close();
+    [[nodiscard]] FileResult Close();
     // Close for a program asked to end by the system (a logout, a shutdown): with records that
     // are in no experiment file, the work file is kept, with its log beside it (work_file_log.h),
     // for the next start to offer; otherwise as Close. A work file without a name in its folder
     // (WorkFileName::Removed) cannot be kept.
-    FileResult CloseKeepingUnsaved();
+    [[nodiscard]] FileResult CloseKeepingUnsaved();
     [[nodiscard]] bool hasWorkFile() const { return header_.FileHandle != nullptr; }
 
-    // --- Main loop and cursors ---
+    // --- What changed ---
+    [[nodiscard]] const Revisions& revisions() const { return revisions_; }
+
+    // --- Main loop: intents from the window, the step its next tick performs ---
     [[nodiscard]] LoopState loopState() const { return loopState_; }
+    // Going: the window sends the intents below instead. Kept until every view has switched.
     void setLoopState(LoopState state) { loopState_ = state; }
-    // Erase and draw every listed record again at the next tick.
+    // A sweep starts at the next tick. False, and nothing changes, while a sweep runs.
+    bool RequestSweep();
+    // The one rule for breaking into a running sweep (AbandonsSweep): true when the event may go
+    // on, because no sweep runs or the sweep was abandoned; an abandoned sweep is not recorded,
+    // and the selected record is drawn anew at the next tick. False: the sweep runs on and the
+    // event is refused.
+    bool AbandonSweep(AbandonReason reason);
+    // Erase and draw every listed record again at the next tick; a running sweep is abandoned.
     void RequestRedraw();
+    // Record `n` (held within the records) becomes the selected one and is shown at the next
+    // tick, after AbandonSweep(reason). False when the rule refused it.
+    bool SelectRecord(int32_t n, AbandonReason reason);
+    // The selected record is shown again at the next tick (cursor lines redrawn, records not yet
+    // drawn added), after AbandonSweep(reason). False when the rule refused it.
+    bool RequestRecordShown(AbandonReason reason);
+    // The readout follows the cursors at the next tick, unless the records are to be shown first
+    // (which shows it too).
+    void RequestReadout();
+    // The step `step` is done: showing the records leads to the readout (to idling when there is
+    // none), the readout to idling. A step changed meanwhile by an intent is left as it is.
+    void StepDone(LoopState step);
     // Erase and draw every listed record again when the display next shows records.
     void MarkForRedraw() { displayList_.Redraw = true; }
     [[nodiscard]] CursorMode cursorMode() const { return cursorMode_; }
@@ -114,28 +141,29 @@ public:
     // --- Sweep ---
     [[nodiscard]] const StimulusSettings& stimulus() const { return stimulus_; }
     // The stimulus controls; the log records what a sweep used when it is committed.
-    void setStimulus(StimulusSettings stimulus) { stimulus_ = std::move(stimulus); }
+    void setStimulus(StimulusSettings stimulus);
     // Empties the buffer, sets the sweep's calibration and asks the model for a new sweep.
     void StartSweep();
     // Computes the next slice, then hands `plot` each sample that can now be plotted, in buffer
-    // order; once the sweep is complete the loop state becomes lsCommitRecord. Stops early when
-    // the loop state is changed meanwhile (a message box during the slice ends the sweep).
+    // order; once the sweep is complete the loop state becomes LoopState::CommitRecord. Stops early
+    // when the loop state is changed meanwhile (a message box during the slice ends the sweep).
     void RunSlice(const SampleCallback& plot);
     // Stores the finished sweep as the next record, with `identText` (cut to 16 characters) as
     // its ident, and writes the header; it becomes the current record and is unsaved. The log
     // gains the stimulus settings that differ from the last logged ones, then the record. A sweep
     // the work file cannot take is not counted (RecordNotWritten, the student told why) and the
-    // loop state returns to lsShowRecord; a header that cannot be written is told once
+    // loop state returns to LoopState::ShowRecord; a header that cannot be written is told once
     // (HeaderNotWritten) while the record counts.
-    FileResult CommitRecord(const std::string& identText);
+    [[nodiscard]] FileResult CommitRecord(const std::string& identText);
 
     // Stores `samples` (one channel's record) as the next record, as a commit of a sweep with
     // interval `dt` and this ident would: for records made elsewhere than in a sweep.
-    FileResult CommitSamples(std::span<const int16_t> samples, float dt, const std::string& ident);
+    [[nodiscard]] FileResult CommitSamples(std::span<const int16_t> samples, float dt,
+                                           const std::string& ident);
 
     // --- Records ---
-    // Selects record `n` for display: with auto erase only it is listed, otherwise the former
-    // selected record becomes an overlay.
+    // Lists record `n` for display as the selected one: with auto erase only it is listed,
+    // otherwise the former selected record becomes an overlay.
     void SelectRecord(int32_t n, bool autoErase);
     // Reads every listed record still to be drawn, calling `draw` after each with the buffer and
     // channel 0's colour set, the selected one last; then keeps the readout cursor inside the
@@ -143,12 +171,13 @@ public:
     void ReadListedRecords(const RecordCallback& draw);
     // The readout of the record in the buffer; also stored in the channels.
     [[nodiscard]] CursorReadout ReadCursor();
-    // Rewrites the selected record's ident (cut to 16 characters) in the work file; a write that
-    // fails is told (RecordNotWritten).
-    FileResult SetRecordIdent(const std::string& text);
+    // Rewrites the selected record's ident (cut to 16 characters) in the work file. A label the
+    // work file does not take is told (RecordNotWritten); with no record selected nothing is
+    // written and nothing told (NoRecordSelected).
+    [[nodiscard]] FileResult SetRecordIdent(const std::string& text);
     // The experiment's comment line; the header is written at the next WriteChangedHeader.
     void SetIdentLine(const std::string& text);
-    FileResult WriteChangedHeader();
+    [[nodiscard]] FileResult WriteChangedHeader();
     // The readout or zero-time cursor to the sample under pixel column `x`, held in the
     // displayed range. Returns the index it had.
     int32_t MoveTimeCursor(TimeCursor cursor, int32_t x);
@@ -215,27 +244,29 @@ public:
     // on disk (NotConfirmed, told once). A log refused at Load that lies where the log goes is
     // first kept beside it as NAME.refused.log (see SetAside), with a warning saying where; when
     // it cannot be kept, the log is not written (LogNotWritten). The loop state becomes
-    // lsShowRecord either way.
-    FileResult Save(const std::filesystem::path& path);
+    // LoopState::ShowRecord either way.
+    [[nodiscard]] FileResult Save(const std::filesystem::path& path);
     // A fresh experiment holding the file's records and channel calibration, showing record 1 over
     // the whole record. A refused file leaves the experiment as it was (NotLoaded); a failure to
     // make the new work file gives WorkFileNotCreated. The log beside the file is taken over when
     // it tells of as many records as were loaded; one that does not is kept aside as the refused
     // log, with a warning, and the log starts afresh. No log beside the file: a fresh log.
-    FileResult Load(const std::filesystem::path& path);
+    [[nodiscard]] FileResult Load(const std::filesystem::path& path);
     // The experiment file last saved or loaded; empty for a fresh or recovered experiment.
     [[nodiscard]] const std::filesystem::path& ExperimentFile() const { return experimentFile_; }
 
     // --- The log ---
     [[nodiscard]] const ExperimentLog& Log() const { return log_; }
-    // Grows with every change to the log (and the refused log), so a view can tell it is stale.
-    [[nodiscard]] uint64_t LogRevision() const { return logRevision_; }
     // The time of day for new log entries ("14:02:31"). By default the system's local time.
     void setClock(std::function<std::string()> clock) { clock_ = std::move(clock); }
     // A log found beside a loaded file that was not taken over, with the reason; both empty when
     // there is none.
     [[nodiscard]] const std::string& RefusedLog() const { return refusedLog_; }
     [[nodiscard]] const std::string& RefusedLogReason() const { return refusedLogReason_; }
+    // The work files that copies of the program left behind in `folder`, oldest first, each held
+    // locked until it goes (FindLeftOverWorkFiles).
+    [[nodiscard]] static std::vector<LeftOverWorkFile>
+    LeftOverWorkFiles(const std::filesystem::path& folder);
     // A work file that a copy of the program left behind, taken in as Load does, except that its
     // records count as unsaved (they are in no experiment file) and the header is written at
     // once, so that the new work file counts them on disk. Every whole record the file holds is
@@ -244,13 +275,14 @@ public:
     // WorkFileNotCreated as for Load; taken in, but with the left-over file still needed:
     // HeaderNotWritten when no header counts the records, RecordNotWritten when fewer than
     // `records` came over.
-    FileResult Recover(const std::filesystem::path& path, int32_t records);
+    [[nodiscard]] FileResult Recover(const std::filesystem::path& path, int32_t records);
 
     // --- The records themselves, for drawing, printing and tools ---
     [[nodiscard]] const TFileHeader& WorkHeader() const { return header_; }
     [[nodiscard]] TChannels& Channels() { return channels_; } // display geometry is set by views
     [[nodiscard]] const TChannels& Channels() const { return channels_; }
     [[nodiscard]] const TAnalysisBlock& AnalysisBlock() const { return block_; }
+    // For tools and tests that set up a preparation directly; such changes are not counted.
     [[nodiscard]] TModelParameters& Model() { return model_; }
     [[nodiscard]] const TModelParameters& Model() const { return model_; }
     [[nodiscard]] const TModelParameters& NormalModel() const { return normalModel_; }
@@ -263,13 +295,15 @@ public:
 
 private:
     // Load's copy into a fresh experiment: the records taken in, or a failure with nothing loaded.
-    FileResult LoadInto(const std::filesystem::path& path, int32_t& records,
-                        RecordsToLoad which = RecordsToLoad::HeaderCount);
+    [[nodiscard]] FileResult LoadInto(const std::filesystem::path& path, int32_t& records,
+                                      RecordsToLoad which = RecordsToLoad::HeaderCount);
     // The log kept beside a left-over work file, when it tells of `records` records.
     [[nodiscard]] static std::optional<ExperimentLog>
     KeptWorkFileLog(const std::filesystem::path& workFile, int32_t records);
+    // Unsaved records or none; the file facet changes when it flips.
+    void SetUnsaved(bool unsaved);
     // Writes the work file's header block; a failure is told once until a write succeeds again.
-    FileResult WriteHeader();
+    [[nodiscard]] FileResult WriteHeader();
     // The clock's time for a log entry (empty without a clock).
     [[nodiscard]] std::string Now() const;
     void AddLogEntry(std::string clock, int32_t record, LogKind kind, std::string text);
@@ -308,11 +342,11 @@ private:
     std::vector<int16_t> buffer_;
     TDisplayList displayList_;
     StimulusSettings stimulus_;
-    LoopState loopState_ = LoopState::lsIdle;
+    LoopState loopState_ = LoopState::Idle;
     CursorMode cursorMode_ = CursorMode::cmNone;
     int32_t dragChannel_ = 0;
     ExperimentLog log_;
-    uint64_t logRevision_ = 0;
+    Revisions revisions_;
     std::function<std::string()> clock_;
     std::string refusedLog_;
     std::string refusedLogReason_;

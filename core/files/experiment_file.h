@@ -7,11 +7,15 @@
 // large transfers), and report what goes wrong through the warning sink.
 
 #include "data_file.h"
+#include "file_error.h"
+#include "file_ptr.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace tav {
 
@@ -30,13 +34,11 @@ namespace tav {
 // the replaced file's permission bits (without set-user-ID, set-group-ID and sticky), and it and
 // its folder are flushed to disk; when only the folder's flush fails the file is in place:
 // the sink is told that it was saved but is not confirmed on disk, and NotConfirmed is
-// returned. Hidden files that an earlier save of the same target left behind when it was killed
-// are removed first (left_over_hidden_files.h).
-enum class SaveOutcome : uint8_t { Saved, NotConfirmed, NotSaved };
-[[nodiscard]] SaveOutcome SaveExperiment(TFileHeader& workHeader, TChannels& channels,
-                                         TAnalysisBlock& block, std::span<int16_t> samples,
-                                         const std::filesystem::path& path,
-                                         const WarningSink& sink);
+// returned, marked `replaced`. Hidden files that an earlier save of the same target left behind
+// when it was killed are removed first (left_over_hidden_files.h).
+[[nodiscard]] FileResult SaveExperiment(TFileHeader& workHeader, TChannels& channels,
+                                        TAnalysisBlock& block, std::span<int16_t> samples,
+                                        const std::filesystem::path& path, const WarningSink& sink);
 
 // How many records of a file can be read: the header's count, cut to the whole records the
 // file's `length` holds after the header. A negative count is refused (`refusal` says so,
@@ -48,6 +50,18 @@ struct RecordCount {
 };
 [[nodiscard]] RecordCount CountRecords(const TFileHeader& header, int64_t length);
 
+// A data file opened for reading, with its header read and its records counted: the one way
+// a data file is opened for loading, showing or analysing it.
+struct OpenedDataFile {
+    FilePtr file;
+    TFileHeader header; // as read; FileName the path as given, FileHandle the file
+    TChannels channels{};
+    int64_t length = -1;                     // bytes; -1 when the system could not tell
+    bool headerRead = false;                 // ReadFileHeader admitted the header
+    std::vector<std::string> headerMessages; // what reading the header said, not yet told
+    RecordCount count;                       // from the header's count and the length
+};
+
 // How many whole records a file of this layout holds after its header, whatever its header's
 // count says: a work file whose copy was killed between a record's write and the header's holds
 // one more record than its header counts.
@@ -57,13 +71,14 @@ struct RecordCount {
 // record the file holds (a work file left behind, whose header may lag behind its records).
 enum class RecordsToLoad : uint8_t { HeaderCount, WholeRecords };
 
-struct LoadResult {
-    bool loaded = false;  // false: refused, and the current experiment was not touched
-    int32_t records = 0;  // records copied into the work file
-    std::string fileName; // the loaded file's name, as given
-};
+// Opens `path` for reading (never waiting on a pipe or device: OpenRegularInput's failures) and
+// reads its header over `header` and `channels`, the values keys the file leaves out keep. A
+// header that is refused is no failure here: `headerRead` is false and the messages say why.
+[[nodiscard]] FileResultOf<OpenedDataFile> OpenDataFile(const std::filesystem::path& path,
+                                                        TFileHeader header, TChannels channels);
 
-// Loads the experiment file at `path` into the work file.
+// Loads the experiment file at `path` into the work file. Returns the records copied into it,
+// or NotLoaded when the file was refused and the current experiment not touched.
 //
 // The file is opened for reading only and its header is read and checked first. It is refused,
 // with a message naming the file and the reason, before anything of the current experiment is
@@ -80,10 +95,10 @@ struct LoadResult {
 // dropped. A header whose record count is larger than the records the file holds loads those
 // that are there and says how many; a record that cannot be read or written ends the copy there.
 // With RecordsToLoad::WholeRecords a non-negative count is replaced by WholeRecords.
-[[nodiscard]] LoadResult LoadExperiment(const std::filesystem::path& path, TFileHeader& workHeader,
-                                        TChannels& channels, TAnalysisBlock& block,
-                                        std::span<int16_t> samples, const WarningSink& sink,
-                                        const std::function<bool()>& startFresh,
-                                        RecordsToLoad which = RecordsToLoad::HeaderCount);
+[[nodiscard]] FileResultOf<int32_t>
+LoadExperiment(const std::filesystem::path& path, TFileHeader& workHeader, TChannels& channels,
+               TAnalysisBlock& block, std::span<int16_t> samples, const WarningSink& sink,
+               const std::function<bool()>& startFresh,
+               RecordsToLoad which = RecordsToLoad::HeaderCount);
 
 } // namespace tav

@@ -6,6 +6,8 @@
 #include "work_file_log.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <optional>
@@ -101,17 +103,17 @@ LeftOverWorkFile::~LeftOverWorkFile() {
         ::close(fd_);
 }
 
-bool LeftOverWorkFile::remove() {
+FileResult LeftOverWorkFile::remove() {
     struct stat held {};
     struct stat named {};
     if (fd_ < 0 || ::fstat(fd_, &held) != 0 || ::lstat(path_.c_str(), &named) != 0)
-        return false;
+        return Failed(FileFailure::NotWritten, path_, fd_ < 0 ? EBADF : errno);
     if (held.st_dev != named.st_dev || held.st_ino != named.st_ino)
-        return false; // the name now leads elsewhere: not ours to delete
+        return Failed(FileFailure::Refused, path_); // the name now leads elsewhere: not ours
     if (::unlink(path_.c_str()) != 0)
-        return false;
+        return Failed(FileFailure::NotWritten, path_, errno);
     RemoveWorkFileLog(path_);
-    return true;
+    return {};
 }
 
 std::vector<LeftOverWorkFile> FindLeftOverWorkFiles(const fs::path& directory) {

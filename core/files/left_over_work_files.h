@@ -9,6 +9,8 @@
 // one link (never followed through a symbolic link), owned by the effective user, mode 0600,
 // and with a data file header that reads.
 
+#include "file_error.h"
+
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -35,9 +37,9 @@ public:
     [[nodiscard]] std::time_t lastChanged() const { return lastChanged_; }
 
     // Deletes the file, and the log kept beside it (work_file_log.h), provided its name still
-    // leads to the file that was found. False when the file could not be deleted (it then stays
-    // for a later start, with its log).
-    bool remove();
+    // leads to the file that was found. Refused when the name now leads elsewhere, NotWritten
+    // when the file could not be deleted; it then stays for a later start, with its log.
+    [[nodiscard]] FileResult remove();
 
 private:
     std::filesystem::path path_;

@@ -32,10 +32,10 @@ bool RenameWithoutReplacing(const fs::path& from, const fs::path& to) {
 
 } // namespace
 
-SetAsideResult SetAside(const fs::path& file, std::string_view why) {
+FileResultOf<fs::path> SetAside(const fs::path& file, std::string_view why) {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(file, ec)))
-        return {};
+        return fs::path();
     const fs::path folder = file.parent_path();
     const std::string stem = file.stem().string();
     const std::string ending = file.extension().string();
@@ -47,11 +47,12 @@ SetAsideResult SetAside(const fs::path& file, std::string_view why) {
             marked.append(1, '-').append(std::to_string(n));
         const fs::path to = folder / FittedName(marked, ending, limit);
         if (RenameWithoutReplacing(file, to))
-            return {to, {}};
-        if (errno != EEXIST)
-            return {{}, std::string("it could not be renamed (") + std::strerror(errno) + ")"};
+            return to;
+        if (const int error = errno; error != EEXIST)
+            return Failed(FileFailure::NotRenamed, file, error,
+                          std::string("it could not be renamed (") + std::strerror(error) + ")");
     }
-    return {{}, "every name for keeping it is taken"};
+    return Failed(FileFailure::NotRenamed, file, EEXIST, "every name for keeping it is taken");
 }
 
 } // namespace tav

@@ -18,14 +18,19 @@ std::string Reason(int error) {
     return std::strerror(error);
 }
 
-// Writes all of `bytes` to `fd`; empty, or why not.
-std::string WriteAll(int fd, std::string_view bytes) {
+// The failure `cause` of `path` with the system's error, worded as Reason words it.
+Unexpected<FileError> Failure(FileFailure cause, const std::filesystem::path& path, int error) {
+    return Failed(cause, path, error, Reason(error));
+}
+
+// Writes all of `bytes` to `fd`.
+FileResult WriteAll(int fd, std::string_view bytes, const std::filesystem::path& path) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return Reason(n < 0 ? errno : EIO);
+            return Failure(FileFailure::NotWritten, path, n < 0 ? errno : EIO);
         bytes.remove_prefix(static_cast<size_t>(n));
     }
     return {};
@@ -33,31 +38,28 @@ std::string WriteAll(int fd, std::string_view bytes) {
 
 } // namespace
 
-WholeFileResult WriteWholeFileAt(const std::filesystem::path& path, std::string_view bytes) {
-    ReplacementPlan plan = PlanReplacement(path);
-    if (!plan.problem.empty())
-        return {false, plan.problem};
-    RemoveLeftOverHiddenFiles(plan);
-    const int fd = CreateHiddenFile(plan);
-    if (fd < 0)
-        return {false, Reason(errno)};
-    const std::string& temp = plan.pattern;
-    std::string why = WriteAll(fd, bytes);
-    if (why.empty())
-        why = SyncFile(fd);
-    if (::close(fd) != 0 && why.empty())
-        why = Reason(errno);
-    if (why.empty())
-        why = RenameOver(temp, plan.target);
-    if (!why.empty()) {
+FileResult WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
+    FileResultOf<ReplacementPlan> plan = PlanReplacement(path);
+    if (!plan)
+        return Unexpected(std::move(plan.error()));
+    RemoveLeftOverHiddenFiles(*plan);
+    const FileResultOf<int> fd = CreateHiddenFile(*plan);
+    if (!fd)
+        return Failure(FileFailure::NotOpened, plan->target, fd.error().error);
+    const std::string& temp = plan->pattern;
+    FileResult written = WriteAll(*fd, bytes, plan->target);
+    if (written)
+        written = SyncFile(*fd);
+    if (::close(*fd) != 0 && written)
+        written = Failure(FileFailure::NotWritten, plan->target, errno);
+    if (written)
+        written = RenameOver(temp, plan->target);
+    if (!written) {
         ::unlink(temp.c_str());
-        return {false, why};
+        written.error().path = plan->target;
+        return written;
     }
-    return {true, SyncFolder(plan.target)};
-}
-
-std::string WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
-    return WriteWholeFileAt(path, bytes).problem;
+    return SyncFolder(plan->target);
 }
 
 } // namespace tav

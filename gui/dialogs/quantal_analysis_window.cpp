@@ -1,10 +1,8 @@
 #include "quantal_analysis_window.h"
 
 #include "experiment/analysis_report.h"
-#include "files/whole_file.h"
+#include "experiment/output_files.h"
 #include "measurement_table_model.h"
-#include "model/model_parameters.h"
-#include "model/sweep.h"
 #include "print_output.h"
 #include "prompts.h"
 #include "quantal_charts.h"
@@ -150,29 +148,23 @@ QuantalSettings QuantalAnalysisWindow::settings() const {
     s.correctNonLinearSummation = ckCorrection->isChecked();
     s.reversalMv = source_.reversalMv;
     // The minis the normal bath's spontaneous rate leads one to expect, to say how many were found.
-    TModelParameters model;
-    SetModelDefaults(model);
-    s.expectedMinisPerRecord = ExpectedMiniCount(model.K.VRev);
+    s.expectedMinisPerRecord = NormalExpectedMinisPerRecord();
     return s;
 }
 
 void QuantalAnalysisWindow::Analyse() {
     stopAnalysis();
     const int32_t count = source_.recordCount ? source_.recordCount() : 0;
-    const std::optional<RecordRange> range =
-        ParseRecordRange(edRecords->text().toStdString(), count);
+    const AnalysisRequest request{edRecords->text().toStdString(), settings()};
+    const std::optional<RecordRange> range = ParseRecordRange(request.recordsText, count);
     if (count == 0 || !range || !source_.file) {
-        analysis_ = AnalyseRecords({}, 0.01, settings());
-        showAnalysis(count == 0 ? QString("No records yet: record some sweeps, then analyse them.")
-                                : QString("\"%1\" names no records: type all, a record number, "
-                                          "or a run such as 3-40 (there are %2 records).")
-                                      .arg(edRecords->text().trimmed())
-                                      .arg(count));
+        AnalysisRun nothing;
+        nothing.range = range;
+        analysis_ = AnalyseRecords({}, FallbackIntervalMs, request.settings);
+        showAnalysis(QString::fromStdString(AnalysisStatus(request, nothing, count)));
         return;
     }
-    jobRange_ = *range;
-    jobCorrected_ = ckCorrection->isChecked();
-    job_ = std::make_unique<AnalysisJob>(source_.file(), jobRange_, settings());
+    job_ = std::make_unique<AnalysisJob>(source_.file(), request, *range);
     lbStatus->setText(QString("Analysing records %1 to %2...").arg(range->first).arg(range->last));
     pbAnalysis->setValue(0);
     pbAnalysis->show();
@@ -186,7 +178,7 @@ void QuantalAnalysisWindow::CancelClick() {
     if (job_ == nullptr)
         return;
     stopAnalysis();
-    analysis_ = AnalyseRecords({}, 0.01, settings());
+    analysis_ = AnalyseRecords({}, FallbackIntervalMs, settings());
     showAnalysis("The analysis was cancelled: press Analyse to measure the records.");
 }
 
@@ -224,23 +216,11 @@ void QuantalAnalysisWindow::showProgress() {
 }
 
 void QuantalAnalysisWindow::finishAnalysis() {
-    analysis_ = job_->take();
+    AnalysisRun run = job_->take();
+    analysis_ = std::move(run.analysis);
     const HistogramData histogram = job_->histogram();
     stopAnalysis();
-    showAnalysis(finishedStatus(), &histogram);
-}
-
-QString QuantalAnalysisWindow::finishedStatus() const {
-    if (analysis_.unreadRecord == jobRange_.first)
-        return QString("Record %1 could not be read: no records were analysed.")
-            .arg(analysis_.unreadRecord);
-    if (analysis_.unreadRecord != 0)
-        return QString("Record %1 could not be read; the records before it are analysed.")
-            .arg(analysis_.unreadRecord);
-    return QString("Records %1 to %2 analysed (%3).")
-        .arg(jobRange_.first)
-        .arg(jobRange_.last)
-        .arg(jobCorrected_ ? "corrected for non-linear summation" : "as measured");
+    showAnalysis(QString::fromStdString(run.status), &histogram);
 }
 
 void QuantalAnalysisWindow::showAnalysis(const QString& status, const HistogramData* histogram) {
@@ -263,11 +243,11 @@ void QuantalAnalysisWindow::ExportClick() {
     const std::string title =
         (source_.name ? source_.name() : QString("experiment")).toStdString() + ", " +
         lbStatus->text().toStdString();
-    const WholeFileResult written =
-        WriteWholeFileAt(QFile::encodeName(path).toStdString(), AnalysisCsv(analysis_, title));
+    const FileResult written =
+        WriteOutputFile(QFile::encodeName(path).toStdString(), AnalysisCsv(analysis_, title));
     const QString where = QDir::toNativeSeparators(path);
-    const QString problem = QString::fromStdString(written.problem);
-    if (!written.inPlace)
+    const QString problem = written ? QString() : QString::fromStdString(written.error().reason);
+    if (!written && !written.error().replaced)
         prompts_.warn(this, "The analysis could not be saved as " + where + ": " + problem + ".");
     else if (!problem.isEmpty())
         prompts_.warn(this, "The analysis was saved as " + where +
