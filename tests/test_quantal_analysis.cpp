@@ -173,13 +173,13 @@ TEST(QuantalAnalysis, MeanMeppIsNotInflatedByTheNoise) {
 
 TEST(QuantalAnalysis, RecordsWithActionPotentialsAreNamedAndRefuseTheEstimates) {
     Experiment experiment({});
-    ASSERT_TRUE(experiment.NewExperiment().ok());
+    ASSERT_TRUE(experiment.NewExperiment().has_value());
     experiment.setStimulus({StimMode::Nerve, " 5 nA", " 2 ms"});
     for (int i = 0; i < 5; ++i) {
         experiment.StartSweep();
         while (experiment.loopState() == LoopState::lsSweep)
             experiment.RunSlice({});
-        ASSERT_TRUE(experiment.CommitRecord(" ").ok());
+        ASSERT_TRUE(experiment.CommitRecord(" ").has_value());
     }
     StoredRecordsRead read =
         ReadStoredRecords(experiment.WorkHeader(), experiment.Channels(), {1, 5});

@@ -281,7 +281,7 @@ protected:
 
 TEST_F(ScenarioExperiment, TheSameSeedGivesTheSameRecordsAndAnotherSeedOthers) {
     auto recordsWith = [&](std::optional<uint32_t> seed) {
-        EXPECT_TRUE(experiment.NewExperiment().ok());
+        EXPECT_TRUE(experiment.NewExperiment().has_value());
         experiment.SetSeed(seed);
         experiment.setStimulus({StimMode::Nerve, " 5 nA", " 2 ms"});
         Sweep();
@@ -300,7 +300,7 @@ TEST_F(ScenarioExperiment, StartsAtTheScenariosBathAndStimulusWithTheStudentsPre
                                            "drug=neo=1e-7\nion=ca=0.5\nvariation=student\n"
                                            "lock=drugs\nstudent=Ann\n",
                                            42))
-                    .ok());
+                    .has_value());
     EXPECT_EQ(experiment.stimulus().mode, StimMode::Nerve);
     EXPECT_EQ(experiment.stimulus().amplitudeText, " 7 nA");
     EXPECT_EQ(experiment.stimulus().durationText, " 2 ms");
@@ -333,7 +333,7 @@ TEST_F(ScenarioExperiment, TheHiddenDrugIsDrugXInEverythingTheStudentSees) {
         ASSERT_TRUE(experiment
                         .StartScenario(Session("title=Which drug?\nstim=nerve\nunknown=" +
                                                std::string(row.commandName) + "\ndrug=x=1e-7\n"))
-                        .ok());
+                        .has_value());
         experiment.ApplyUnknownDrug("2E-6 M");
         EXPECT_EQ(experiment.UnknownDrugConcentration(), 2e-6f);
         EXPECT_EQ((experiment.Model().*row.field).Conc, 2e-6f);
@@ -350,7 +350,7 @@ TEST_F(ScenarioExperiment, TheHiddenDrugIsDrugXInEverythingTheStudentSees) {
         Sweep();
 
         const fs::path file = dir.path / "class.tav";
-        ASSERT_TRUE(experiment.Save(file).ok());
+        ASSERT_TRUE(experiment.Save(file).has_value());
         std::string seen = ReadAll(file) + ReadAll(LogPathFor(file));
         for (const std::string& line : experiment.StatusLines())
             seen += line + "\n";
@@ -371,16 +371,16 @@ TEST_F(ScenarioExperiment, TheHiddenDrugIsDrugXInEverythingTheStudentSees) {
 TEST_F(ScenarioExperiment, OpeningTheExperimentWithTheSameScenarioGoesOn) {
     const std::string text = "title=Quanta\nstim=nerve\nion=ca=0.5\nvariation=student\n"
                              "unknown=random\nstudent=Ann\n";
-    ASSERT_TRUE(experiment.StartScenario(Session(text, 1234)).ok());
+    ASSERT_TRUE(experiment.StartScenario(Session(text, 1234)).has_value());
     Sweep();
     Sweep();
     const fs::path file = dir.path / "ann.tav";
-    ASSERT_TRUE(experiment.Save(file).ok());
+    ASSERT_TRUE(experiment.Save(file).has_value());
     const TModelParameters before = experiment.NormalModel();
 
     Experiment reopened([this](const std::string& t) { warnings.push_back(t); }, dir.path);
-    ASSERT_TRUE(reopened.StartScenario(Session(text, 1234)).ok());
-    ASSERT_TRUE(reopened.Load(file).ok());
+    ASSERT_TRUE(reopened.StartScenario(Session(text, 1234)).has_value());
+    ASSERT_TRUE(reopened.Load(file).has_value());
     EXPECT_TRUE(warnings.empty());
     EXPECT_EQ(reopened.NumRecords(), 2);
     EXPECT_EQ(reopened.Seed(), 1234u);
@@ -395,8 +395,8 @@ TEST_F(ScenarioExperiment, OpeningTheExperimentWithTheSameScenarioGoesOn) {
 
     // Another student's scenario opening Ann's experiment: told, and logged.
     Experiment other([this](const std::string& t) { warnings.push_back(t); }, dir.path);
-    ASSERT_TRUE(other.StartScenario(Session(text + "seed=99\n")).ok());
-    ASSERT_TRUE(other.Load(file).ok());
+    ASSERT_TRUE(other.StartScenario(Session(text + "seed=99\n")).has_value());
+    ASSERT_TRUE(other.Load(file).has_value());
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("recorded under scenario \"Quanta\", student Ann, seed 1234"),
               std::string::npos)

@@ -137,8 +137,9 @@ KeyRow KeyRowOf(const Student& s, const tav::Scenario& scenario) {
 void WriteAll(const fs::path& dir, const std::vector<std::pair<std::string, std::string>>& files) {
     std::vector<fs::path> written;
     for (const auto& [name, text] : files) {
-        const std::string why = tav::WriteWholeFile(dir / name, text);
-        if (!why.empty()) {
+        const tav::FileResult wrote = tav::WriteWholeFile(dir / name, text);
+        if (!wrote.has_value()) {
+            const std::string why = wrote.error().reason;
             std::error_code ignored;
             for (const fs::path& done : written)
                 fs::remove(done, ignored);

@@ -65,9 +65,10 @@ void WriteScenarioLog(const tav::Experiment& experiment, const CommandLine& cl,
     if (cl.scenarioFile.empty())
         return;
     const std::filesystem::path log = tav::LogPathFor(out);
-    const std::string why = tav::WriteWholeFile(log, experiment.Log().Text());
-    if (!why.empty())
-        throw FileError(out + " was written, but its log " + log.string() + " was not: " + why);
+    const tav::FileResult wrote = tav::WriteWholeFile(log, experiment.Log().Text());
+    if (!wrote.has_value())
+        throw FileError(out + " was written, but its log " + log.string() + " was not: " +
+                        wrote.error().reason);
 }
 
 void ApplyDrugs(tav::Experiment& experiment, const CommandLine& cl) {

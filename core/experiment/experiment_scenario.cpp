@@ -49,6 +49,7 @@ void Experiment::ApplyHiddenDose(float& dose, std::string_view typed, std::strin
     const float before = dose;
     dose = TypedConcentration(typed, dose);
     (model_.*RowOf(hidden_->drug).field).Conc = hidden_->named + hidden_->unknown;
+    ++revisions_.preparation;
     if (dose != before)
         LogChange(std::string(name) + " " + FormatGeneral(dose, 4) + " M");
 }
@@ -64,6 +65,8 @@ void Experiment::SetUpScenario() {
         stimulus_.amplitudeText = *s.amplitude;
     if (s.duration)
         stimulus_.durationText = *s.duration;
+    ++revisions_.preparation;
+    ++revisions_.stimulus;
     LogChange(SessionLogText(*session_));
     LogStartingBath();
 }
