@@ -6,10 +6,10 @@
 namespace tav {
 
 SmallTextFile ReadSmallTextFile(const std::filesystem::path& path, size_t largest) {
-    RegularInput opened = OpenRegularInput(path);
-    if (!opened.file)
-        return {{}, opened.problem};
-    const FilePtr file(opened.file);
+    FileResultOf<FilePtr> opened = OpenRegularInput(path);
+    if (!opened.has_value())
+        return {{}, opened.error().reason};
+    const FilePtr file = std::move(*opened);
     std::string text;
     char chunk[16384];
     size_t n = 0;

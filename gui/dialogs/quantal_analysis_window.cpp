@@ -249,7 +249,7 @@ void QuantalAnalysisWindow::ExportClick() {
     const QString problem = written ? QString() : QString::fromStdString(written.error().reason);
     if (!written && !written.error().replaced)
         prompts_.warn(this, "The analysis could not be saved as " + where + ": " + problem + ".");
-    else if (!problem.isEmpty())
+    else if (!written)
         prompts_.warn(this, "The analysis was saved as " + where +
                                 ", but it is not confirmed on disk: " + problem + ".");
     else
