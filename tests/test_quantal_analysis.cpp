@@ -177,7 +177,7 @@ TEST(QuantalAnalysis, RecordsWithActionPotentialsAreNamedAndRefuseTheEstimates) 
     experiment.setStimulus({StimMode::Nerve, " 5 nA", " 2 ms"});
     for (int i = 0; i < 5; ++i) {
         experiment.StartSweep();
-        while (experiment.loopState() == LoopState::lsSweep)
+        while (experiment.loopState() == LoopState::Sweep)
             experiment.RunSlice({});
         ASSERT_TRUE(experiment.CommitRecord(" ").has_value());
     }
