@@ -67,8 +67,8 @@ void WriteScenarioLog(const tav::Experiment& experiment, const CommandLine& cl,
     const std::filesystem::path log = tav::LogPathFor(out);
     const tav::FileResult wrote = tav::WriteWholeFile(log, experiment.Log().Text());
     if (!wrote.has_value())
-        throw FileError(out + " was written, but its log " + log.string() + " was not: " +
-                        wrote.error().reason);
+        throw FileError(out + " was written, but its log " + log.string() +
+                        " was not: " + wrote.error().reason);
 }
 
 void ApplyDrugs(tav::Experiment& experiment, const CommandLine& cl) {
