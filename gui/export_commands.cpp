@@ -77,10 +77,14 @@ void MainWindow::WriteExport(const QString& target, std::string_view bytes, cons
         Warn(NotExported(what, target, written.error().reason) +
              "Any earlier file of that name is unchanged. ");
     else if (!written)
-        Warn(" " + what.toStdString() + " exported to " +
-             QDir::toNativeSeparators(target).toStdString() +
-             ", but it is not confirmed on disk: " + written.error().reason +
-             ". It may be lost if the computer stops now. ");
+        // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) about " " + string.
+        Warn(std::string(1, ' ')
+                 .append(what.toStdString())
+                 .append(" exported to ")
+                 .append(QDir::toNativeSeparators(target).toStdString())
+                 .append(", but it is not confirmed on disk: ")
+                 .append(written.error().reason)
+                 .append(". It may be lost if the computer stops now. "));
 }
 
 void MainWindow::ExportRecordsClick() {

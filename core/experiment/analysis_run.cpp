@@ -9,11 +9,15 @@ namespace tav {
 std::string AnalysisStatus(const AnalysisRequest& request, const AnalysisRun& run, int32_t count) {
     if (count <= 0)
         return "No records yet: record some sweeps, then analyse them.";
-    if (!run.range)
-        return "\"" + std::string(TrimSpace(request.recordsText)) +
-               "\" names no records: type all, a record number, or a run such as 3-40 (there "
-               "are " +
-               std::to_string(count) + " records).";
+    if (!run.range) {
+        // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) about "\"" + string.
+        std::string quoted(1, '"');
+        return quoted.append(TrimSpace(request.recordsText))
+            .append("\" names no records: type all, a record number, or a run such as 3-40 "
+                    "(there are ")
+            .append(std::to_string(count))
+            .append(" records).");
+    }
     if (run.failedRecord != 0 && run.failedRecord == run.range->first)
         return "Record " + std::to_string(run.failedRecord) +
                " could not be read: no records were analysed.";
