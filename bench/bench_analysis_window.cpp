@@ -12,6 +12,7 @@
 #include "experiment/stored_records.h"
 #include "files/data_file.h"
 #include "files/file_ptr.h"
+#include "point_numbers.h"
 #include "prompts.h"
 
 #include <QApplication>
@@ -51,7 +52,8 @@ double TavsimSeconds(const OpenFile& f) {
     StoredTraceSource source(f.file.header, f.file.channels, {1, f.file.header.NumRecords});
     const QuantalAnalysis a = AnalyseTraces(source, {});
     const double seconds = clock.nsecsElapsed() * 1e-9;
-    std::printf("tavsim's analysis: %zu records in %.2f s\n", a.records.size(), seconds);
+    std::printf("tavsim's analysis: %zu records in %s s\n", a.records.size(),
+                PointFixed(seconds, 2).c_str());
     return seconds;
 }
 
@@ -77,8 +79,8 @@ double WindowSeconds(QuantalAnalysisWindow& window, const char* what) {
     finished.start(20);
     loop.exec();
     const double seconds = clock.nsecsElapsed() * 1e-9;
-    std::printf("window, %s: %zu records in %.2f s; longest wait between 10 ms ticks %lld ms\n",
-                what, window.analysis().records.size(), seconds,
+    std::printf("window, %s: %zu records in %s s; longest wait between 10 ms ticks %lld ms\n", what,
+                window.analysis().records.size(), PointFixed(seconds, 2).c_str(),
                 static_cast<long long>(longestWaitMs));
     std::printf("  %s\n", window.lbStatus->text().toUtf8().constData());
     return seconds;
@@ -110,6 +112,7 @@ int main(int argc, char** argv) {
     const double first = WindowSeconds(window, "first analysis");
     const double again = WindowSeconds(window, "analysed again");
     if (tavsim > 0)
-        std::printf("window / tavsim: %.2f and %.2f\n", first / tavsim, again / tavsim);
+        std::printf("window / tavsim: %s and %s\n", PointFixed(first / tavsim, 2).c_str(),
+                    PointFixed(again / tavsim, 2).c_str());
     return 0;
 }
