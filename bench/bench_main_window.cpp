@@ -39,7 +39,7 @@ std::unique_ptr<MainWindow> MakeWindow() {
 
 void RunUntilIdle(MainWindow& w) {
     for (int i = 0; i < 500 && w.experiment().loopState() != tav::LoopState::Idle; ++i)
-        w.Timer1Timer();
+        w.tick();
 }
 
 // One tick of a running sweep: 50 samples simulated and their segments drawn.
@@ -52,10 +52,10 @@ void BM_LiveTick(benchmark::State& state) {
             state.PauseTiming();
             RunUntilIdle(*window);
             window->bRecordClick();
-            window->Timer1Timer(); // start of the sweep
+            window->tick(); // start of the sweep
             state.ResumeTiming();
         }
-        window->Timer1Timer();
+        window->tick();
     }
 }
 BENCHMARK(BM_LiveTick)->Unit(benchmark::kMicrosecond);
@@ -82,7 +82,7 @@ void BM_Redraw200Records(benchmark::State& state) {
     }
     for (auto _ : state) {
         window->experiment().RequestRedraw();
-        window->Timer1Timer();
+        window->tick();
     }
 }
 BENCHMARK(BM_Redraw200Records)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -91,7 +91,7 @@ BENCHMARK(BM_Redraw200Records)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void BM_StartUpToFirstPaint(benchmark::State& state) {
     for (auto _ : state) {
         auto window = MakeWindow();
-        window->Timer1Timer(); // the first LoopState::ShowRecord tick paints the display
+        window->tick(); // the first LoopState::ShowRecord tick paints the display
         QApplication::processEvents();
         benchmark::DoNotOptimize(window->pbDisplay->image().constBits());
         state.PauseTiming();

@@ -21,7 +21,7 @@ QuantalAnalysisWindow* MainWindow::analysisWindow() {
     return analysisWindow_;
 }
 
-void MainWindow::QuantalAnalysis1Click() {
+void MainWindow::openQuantalAnalysis() {
     QuantalAnalysisWindow* window = analysisWindow();
     window->Analyse();
     window->show();

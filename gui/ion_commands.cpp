@@ -11,7 +11,7 @@ IonDialog* MainWindow::ionDialog() {
     return ionDialog_;
 }
 
-void MainWindow::Ions1Click() {
+void MainWindow::openIonDialog() {
     RunModal([&] { return prompts_.execDialog(*ionDialog()); });
 }
 

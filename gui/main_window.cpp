@@ -205,7 +205,7 @@ void MainWindow::buildControls() {
     LoopTimer->setInterval(20);
 
     connect(bRecord, &QPushButton::clicked, this, &MainWindow::bRecordClick);
-    connect(LoopTimer, &QTimer::timeout, this, &MainWindow::Timer1Timer);
+    connect(LoopTimer, &QTimer::timeout, this, &MainWindow::tick);
     for (QRadioButton* stim : {rbNoStim, rbNerveStim, rbMuscleStim})
         connect(stim, &QRadioButton::toggled, this, &MainWindow::StimulusChanged);
     for (QLineEdit* edit : {edAmplitude, edDuration})
@@ -271,10 +271,10 @@ void MainWindow::buildMenu() {
     file->addAction("Export Records as CSV...", this, &MainWindow::ExportRecordsClick);
     file->addAction("Export Display as Image...", this, &MainWindow::ExportImageClick);
     file->addSeparator();
-    file->addAction("&Print...", this, &MainWindow::Print1Click)->setShortcut(QKeySequence::Print);
+    file->addAction("&Print...", this, &MainWindow::printDisplay)->setShortcut(QKeySequence::Print);
     file->addAction("P&rint Setup...", this, &MainWindow::PrintSetup1Click);
     file->addSeparator();
-    file->addAction("E&xit", this, &MainWindow::Exit1Click)->setShortcut(QKeySequence::Quit);
+    file->addAction("E&xit", this, &MainWindow::exitProgram)->setShortcut(QKeySequence::Quit);
 
     QMenu* edit = menuBar()->addMenu("&Edit");
     edit->addAction("Copy Readout", this, &MainWindow::CopyReadoutClick);
@@ -301,10 +301,10 @@ void MainWindow::buildMenu() {
     drugs->addSeparator();
     drugs->addAction("Remove All Drugs", this, &MainWindow::mnWashClick);
 
-    menuBar()->addAction("Ions", this, &MainWindow::Ions1Click);
+    menuBar()->addAction("Ions", this, &MainWindow::openIonDialog);
 
     QMenu* analysis = menuBar()->addMenu("&Analysis");
-    analysis->addAction("&Quantal Analysis...", this, &MainWindow::QuantalAnalysis1Click);
+    analysis->addAction("&Quantal Analysis...", this, &MainWindow::openQuantalAnalysis);
 
     QMenu* help = menuBar()->addMenu("&Help");
     help->addAction("&Contents", this, &MainWindow::Contents1Click)
@@ -393,7 +393,7 @@ void MainWindow::New1Click() {
     }
 }
 
-void MainWindow::Exit1Click() {
+void MainWindow::exitProgram() {
     if (!ConfirmExit())
         return;
     closeDecided_ = true;

@@ -2,7 +2,7 @@
 
 // The main window, a view of the experiment: the simulated rig's controls, the menu, the display,
 // and the 20 ms tick that asks the experiment for the step of its loop state and draws what the
-// step leaves. Handlers keep their established names (bRecordClick, Timer1Timer,
+// step leaves. Handlers keep their established names (bRecordClick, tick,
 // pbDisplayMouseMove, ...) and turn events into operations on the experiment.
 // The implementation is split by concern: main_window.cpp (start-up, layout, menu, new
 // experiment, close), sweep_cycle.cpp (the tick), record_playback.cpp (drawing records and the
@@ -49,7 +49,7 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     struct Options {
-        bool startTimer = true; // tests drive Timer1Timer themselves
+        bool startTimer = true; // tests drive tick themselves
         Prompts prompts = Prompts::Interactive();
     };
     explicit MainWindow(Options options);
@@ -67,7 +67,7 @@ public:
     // Start-up and experiment state
     void NewExperiment();
     void New1Click();
-    void Exit1Click();
+    void exitProgram();
     // The system asked the program to end (SIGTERM, SIGINT, SIGHUP: a logout, a shutdown): the
     // window closes without a question, and records not saved are kept in the work file for the
     // next start to offer.
@@ -75,7 +75,7 @@ public:
 
     // Sweep cycle
     void bRecordClick();
-    void Timer1Timer();
+    void tick();
     void SetDisplayFrame();
     void EraseDisplay();
     void DrawTimeCursor(int32_t index, int32_t previous, TimeCursor label);
@@ -117,7 +117,7 @@ public:
     // Commands
     void ZoomInOut1Click();
     void ZoomOut1Click();
-    void Ions1Click();
+    void openIonDialog();
     void mnLoadExperimentClick();
     // Loads `path` as Load Experiment does once its file is chosen (the command line's file).
     void LoadExperimentFile(const QString& path);
@@ -129,13 +129,13 @@ public:
     void ExperimentLogClick();
     // Brings the log window up to date when it is open and the log has grown.
     void RefreshLogViewer();
-    void Print1Click();
+    void printDisplay();
     void PrintSetup1Click();
     void Contents1Click();
     void SearchforHelpOn1Click();
     void HowtoUseHelp1Click();
     void About1Click();
-    void QuantalAnalysis1Click(); // opens the analysis window over the experiment's records
+    void openQuantalAnalysis(); // opens the analysis window over the experiment's records
     // Tells the analysis window, when it is open, that the records changed.
     void RecordsChanged();
 
@@ -177,7 +177,7 @@ public:
     QScrollBar* ScrollRecord = nullptr;
     QLineEdit* edRecordNum = nullptr;
     QCheckBox* ckAutoErase = nullptr;
-    QTimer* LoopTimer = nullptr; // every 20 ms: Timer1Timer
+    QTimer* LoopTimer = nullptr; // every 20 ms: tick
     QAction* ZoomOut1 = nullptr;
     QAction* LargeDisplay1 = nullptr;
     QAction* ColourBlindSafe1 = nullptr;

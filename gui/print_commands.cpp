@@ -150,7 +150,7 @@ PrintDialog* MainWindow::printDialog() {
     return printDialog_;
 }
 
-void MainWindow::Print1Click() {
+void MainWindow::printDisplay() {
     PrintDialog* dialog = printDialog();
     RunModal([&] { return prompts_.execDialog(*dialog); });
     const PrintOutcome outcome = dialog->takeOutcome();

@@ -33,7 +33,7 @@ void MainWindow::bRecordClick() {
         bRecord->setEnabled(false);
 }
 
-void MainWindow::Timer1Timer() {
+void MainWindow::tick() {
     if (view_.TimerBusy)
         return;
     if (view_.DoubleClicked && view_.MouseIsDown) {

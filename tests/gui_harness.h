@@ -97,7 +97,7 @@ public:
     int RunUntilIdle(int limit = 200) {
         int ticks = 0;
         for (; ticks < limit && experiment().loopState() != LoopState::Idle; ++ticks)
-            window->Timer1Timer();
+            window->tick();
         return ticks;
     }
 

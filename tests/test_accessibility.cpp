@@ -107,8 +107,8 @@ TEST(Keyboard, SweepKeyAndReturnOnTheButtonStartASweepOnlyWhenNoneRuns) {
     EXPECT_EQ(w.SweepKey->shortcutContext(), Qt::WindowShortcut);
     w.SweepKey->trigger();
     EXPECT_EQ(h.experiment().loopState(), LoopState::StartSweep);
-    w.Timer1Timer();
-    w.Timer1Timer();
+    w.tick();
+    w.tick();
     ASSERT_EQ(h.experiment().loopState(), LoopState::Sweep);
     w.SweepKey->trigger(); // a second press while recording does not restart the sweep
     EXPECT_EQ(h.experiment().loopState(), LoopState::Sweep);
@@ -185,7 +185,7 @@ TEST(Keyboard, DisplayKeysMoveCursorsAndZeroLevelsAndTheReadoutFollows) {
     EXPECT_EQ(w.keyTarget(), KeyTarget::Readout) << "one channel: round to the readout cursor";
 
     h.window->bRecordClick(); // while a sweep runs the keys leave the cursors alone
-    w.Timer1Timer();
+    w.tick();
     PressKey(w.pbDisplay, Qt::Key_Right);
     EXPECT_EQ(ch0.CursorIndex, index + 10);
 }

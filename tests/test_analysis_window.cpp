@@ -59,7 +59,7 @@ TEST(AnalysisWindow, MeasuresTheRecordsAndFollowsNewSweeps) {
     w.rbNerveStim->setChecked(true);
     for (int i = 0; i < 6; ++i)
         h.Sweep();
-    w.QuantalAnalysis1Click();
+    w.openQuantalAnalysis();
     QuantalAnalysisWindow& a = *w.analysisWindow();
     a.WaitForAnalysis();
     EXPECT_TRUE(a.isVisible());
@@ -117,7 +117,7 @@ TEST(AnalysisWindow, ExportWritesTheTableAndEstimatesOrSaysWhyNot) {
     w.rbNerveStim->setChecked(true);
     h.Sweep();
     h.Sweep();
-    w.QuantalAnalysis1Click();
+    w.openQuantalAnalysis();
     QuantalAnalysisWindow& a = *w.analysisWindow();
     a.WaitForAnalysis();
 
@@ -150,7 +150,7 @@ TEST(AnalysisWindow, PrintSavesTheWholePageAsAPdf) {
     MainWindow& w = *h.window;
     w.rbNerveStim->setChecked(true);
     h.Sweep();
-    w.QuantalAnalysis1Click();
+    w.openQuantalAnalysis();
     QuantalAnalysisWindow& a = *w.analysisWindow();
     a.WaitForAnalysis();
     a.PrintClick();
@@ -173,7 +173,7 @@ TEST(AnalysisWindow, AFailedPrintGivesItsReasonAndLeavesNoFile) {
     GuiHarness h;
     h.window->rbNerveStim->setChecked(true);
     h.Sweep();
-    h.window->QuantalAnalysis1Click();
+    h.window->openQuantalAnalysis();
     h.window->analysisWindow()->WaitForAnalysis();
     {
         const FileSizeLimit limit(2000); // writes beyond 2000 bytes fail, as on a full disk
@@ -199,7 +199,7 @@ TEST(AnalysisWindow, ARunningAnalysisStopsCleanlyAndLeavesNoStaleResult) {
     w.rbNerveStim->setChecked(true);
     for (int i = 0; i < 5; ++i)
         h.Sweep();
-    w.QuantalAnalysis1Click();
+    w.openQuantalAnalysis();
     QuantalAnalysisWindow& a = *w.analysisWindow();
     a.WaitForAnalysis();
     ASSERT_EQ(Rows(a), 5);

@@ -208,7 +208,7 @@ TEST(LogWindow, ShowsTheLogAndFollowsIt) {
     };
     w.ApplyDrug(Drug::Tub);
     TwoSweeps(h);
-    w.Timer1Timer(); // an idle tick brings the open log window up to date
+    w.tick(); // an idle tick brings the open log window up to date
     const QString text = viewer->meLog->toPlainText();
     EXPECT_TRUE(text.contains("  record 1  tubocurarine 2E-6 M\n")) << text.toStdString();
     EXPECT_TRUE(text.endsWith("  record 2  recorded\n")) << text.toStdString();

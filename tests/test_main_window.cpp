@@ -53,8 +53,8 @@ TEST(SweepCycle, CommitsNumberedRecordsToTheWorkFile) {
         w.bRecordClick();
         EXPECT_FALSE(w.bRecord->isEnabled());
         while (h.experiment().loopState() != LoopState::CommitRecord)
-            w.Timer1Timer();
-        w.Timer1Timer(); // commit
+            w.tick();
+        w.tick(); // commit
         EXPECT_EQ(w.edRecordNum->text(), QString(" Rec. %1 ").arg(n));
         EXPECT_TRUE(w.bRecord->isEnabled());
         h.RunUntilIdle();
@@ -89,7 +89,7 @@ TEST(SweepCycle, RepaintDuringASweepEndsItUnrecorded) {
     GuiHarness h;
     h.window->bRecordClick();
     for (int i = 0; i < 5; ++i)
-        h.window->Timer1Timer();
+        h.window->tick();
     ASSERT_EQ(h.experiment().loopState(), LoopState::Sweep);
     h.window->pbDisplayPaint();
     h.RunUntilIdle();
@@ -286,7 +286,7 @@ TEST(Experiment, ExitAndTheWindowFrameAskFirstAndSayWhenRecordsAreNotSaved) {
             if (row.fromFrame)
                 h.window->close();
             else
-                h.window->Exit1Click();
+                h.window->exitProgram();
         };
         const std::string file = h.experiment().WorkHeader().FileName;
         h.script->answers = {false};
@@ -439,7 +439,7 @@ TEST(FullDisk, AFolderFullAtStartUpRecordsOnceThereIsRoom) {
         for (const char* typed : {"G", "Gr", "Gro"}) {
             h->window->edIdentLine->setText(typed);
             h->RunUntilIdle();
-            h->window->Timer1Timer(); // the idle tick writes the header
+            h->window->tick(); // the idle tick writes the header
         }
         EXPECT_TRUE(h->script->warnings.empty()) << "told once, not at every keystroke";
         h->Sweep();
@@ -493,7 +493,7 @@ TEST(SweepCycle, DoSweepLooksDisabledWhileASweepRuns) {
     auto& w = *h.window;
     EXPECT_GT(RedPixels(w.bRecord), 10) << "red text while it can be pressed";
     w.bRecordClick();
-    h.window->Timer1Timer();
+    h.window->tick();
     ASSERT_FALSE(w.bRecord->isEnabled());
     EXPECT_EQ(RedPixels(w.bRecord), 0) << "the disabled look shows";
     h.RunUntilIdle();
@@ -515,7 +515,7 @@ TEST(SweepCycle, AnAbandonedSweepGivesTheButtonBack) {
         {"a message box",
          [](GuiHarness& h) {
              h.script->answers = {false};
-             h.window->Exit1Click();
+             h.window->exitProgram();
          }},
     };
     for (const auto& row : rows) {
@@ -523,10 +523,10 @@ TEST(SweepCycle, AnAbandonedSweepGivesTheButtonBack) {
         GuiHarness h;
         h.window->bRecordClick();
         for (int i = 0; i < 5; ++i)
-            h.window->Timer1Timer();
+            h.window->tick();
         ASSERT_FALSE(h.window->bRecord->isEnabled());
         row.interrupt(h);
-        h.window->Timer1Timer();
+        h.window->tick();
         EXPECT_TRUE(h.window->bRecord->isEnabled());
         h.RunUntilIdle();
         EXPECT_TRUE(h.window->bRecord->isEnabled());
@@ -703,7 +703,7 @@ TEST(CommaLocale, BoxesTakeACommaOrAPointAsTheDecimalMark) {
         ions.bOK->click();
         return ions.result();
     };
-    w.Ions1Click();
+    w.openIonDialog();
     EXPECT_EQ(h.experiment().Model().K.Cout, 7.5f);
     w.printDialog()->edLeftMargin->setText("3,5 cm");
     EXPECT_EQ(w.printDialog()->settings().leftCm, 3.5);

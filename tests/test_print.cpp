@@ -510,7 +510,7 @@ TEST(PrintCommand, PrintsToANewPdfFileWhenThereIsNoPrinter) {
     ASSERT_EQ(h.experiment().DisplayList().RecordNum[0], 1);
     w.printDialog()->pdfFolder = folder.path();
     PressPrintWhenAsked(h);
-    w.Print1Click();
+    w.printDisplay();
     EXPECT_TRUE(h.script->warnings.empty());
     ASSERT_EQ(h.script->notices.size(), 1u);
     const QString notice = h.script->notices[0];
@@ -573,7 +573,7 @@ TEST(PrintCommand, TellsWhenThePageCannotBeSaved) {
     const QString missing = folder.filePath("missing");
     h.window->printDialog()->pdfFolder = missing;
     PressPrintWhenAsked(h);
-    h.window->Print1Click();
+    h.window->printDisplay();
     ASSERT_EQ(h.script->warnings.size(), 1u);
     EXPECT_EQ(h.script->warnings[0], "No printer, and the page could not be saved in " +
                                          QDir::toNativeSeparators(missing));
@@ -604,7 +604,7 @@ TEST(PrintCommand, PrintSetupChoiceAppliesToTheNextPrint) {
     ChooseFileAndPrint(h, chosenFile, &title);
     h.window->PrintSetup1Click();
     EXPECT_EQ(title, "Print Setup");
-    h.window->Print1Click();
+    h.window->printDisplay();
     EXPECT_EQ(h.script->dialogs, 2);
     EXPECT_TRUE(QFileInfo(chosenFile).size() > 0);
     EXPECT_TRUE(h.script->warnings.empty());
@@ -620,11 +620,11 @@ TEST(PrintCommand, FurtherPrintsToTheChosenFileGetNamesOfTheirOwn) {
     GuiHarness h;
     ChooseFileAndPrint(h, chosen);
     h.window->PrintSetup1Click();
-    h.window->Print1Click();
+    h.window->printDisplay();
     const QByteArray first = Bytes(chosen);
     ASSERT_TRUE(first.startsWith("%PDF-"));
-    h.window->Print1Click();
-    h.window->Print1Click();
+    h.window->printDisplay();
+    h.window->printDisplay();
     EXPECT_EQ(Bytes(chosen), first) << "the first page was written over";
     const QString second = folder.filePath("chosen-2.pdf");
     const QString third = folder.filePath("chosen-3.pdf");
@@ -637,7 +637,7 @@ TEST(PrintCommand, FurtherPrintsToTheChosenFileGetNamesOfTheirOwn) {
 
     // Choosing the file again in the printer setup means writing over it.
     h.window->PrintSetup1Click();
-    h.window->Print1Click();
+    h.window->printDisplay();
     EXPECT_EQ(h.script->notices.back(),
               "The page was saved as " + QDir::toNativeSeparators(chosen));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
@@ -653,7 +653,7 @@ TEST(PrintCommand, AFailedWriteIsToldAndLeavesNoFile) {
     {
         const FileSizeLimit limit(2000); // writes beyond 2000 bytes fail, as on a full disk
         ASSERT_TRUE(limit.active());
-        h.window->Print1Click();
+        h.window->printDisplay();
     }
 
     EXPECT_TRUE(h.script->notices.empty());
@@ -672,7 +672,7 @@ TEST(PrintCommand, AFolderNotFlushedKeepsThePageAndSaysItIsNotConfirmed) {
     PressPrintWhenAsked(h);
     {
         const FailingFolderSync failing;
-        h.window->Print1Click();
+        h.window->printDisplay();
     }
     EXPECT_TRUE(h.script->notices.empty());
     ASSERT_EQ(h.script->warnings.size(), 1u);
@@ -697,7 +697,7 @@ TEST(PrintCommand, PageNamesTheSavedExperimentFile) {
     ASSERT_TRUE(QFileInfo::exists(saved));
     h.window->printDialog()->pdfFolder = folder.path();
     PressPrintWhenAsked(h);
-    h.window->Print1Click();
+    h.window->printDisplay();
     ASSERT_EQ(h.script->notices.size(), 1u);
     const QString page = PdfText(h.script->notices[0].section("saved as ", 1));
     EXPECT_EQ(page.trimmed().section('\n', 0, 0), QDir::toNativeSeparators(saved));
@@ -718,7 +718,7 @@ TEST(PrintCommand, TheMethodsBoxPrintsTheLogsChanges) {
             print->bPrint->click();
             return dialog.result();
         };
-        h.window->Print1Click();
+        h.window->printDisplay();
         return PdfText(h.script->notices.back().section("saved as ", 1));
     };
     const QString with = printedText(true);

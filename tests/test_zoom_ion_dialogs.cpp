@@ -211,7 +211,7 @@ TEST(IonDialog, ShowsConcentrationsAndNernstPotentials) {
             ions.bCancel->click();
             return ions.result();
         };
-        h.window->Ions1Click();
+        h.window->openIonDialog();
     };
     check(" 4.0 mM", " -83.7 mV ");
     // A sweep sets the chloride inside to 110 x 5 / 140 mM; the box's one decimal is what counts.
@@ -256,7 +256,7 @@ TEST(IonDialog, EnterRecomputesWithoutClosingOrStoring) {
         ions.bCancel->click();
         return ions.result();
     };
-    h.window->Ions1Click();
+    h.window->openIonDialog();
     EXPECT_EQ(h.experiment().Model().K.Cout, 5.0f);
     EXPECT_EQ(h.experiment().Model().Cl.Cout, 110.0f);
 }
@@ -273,7 +273,7 @@ TEST(IonDialog, OkStoresTheExternalTextsAndResetOutlastsCancel) {
         ions.bOK->click();
         return ions.result();
     };
-    h.window->Ions1Click();
+    h.window->openIonDialog();
     const TModelParameters& m = h.experiment().Model();
     EXPECT_EQ(m.K.Cout, 20.0f);
     EXPECT_EQ(m.Ca.Cout, 4.0f);
@@ -291,7 +291,7 @@ TEST(IonDialog, OkStoresTheExternalTextsAndResetOutlastsCancel) {
         ions.bCancel->click();
         return ions.result();
     };
-    h.window->Ions1Click();
+    h.window->openIonDialog();
     const TModelParameters& normal = h.experiment().NormalModel();
     for (auto ion : {&TModelParameters::Na, &TModelParameters::K, &TModelParameters::Cl,
                      &TModelParameters::Ca, &TModelParameters::Mg}) {
@@ -312,7 +312,7 @@ TEST(IonDialog, TheNextSweepFollowsTheNewPotassium) {
         ions.bOK->click();
         return ions.result();
     };
-    raised.window->Ions1Click();
+    raised.window->openIonDialog();
     normal.Sweep();
     raised.Sweep();
     auto mean = [](GuiHarness& h) {
