@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace tav {
+namespace tav::gui {
 
 namespace {
 
@@ -49,4 +49,4 @@ CommandLineOptions ReadCommandLine(int argc, char* argv[]) {
     return {files.isEmpty() ? QString() : files.front()};
 }
 
-} // namespace tav
+} // namespace tav::gui

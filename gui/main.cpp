@@ -4,7 +4,6 @@
 #include "command_line_options.h"
 #include "main_window.h"
 #include "termination_signals.h"
-#include "work_file_recovery.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -31,17 +30,17 @@ bool DisplayAvailable() {
 }
 
 // Left-over work files are looked for where the window makes its own.
-void OfferRecovery(tav::MainWindow& window) {
+void OfferRecovery(tav::gui::MainWindow& window) {
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
     if (!error)
-        tav::OfferLeftOverWorkFiles(window, folder);
+        window.offerLeftOverWorkFiles(folder);
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    const tav::CommandLineOptions options = tav::ReadCommandLine(argc, argv);
+    const tav::gui::CommandLineOptions options = tav::gui::ReadCommandLine(argc, argv);
     if (!DisplayAvailable()) {
         std::fprintf(stderr, "tav: no display found; run it on a desktop, or under a virtual "
                              "display with: xvfb-run ./scripts/run\n");
@@ -51,12 +50,12 @@ int main(int argc, char* argv[]) {
     QApplication::setOrganizationName("TAV");
     QApplication::setApplicationName("TAV");
     QApplication::setApplicationVersion(TAV_VERSION);
-    tav::MainWindow window;
+    tav::gui::MainWindow window;
     if (!window.startedUp())
         return 1;
     // A request to end (SIGTERM, SIGINT, SIGHUP) closes the window as Exit does once answered
     // Yes, with no question: the header is written and the work file deleted.
-    const tav::TerminationSignals endRequests([&window](int) {
+    const tav::gui::TerminationSignals endRequests([&window](int) {
         window.close();
         QCoreApplication::exit(0);
     });
@@ -64,7 +63,7 @@ int main(int argc, char* argv[]) {
     QTimer::singleShot(0, &window, [&window, &options] {
         OfferRecovery(window);
         if (!options.experimentFile.isEmpty())
-            window.LoadExperimentFile(options.experimentFile);
+            window.loadExperimentFile(options.experimentFile);
     });
     return QApplication::exec();
 }

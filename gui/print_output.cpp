@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tav {
+namespace tav::gui {
 
 bool PrintsDirectly(const QPrinter& printer) {
     if (printer.outputFormat() == QPrinter::PdfFormat)
@@ -132,4 +132,4 @@ std::unique_ptr<QPrinter> MakePdfPrinter(const QPrinter& chosen, const QString& 
     return pdf;
 }
 
-} // namespace tav
+} // namespace tav::gui

@@ -25,6 +25,8 @@
 #include <sstream>
 
 using namespace tav;
+using namespace tav::gui;
+using namespace tav::gui::dialogs;
 using namespace tav::testing;
 
 namespace {
@@ -47,11 +49,11 @@ TEST(AnalysisWindow, MeasuresTheRecordsAndFollowsNewSweeps) {
 
     h.experiment().Model().Ca.Cout = 0.5f;
     h.experiment().Model().Mg.Cout = 3.0f;
-    w.rbNerveStim->setChecked(true);
+    h.control<QRadioButton>("Stimulate Nerve").setChecked(true);
     for (int i = 0; i < 6; ++i)
         h.Sweep();
-    w.QuantalAnalysis1Click();
-    QuantalAnalysisWindow& a = *w.analysisWindow();
+    h.trigger("Quantal Analysis...");
+    QuantalAnalysisWindow& a = *h.part<AnalysisCommands>().analysisWindow();
     EXPECT_TRUE(a.isVisible());
     EXPECT_EQ(a.tbRecords->rowCount(), 6);
     EXPECT_EQ(a.analysis().records.size(), 6u);
@@ -100,12 +102,11 @@ TEST(AnalysisWindow, MeasuresTheRecordsAndFollowsNewSweeps) {
 TEST(AnalysisWindow, ExportWritesTheTableAndEstimatesOrSaysWhyNot) {
     QTemporaryDir dir;
     GuiHarness h;
-    MainWindow& w = *h.window;
-    w.rbNerveStim->setChecked(true);
+    h.control<QRadioButton>("Stimulate Nerve").setChecked(true);
     h.Sweep();
     h.Sweep();
-    w.QuantalAnalysis1Click();
-    QuantalAnalysisWindow& a = *w.analysisWindow();
+    h.trigger("Quantal Analysis...");
+    QuantalAnalysisWindow& a = *h.part<AnalysisCommands>().analysisWindow();
 
     const QString path = dir.filePath("analysis.csv");
     h.script->files.push_back(path);
@@ -131,11 +132,10 @@ TEST(AnalysisWindow, PrintSavesTheWholePageAsAPdf) {
     const QByteArray realHome = qgetenv("HOME");
     qputenv("HOME", home.path().toLocal8Bit());
     GuiHarness h;
-    MainWindow& w = *h.window;
-    w.rbNerveStim->setChecked(true);
+    h.control<QRadioButton>("Stimulate Nerve").setChecked(true);
     h.Sweep();
-    w.QuantalAnalysis1Click();
-    QuantalAnalysisWindow& a = *w.analysisWindow();
+    h.trigger("Quantal Analysis...");
+    QuantalAnalysisWindow& a = *h.part<AnalysisCommands>().analysisWindow();
     a.PrintClick();
     qputenv("HOME", realHome);
 

@@ -20,6 +20,8 @@
 #include <vector>
 
 using namespace tav;
+using namespace tav::gui;
+using namespace tav::gui::dialogs;
 using namespace tav::testing;
 namespace fs = std::filesystem;
 
@@ -69,7 +71,7 @@ TEST_F(WorkFileRecovery, OpenLoadsTheRecordsAsUnsavedAndRemovesTheOldFile) {
     const fs::path left = LeaveWorkFile(dir, 2, 321);
     GuiHarness h;
     h.script->recoveries = {Prompts::Recovery::Open};
-    OfferLeftOverWorkFiles(*h.window, dir);
+    h.window->offerLeftOverWorkFiles(dir);
 
     ASSERT_EQ(h.script->recoveryQuestions.size(), 1u);
     EXPECT_TRUE(h.script->recoveryQuestions[0].contains("2 records"));
@@ -77,13 +79,13 @@ TEST_F(WorkFileRecovery, OpenLoadsTheRecordsAsUnsavedAndRemovesTheOldFile) {
     Experiment& s = h.experiment();
     EXPECT_EQ(s.WorkHeader().NumRecords, 2);
     EXPECT_TRUE(s.WorkHeader().Unsaved) << "the records are in no experiment file";
-    EXPECT_EQ(h.window->windowTitle().toStdString(), h.view().CaptionBase);
+    EXPECT_EQ(h.window->windowTitle().toStdString(), std::string(MainWindow::CaptionBase));
     h.RunUntilIdle();
     EXPECT_EQ(s.SampleBuffer()[0], 321);
     EXPECT_EQ(s.AnalysisBlock().Ident.substr(0, 4), "left");
     // The new work file counts them on disk already, should this copy end without closing too.
     EXPECT_EQ(fs::file_size(s.WorkHeader().FileName), 512u + 2u * 2560u);
-    h.window->New1Click();
+    h.trigger("New Experiment");
     EXPECT_EQ(h.script->questions, std::vector<QString>{"Un-saved records will be lost! Proceed?"});
 }
 
@@ -105,7 +107,7 @@ TEST_F(WorkFileRecovery, DeleteAsksOnceMoreAndLaterKeepsTheFile) {
         GuiHarness h;
         h.script->recoveries = {row.answer};
         h.script->answers = row.confirm;
-        OfferLeftOverWorkFiles(*h.window, dir);
+        h.window->offerLeftOverWorkFiles(dir);
         EXPECT_EQ(h.script->questions.size(), row.confirm.size());
         EXPECT_EQ(fs::exists(left), row.kept);
         EXPECT_EQ(h.experiment().WorkHeader().NumRecords, 0) << "the fresh experiment stays";
@@ -120,7 +122,7 @@ TEST_F(WorkFileRecovery, EmptyFilesGoQuietlyAndOneOpenedFileLeavesTheOthers) {
     const fs::path second = LeaveWorkFile(dir, 1);
     GuiHarness h;
     h.script->recoveries = {Prompts::Recovery::Open, Prompts::Recovery::Open};
-    OfferLeftOverWorkFiles(*h.window, dir);
+    h.window->offerLeftOverWorkFiles(dir);
     EXPECT_FALSE(fs::exists(empty));
     EXPECT_EQ(h.script->recoveryQuestions.size(), 1u);
     EXPECT_EQ(fs::exists(first) + fs::exists(second), 1) << "one opened, one left for later";
@@ -131,7 +133,7 @@ TEST_F(WorkFileRecovery, AWorkFileInUseIsNotOffered) {
     WorkFileMaker running;
     ASSERT_TRUE(running.Start(dir));
     GuiHarness h;
-    OfferLeftOverWorkFiles(*h.window, dir);
+    h.window->offerLeftOverWorkFiles(dir);
     EXPECT_TRUE(h.script->recoveryQuestions.empty());
     EXPECT_TRUE(fs::exists(running.header.FileName));
 }

@@ -14,7 +14,7 @@
 #include <cmath>
 #include <string>
 
-namespace tav {
+namespace tav::gui::dialogs {
 
 namespace {
 
@@ -170,4 +170,4 @@ void IonDialog::bDefaultClick() {
     ShowReversalPotentials();
 }
 
-} // namespace tav
+} // namespace tav::gui::dialogs

@@ -14,7 +14,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace tav {
+namespace tav::gui::dialogs {
 
 class IonDialog : public QDialog {
     Q_OBJECT
@@ -63,4 +63,4 @@ private:
     const TModelParameters& model_; // the experiment's, read for the boxes and the potentials
 };
 
-} // namespace tav
+} // namespace tav::gui::dialogs

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace tav {
+namespace tav::gui::dialogs {
 
 namespace {
 
@@ -156,4 +156,4 @@ bool PrintDialog::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-} // namespace tav
+} // namespace tav::gui::dialogs

@@ -17,7 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace tav {
+namespace tav::gui::dialogs {
 
 // What a print tells the user once the dialog has closed.
 struct PrintOutcome {
@@ -81,4 +81,4 @@ private:
     PrintOutcome outcome_;
 };
 
-} // namespace tav
+} // namespace tav::gui::dialogs

@@ -26,7 +26,7 @@
 
 #include <cmath>
 
-namespace tav {
+namespace tav::gui::dialogs {
 
 namespace {
 
@@ -247,4 +247,4 @@ bool QuantalAnalysisWindow::DrawPage(QPrinter& printer) {
     return painter.end();
 }
 
-} // namespace tav
+} // namespace tav::gui::dialogs

@@ -22,9 +22,11 @@ class QPrinter;
 class QPushButton;
 class QTableWidget;
 
-namespace tav {
-
+namespace tav::gui {
 struct Prompts;
+}
+
+namespace tav::gui::dialogs {
 
 class QuantalAnalysisWindow : public QWidget {
     Q_OBJECT
@@ -73,4 +75,4 @@ private:
     QuantalAnalysis analysis_;
 };
 
-} // namespace tav
+} // namespace tav::gui::dialogs

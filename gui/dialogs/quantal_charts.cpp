@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tav {
+namespace tav::gui::dialogs {
 
 namespace {
 
@@ -187,4 +187,4 @@ void FillTimeCourseChart(QChart& chart, const QuantalAnalysis& a,
     AddChangeMarks(chart, changes, first, last, x, y);
 }
 
-} // namespace tav
+} // namespace tav::gui::dialogs

@@ -8,7 +8,7 @@
 
 class QChart;
 
-namespace tav {
+namespace tav::gui::dialogs {
 
 // Bars of the records' amplitudes (records left out are not counted), bins an eighth of the mean
 // miniature potential wide when there is one, and the counts a Poisson release of the direct
@@ -21,4 +21,4 @@ void FillHistogramChart(QChart& chart, const QuantalAnalysis& analysis);
 void FillTimeCourseChart(QChart& chart, const QuantalAnalysis& analysis,
                          const std::vector<LogEntry>& changes = {});
 
-} // namespace tav
+} // namespace tav::gui::dialogs

@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-namespace tav {
+namespace tav::gui::dialogs {
 
 namespace {
 
@@ -206,4 +206,4 @@ void ZoomDialog::bOKClick() {
     ApplySelection(Selection, Frame, experiment_.Channels(), experiment_.WorkHeader().NumChannels);
 }
 
-} // namespace tav
+} // namespace tav::gui::dialogs

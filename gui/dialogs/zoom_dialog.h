@@ -18,9 +18,11 @@ class QKeyEvent;
 class QLabel;
 class QPushButton;
 
-namespace tav {
-
+namespace tav::gui {
 class DisplayCanvas;
+}
+
+namespace tav::gui::dialogs {
 
 class ZoomDialog : public QDialog {
     Q_OBJECT
@@ -70,4 +72,4 @@ private:
     PixelAnchor Anchor; // last pointer position of a MoveAll drag
 };
 
-} // namespace tav
+} // namespace tav::gui::dialogs
