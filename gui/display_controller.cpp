@@ -296,6 +296,7 @@ void DisplayController::mouseMoved(int x, int y) {
         return;
     }
     Experiment& e = experiment_;
+    (void)e.AbandonSweep(AbandonReason::MouseDrag);
     const TChannel& ch0 = e.Channels()[0];
     switch (e.cursorMode()) {
     case CursorMode::cmReadout: {
@@ -367,7 +368,7 @@ void DisplayController::chooseNextKeyTarget() {
 // The chosen time cursor (the readout cursor while a zero level is chosen) moved by `samples`;
 // the readout follows at the next tick.
 void DisplayController::stepTimeCursor(int32_t samples) {
-    if (SweepRunning(experiment_.loopState()))
+    if (!experiment_.AbandonSweep(AbandonReason::CursorKey))
         return;
     const TimeCursor cursor =
         keyTarget_ == KeyTarget::ZeroTime ? TimeCursor::ZeroTime : TimeCursor::Readout;
@@ -381,7 +382,7 @@ void DisplayController::stepTimeCursor(int32_t samples) {
 
 // The chosen zero level (channel 0's while a time cursor is chosen) moved by `rows` pixel rows.
 void DisplayController::stepZeroLevel(int32_t rows) {
-    if (SweepRunning(experiment_.loopState()))
+    if (!experiment_.AbandonSweep(AbandonReason::CursorKey))
         return;
     // A second channel's level chosen before a one-channel experiment was loaded is gone.
     const int channel =

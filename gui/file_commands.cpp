@@ -55,7 +55,7 @@ void FileCommands::newExperiment() {
         emit workFileLost();
         return;
     }
-    experiment_.setLoopState(LoopState::lsShowRecord);
+    (void)experiment_.RequestRecordShown(AbandonReason::Dialog);
     emit experimentReplaced();
 }
 
@@ -85,8 +85,7 @@ void FileCommands::saveExperiment() {
     // that could not be written beside them has been told; the records are saved.
     if (!chosen.isEmpty())
         (void)experiment_.Save(QFile::encodeName(chosen).toStdString());
-    experiment_.setLoopState(LoopState::lsShowRecord);
-    emit experimentSaved();
+    (void)experiment_.RequestRecordShown(AbandonReason::Dialog);
 }
 
 void FileCommands::exit() {

@@ -37,8 +37,6 @@ public:
 signals:
     // The experiment was replaced (New, Load, recovery): record 1 of the new records is shown.
     void experimentReplaced();
-    // The experiment was saved, or a save was tried.
-    void experimentSaved();
     // The work file could not be made: the program cannot go on.
     void workFileLost();
 

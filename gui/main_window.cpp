@@ -64,8 +64,10 @@ QString LabelWithoutPadding(const std::string& stored) {
 
 MainWindow::MainWindow(Options options)
     : experiment_([this](const std::string& text) { modal_->warn(QString::fromStdString(text)); }),
-      modal_(std::make_unique<ModalRunner>(this, std::move(options.prompts),
-                                           [this] { redrawAfterInterruption(); })) {
+      modal_(std::make_unique<ModalRunner>(
+          this, std::move(options.prompts),
+          [this] { (void)experiment_.AbandonSweep(AbandonReason::Dialog); },
+          [this] { redrawAfterInterruption(); })) {
     experiment_.setClock([] { return QTime::currentTime().toString("HH:mm:ss").toStdString(); });
     auto* client = new QWidget(this);
     setCentralWidget(client);
@@ -118,6 +120,9 @@ void MainWindow::buildMenu() {
     drugIonCommands_->addIonsTo(*menuBar());
     analysisCommands_->addTo(*menuBar()->addMenu("&Analysis"));
     helpCommands_->addTo(*menuBar()->addMenu("&Help"));
+    // What a command changed is shown at once, not only at the next tick.
+    for (QAction* command : menuBar()->findChildren<QAction*>())
+        connect(command, &QAction::triggered, this, &MainWindow::renderViews);
 }
 
 // The sweep key and record stepping work wherever the focus is in the window.
@@ -132,10 +137,9 @@ void MainWindow::buildKeys() {
     windowKey("Do Sweep", QKeySequence(Qt::Key_F5), [this] { sweepKey(); });
     windowKey("Previous Record", QKeySequence(Qt::Key_PageUp), [this] { stepRecord(-1); });
     windowKey("Next Record", QKeySequence(Qt::Key_PageDown), [this] { stepRecord(1); });
-    windowKey("First Record", QKeySequence(Qt::Key_Home),
-              [this] { stepRecord(1 - chosenRecord_); });
+    windowKey("First Record", QKeySequence(Qt::Key_Home), [this] { stepRecord(-selected()); });
     windowKey("Last Record", QKeySequence(Qt::Key_End),
-              [this] { stepRecord(experiment_.NumRecords() - chosenRecord_); });
+              [this] { stepRecord(experiment_.NumRecords() - selected()); });
 }
 
 void MainWindow::connectViews() {
@@ -158,14 +162,13 @@ void MainWindow::connectViews() {
     connect(display_, &DisplayController::repaintRequested, this,
             &MainWindow::redrawAfterInterruption);
     connect(display_, &DisplayController::cursorMoved, this,
-            [this] { experiment_.setLoopState(LoopState::lsShowCursor); });
+            [this] { experiment_.RequestReadout(); });
     connect(display_, &DisplayController::zoomRequested, viewCommands_, &ViewCommands::zoomIn);
     connect(viewCommands_, &ViewCommands::lookChanged, this, &MainWindow::layoutControls);
     connect(drugIonCommands_, &DrugIonCommands::preparationChanged, this,
             &MainWindow::redrawAfterInterruption);
     connect(fileCommands_, &FileCommands::experimentReplaced, this,
             &MainWindow::experimentReplaced);
-    connect(fileCommands_, &FileCommands::experimentSaved, this, &MainWindow::renderViews);
     connect(fileCommands_, &FileCommands::workFileLost, this, &MainWindow::workFileLost);
     connect(loopTimer_, &QTimer::timeout, this, &MainWindow::tick);
 }
@@ -243,7 +246,7 @@ void MainWindow::startExperiment() {
     startedUp_ = true;
     experiment_.TakeNormalModel();
     experiment_.setCursorMode(CursorMode::cmNone);
-    experiment_.setLoopState(LoopState::lsShowRecord);
+    (void)experiment_.RequestRecordShown(AbandonReason::Repaint);
     experiment_.ZoomOut();
     experimentReplaced();
 }
@@ -275,13 +278,13 @@ void MainWindow::offerLeftOverWorkFiles(const std::filesystem::path& directory) 
 }
 
 void MainWindow::requestSweep() {
-    experiment_.setLoopState(LoopState::lsStartSweep);
-    records_->setSweepEnabled(false);
+    if (experiment_.RequestSweep())
+        records_->setSweepEnabled(false);
 }
 
 // F5 does what the button does, when the button can be pressed.
 void MainWindow::sweepKey() {
-    if (records_->sweepEnabled() && !SweepRunning(experiment_.loopState()))
+    if (records_->sweepEnabled())
         requestSweep();
 }
 
@@ -293,24 +296,25 @@ void MainWindow::redrawAfterInterruption() {
 
 void MainWindow::experimentReplaced() {
     status_->clearReadout();
-    chosenRecord_ = 1;
-    analysisCommands_->recordsChanged();
+    (void)experiment_.SelectRecord(1, AbandonReason::Dialog);
     renderViews();
 }
 
-void MainWindow::chooseRecord(int32_t record) {
-    chosenRecord_ = ClampInt(record, 1, experiment_.NumRecords());
-    experiment_.setLoopState(LoopState::lsShowRecord);
+int32_t MainWindow::selected() const {
+    return std::max(experiment_.WorkHeader().CurrentRecord, 1);
 }
 
-// A running sweep is not broken off by a key meant for the records.
+void MainWindow::chooseRecord(int32_t record) {
+    (void)experiment_.SelectRecord(record, AbandonReason::RecordChoice);
+}
+
 void MainWindow::stepRecord(int32_t delta) {
     const int32_t records = experiment_.NumRecords();
-    if (records < 1 || SweepRunning(experiment_.loopState()))
+    if (records < 1 || !experiment_.AbandonSweep(AbandonReason::RecordKey))
         return;
-    const int32_t wanted = std::clamp(chosenRecord_ + delta, 1, records);
-    if (wanted != chosenRecord_)
-        chooseRecord(wanted);
+    const int32_t wanted = std::clamp(selected() + delta, 1, records);
+    if (wanted != selected())
+        (void)experiment_.SelectRecord(wanted, AbandonReason::RecordKey);
 }
 
 void MainWindow::commentEdited() {
@@ -332,7 +336,7 @@ void MainWindow::tick() {
     if (ticking_)
         return;
     if (display_->takeDoubleClickDuringDrag())
-        experiment_.setLoopState(LoopState::lsShowRecord);
+        (void)experiment_.RequestRecordShown(AbandonReason::MouseDrag);
     ticking_ = true;
     switch (experiment_.loopState()) {
     case LoopState::lsStartSweep:
@@ -372,9 +376,7 @@ void MainWindow::commitRecord() {
     const FileResult committed = experiment_.CommitRecord(records_->label());
     if (committed.failure == FileFailure::RecordNotWritten)
         return;
-    chosenRecord_ = experiment_.NumRecords();
-    records_->showRecorded(chosenRecord_);
-    analysisCommands_->recordsChanged();
+    records_->showRecorded(experiment_.NumRecords());
 }
 
 void MainWindow::showSelectedRecord() {
@@ -384,16 +386,15 @@ void MainWindow::showSelectedRecord() {
         display_->drawFrame();
         records_->showNoRecords();
         display_->updateDescription();
-        experiment_.setLoopState(LoopState::lsIdle);
+        experiment_.StepDone(LoopState::lsShowRecord);
         return;
     }
-    chosenRecord_ = std::clamp(chosenRecord_, 1, records);
-    experiment_.SelectRecord(chosenRecord_, records_->autoErase());
+    experiment_.SelectRecord(std::min(selected(), records), records_->autoErase());
     display_->drawFrame();
     display_->showRecords();
     records_->showLabel(LabelWithoutPadding(experiment_.AnalysisBlock().Ident));
     records_->showSelected(experiment_.WorkHeader().CurrentRecord, records);
-    experiment_.setLoopState(LoopState::lsShowCursor);
+    experiment_.StepDone(LoopState::lsShowRecord);
     display_->releaseMouse();
 }
 
@@ -406,28 +407,41 @@ void MainWindow::showCursorReadout() {
             FormatText("Vm= %5.2f mV", {1.0L * readout.values[static_cast<size_t>(i)]}));
     status_->showReadout(lines.join('\n'));
     display_->updateDescription();
-    experiment_.setLoopState(LoopState::lsIdle);
+    experiment_.StepDone(LoopState::lsShowCursor);
 }
 
 void MainWindow::idleWork() {
     if (experiment_.WriteChangedHeader().failure == FileFailure::WorkFileNotCreated)
         workFileLost();
-    viewCommands_->refreshLog();
 }
 
 void MainWindow::renderViews() {
-    const QString caption =
-        CaptionBase + QFile::decodeName(QByteArray::fromStdString(experiment_.ExperimentFile()));
-    if (windowTitle() != caption)
+    const Revisions now = experiment_.revisions();
+    auto changed = [&](uint64_t Revisions::*facet) {
+        return !rendered_ || now.*facet != (*rendered_).*facet;
+    };
+    if (changed(&Revisions::file)) {
+        const QString caption =
+            CaptionBase +
+            QFile::decodeName(QByteArray::fromStdString(experiment_.ExperimentFile()));
         setWindowTitle(caption);
-    QStringList status;
-    for (const std::string& line : experiment_.StatusLines())
-        status << QString::fromStdString(line);
-    status_->showStatus(status.join('\n'));
-    const TFileHeader& header = experiment_.WorkHeader();
-    status_->showComment(QString::fromLatin1(header.IdentLine),
-                         IdentLineRoom(header, experiment_.Channels()));
-    records_->showPosition(chosenRecord_, experiment_.NumRecords());
+        const TFileHeader& header = experiment_.WorkHeader();
+        status_->showComment(QString::fromLatin1(header.IdentLine),
+                             IdentLineRoom(header, experiment_.Channels()));
+    }
+    if (changed(&Revisions::preparation)) {
+        QStringList status;
+        for (const std::string& line : experiment_.StatusLines())
+            status << QString::fromStdString(line);
+        status_->showStatus(status.join('\n'));
+    }
+    if (changed(&Revisions::records) || changed(&Revisions::selection))
+        records_->showPosition(selected(), experiment_.NumRecords());
+    if (changed(&Revisions::records))
+        analysisCommands_->recordsChanged();
+    if (changed(&Revisions::log))
+        viewCommands_->refreshLog();
+    rendered_ = now;
 }
 
 } // namespace tav::gui

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 class QTimer;
 
@@ -81,6 +82,8 @@ private:
     // a drag ends and a running sweep is broken off.
     void redrawAfterInterruption();
     void experimentReplaced();
+    // The selected record, 1 before the first record.
+    [[nodiscard]] int32_t selected() const;
     void chooseRecord(int32_t record);
     void stepRecord(int32_t delta);
     void sweepKey();
@@ -92,8 +95,10 @@ private:
     void showSelectedRecord();
     void showCursorReadout();
     void idleWork();
-    // The caption, the drug and ion memo, the Comments box and the scroll bar as the experiment
-    // now holds them.
+    // Every view whose facet of the experiment changed since it was last rendered, as the
+    // experiment now holds it: the caption and the Comments box (file), the drug and ion memo
+    // (preparation), the scroll bar (records, selection), the analysis window (records) and the
+    // log window (log).
     void renderViews();
 
     Experiment experiment_;
@@ -108,8 +113,8 @@ private:
     DrugIonCommands* drugIonCommands_ = nullptr;
     AnalysisCommands* analysisCommands_ = nullptr;
     HelpCommands* helpCommands_ = nullptr;
-    QTimer* loopTimer_ = nullptr; // every 20 ms: tick
-    int32_t chosenRecord_ = 1;    // the record asked for, shown at the next lsShowRecord
+    QTimer* loopTimer_ = nullptr;       // every 20 ms: tick
+    std::optional<Revisions> rendered_; // what the views show; none before the first rendering
     bool startedUp_ = false;
     bool ticking_ = false; // a tick is running (a message box inside it runs the event loop)
     bool placed_ = false;  // sized and centred at the first show

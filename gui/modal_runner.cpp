@@ -2,10 +2,13 @@
 
 namespace tav::gui {
 
-ModalRunner::ModalRunner(QWidget* window, Prompts prompts, std::function<void()> afterModal)
-    : window_(window), prompts_(std::move(prompts)), afterModal_(std::move(afterModal)) {}
+ModalRunner::ModalRunner(QWidget* window, Prompts prompts, std::function<void()> beforeModal,
+                         std::function<void()> afterModal)
+    : window_(window), prompts_(std::move(prompts)), beforeModal_(std::move(beforeModal)),
+      afterModal_(std::move(afterModal)) {}
 
 int ModalRunner::run(const std::function<int()>& show) {
+    beforeModal_();
     const int result = show();
     afterModal_();
     return result;

@@ -2,7 +2,8 @@
 
 // Every question, message box and modal dialog of the main window goes through here: the
 // prompts answer (a person, or a test's script), and whatever the answer, the window is told
-// that a modal session has ended (the display is drawn again and a running sweep ends).
+// that a modal session begins (a running sweep gives way) and has ended (the display is drawn
+// again).
 
 #include "prompts.h"
 
@@ -16,7 +17,8 @@ namespace tav::gui {
 
 class ModalRunner {
 public:
-    ModalRunner(QWidget* window, Prompts prompts, std::function<void()> afterModal);
+    ModalRunner(QWidget* window, Prompts prompts, std::function<void()> beforeModal,
+                std::function<void()> afterModal);
 
     // Runs `show` (a modal dialog or message box) and returns its result.
     int run(const std::function<int()>& show);
@@ -35,6 +37,7 @@ public:
 private:
     QWidget* window_;
     Prompts prompts_;
+    std::function<void()> beforeModal_;
     std::function<void()> afterModal_;
 };
 

@@ -59,7 +59,7 @@ void ViewCommands::showLog() {
 
 void ViewCommands::refreshLog() {
     if (logViewer_ && logViewer_->isVisible() &&
-        logViewer_->shownRevision() != experiment_.LogRevision())
+        logViewer_->shownRevision() != experiment_.revisions().log)
         logViewer_->ShowLog(experiment_);
 }
 

@@ -30,7 +30,7 @@ public:
     // Opens the magnification dialog, which zooms in or leaves the display as it was.
     void zoomIn();
     void zoomOut();
-    // Brings the log window up to date when it is open and the log has grown.
+    // Brings the log window up to date when it is open and the log has changed.
     void refreshLog();
     dialogs::ZoomDialog* zoomDialog();
 

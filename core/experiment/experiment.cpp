@@ -106,7 +106,7 @@ std::string Experiment::Now() const {
 }
 
 void Experiment::AddLogEntry(std::string clock, int32_t record, LogKind kind, std::string text) {
-    ++logRevision_;
+    ++revisions_.log;
     log_.Add({std::move(clock), record, kind, std::move(text)});
 }
 
@@ -115,7 +115,7 @@ void Experiment::LogChange(std::string text) {
 }
 
 void Experiment::StartLog(std::string text, ExperimentLog earlier) {
-    ++logRevision_;
+    ++revisions_.log;
     log_ = std::move(earlier);
     refusedLog_.clear();
     refusedLogReason_.clear();
@@ -174,6 +174,8 @@ Experiment::~Experiment() {
 
 FileResult Experiment::NewExperiment() {
     CloseWorkFile(header_, workFileName_ == WorkFileName::Kept);
+    ++revisions_.records;
+    ++revisions_.selection;
     bool created = false;
     try {
         created =
@@ -190,13 +192,34 @@ FileResult Experiment::NewExperiment() {
     ResetWorkHeader(header_);
     ResetChannels(channels_, header_);
     SetModelDefaults(model_);
+    ++revisions_.preparation;
     headerWriteFailing_ = false; // a new file: its first failure is told
     FileResult written = WriteHeader();
     header_.Unsaved = false;
     ClearDisplayList(displayList_);
     experimentFile_.clear();
+    ++revisions_.file; // no file, and the comment line back to its default
     StartLog("new experiment");
     return written;
+}
+
+void Experiment::TakeNormalModel() {
+    normalModel_ = model_;
+    ++revisions_.preparation;
+}
+
+void Experiment::setStimulus(StimulusSettings stimulus) {
+    if (stimulus == stimulus_)
+        return;
+    stimulus_ = std::move(stimulus);
+    ++revisions_.stimulus;
+}
+
+void Experiment::SetUnsaved(bool unsaved) {
+    if (header_.Unsaved == unsaved)
+        return;
+    header_.Unsaved = unsaved;
+    ++revisions_.file;
 }
 
 FileResult Experiment::WriteHeader() {
@@ -218,9 +241,63 @@ FileResult Experiment::Close() {
     return written;
 }
 
-void Experiment::RequestRedraw() {
+bool Experiment::RequestSweep() {
+    if (SweepRunning(loopState_))
+        return false;
+    loopState_ = LoopState::lsStartSweep;
+    return true;
+}
+
+bool Experiment::AbandonSweep(AbandonReason reason) {
+    if (!SweepRunning(loopState_))
+        return true;
+    if (!AbandonsSweep(reason))
+        return false;
+    // The unfinished trace is erased: the display shows the selected record again.
     displayList_.Redraw = true;
     loopState_ = LoopState::lsShowRecord;
+    return true;
+}
+
+void Experiment::RequestRedraw() {
+    (void)AbandonSweep(AbandonReason::Repaint);
+    displayList_.Redraw = true;
+    loopState_ = LoopState::lsShowRecord;
+}
+
+bool Experiment::SelectRecord(int32_t n, AbandonReason reason) {
+    if (!AbandonSweep(reason))
+        return false;
+    if (header_.NumRecords > 0) {
+        const int32_t wanted = std::clamp(n, 1, header_.NumRecords);
+        if (wanted != header_.CurrentRecord) {
+            header_.CurrentRecord = wanted;
+            ++revisions_.selection;
+        }
+    }
+    loopState_ = LoopState::lsShowRecord;
+    return true;
+}
+
+bool Experiment::RequestRecordShown(AbandonReason reason) {
+    if (!AbandonSweep(reason))
+        return false;
+    loopState_ = LoopState::lsShowRecord;
+    return true;
+}
+
+void Experiment::RequestReadout() {
+    if (loopState_ != LoopState::lsShowRecord)
+        loopState_ = LoopState::lsShowCursor;
+}
+
+void Experiment::StepDone(LoopState step) {
+    if (loopState_ != step)
+        return;
+    if (step == LoopState::lsShowRecord)
+        loopState_ = header_.NumRecords > 0 ? LoopState::lsShowCursor : LoopState::lsIdle;
+    else if (step == LoopState::lsShowCursor)
+        loopState_ = LoopState::lsIdle;
 }
 
 void Experiment::StartSweep() {
@@ -277,16 +354,20 @@ FileResult Experiment::CommitRecord(const std::string& identText) {
         Warn(sink_, SweepNotRecordedMessage(stored.error));
         return {FileFailure::RecordNotWritten, header_.FileName, stored.error};
     }
+    ++revisions_.records;
     LogStimulus();
     AddLogEntry(Now(), header_.NumRecords, LogKind::Record, std::string(RecordedText));
     FileResult written = WriteHeader();
     header_.CurrentRecord = header_.NumRecords;
-    header_.Unsaved = true;
+    ++revisions_.selection;
+    SetUnsaved(true);
     loopState_ = LoopState::lsShowRecord;
     return written;
 }
 
 void Experiment::SelectRecord(int32_t n, bool autoErase) {
+    if (n != header_.CurrentRecord)
+        ++revisions_.selection;
     header_.CurrentRecord = n;
     SelectForDisplay(displayList_, n, autoErase);
 }
@@ -352,10 +433,13 @@ FileResult Experiment::SetRecordIdent(const std::string& text) {
     block_.Ident = text.substr(0, 16);
     if (!WriteAnalysisBlock(header_, block_, header_.CurrentRecord))
         return {FileFailure::RecordNotWritten, header_.FileName};
+    ++revisions_.records;
     return {};
 }
 
 void Experiment::SetIdentLine(const std::string& text) {
+    if (text != header_.IdentLine)
+        ++revisions_.file;
     header_.IdentLine = text;
     header_.SaveHeader = true;
 }
@@ -413,12 +497,15 @@ void Experiment::ApplyDrug(Drug drug, std::string_view typed) {
     TDrug& target = model_.*row.field;
     const float before = target.Conc;
     target.Conc = TypedConcentration(typed, target.Conc);
-    if (target.Conc != before)
-        LogChange(LowerCase(row.dialogName) + " " + FormatGeneral(target.Conc, 4) + " M");
+    if (target.Conc == before)
+        return;
+    ++revisions_.preparation;
+    LogChange(LowerCase(row.dialogName) + " " + FormatGeneral(target.Conc, 4) + " M");
 }
 
 void Experiment::RemoveAllDrugs() {
     tav::RemoveAllDrugs(model_);
+    ++revisions_.preparation;
     LogChange("all drugs washed out");
 }
 
@@ -427,9 +514,10 @@ void Experiment::SetIons(const std::array<std::string, 5>& typedExternal) {
         TIonChannel& ion = model_.*row.field;
         const float before = ion.Cout;
         ion.Cout = TypedConcentration(typedExternal[IndexOf(row.code)], ion.Cout);
-        if (ion.Cout != before)
-            LogChange("external " + std::string(row.name) + " " + FormatGeneral(ion.Cout, 4) +
-                      " mM");
+        if (ion.Cout == before)
+            continue;
+        ++revisions_.preparation;
+        LogChange("external " + std::string(row.name) + " " + FormatGeneral(ion.Cout, 4) + " mM");
     }
 }
 
@@ -438,6 +526,7 @@ void Experiment::ResetIonsToNormal() {
         (model_.*row.field).Cin = (normalModel_.*row.field).Cin;
         (model_.*row.field).Cout = (normalModel_.*row.field).Cout;
     }
+    ++revisions_.preparation;
     LogChange("ions back to normal");
 }
 
@@ -445,8 +534,10 @@ void Experiment::SetTemperature(float celsius) {
     const float before = model_.Temperature;
     model_.Temperature = celsius;
     model_.RTOverF = ThermalVoltage(model_.Temperature);
-    if (model_.Temperature != before)
-        LogChange("temperature " + FormatGeneral(celsius, 4) + " \u00B0C");
+    if (model_.Temperature == before)
+        return;
+    ++revisions_.preparation;
+    LogChange("temperature " + FormatGeneral(celsius, 4) + " \u00B0C");
 }
 
 std::vector<std::string> Experiment::StatusLines() const {
@@ -458,8 +549,9 @@ FileResult Experiment::Save(const fs::path& path) {
     loopState_ = LoopState::lsShowRecord;
     if (!saved)
         return {FileFailure::NotSaved, path.string()};
-    header_.Unsaved = false;
+    SetUnsaved(false);
     experimentFile_ = path;
+    ++revisions_.file;
     const fs::path logPath = LogPathFor(path);
     if (const std::string why = WriteWholeFile(logPath, log_.Text()); !why.empty()) {
         Warn(sink_, " The experiment was saved, but its log " + logPath.string() +
@@ -480,6 +572,8 @@ FileResult Experiment::LoadInto(const fs::path& path, int32_t& records) {
         return {workFileMade ? FileFailure::NotLoaded : FileFailure::WorkFileNotCreated,
                 path.string()};
     records = loaded.records;
+    ++revisions_.records;
+    ++revisions_.selection;
     loopState_ = LoopState::lsShowRecord;
     ZoomOut();
     return {};
@@ -489,8 +583,9 @@ FileResult Experiment::Load(const fs::path& path) {
     int32_t records = 0;
     FileResult loaded = LoadInto(path, records);
     if (loaded.ok()) {
-        header_.Unsaved = false;
+        SetUnsaved(false);
         experimentFile_ = path;
+        ++revisions_.file;
         TakeLogBeside(path, records);
     }
     return loaded;
@@ -501,7 +596,7 @@ FileResult Experiment::Recover(const fs::path& path, int32_t records) {
     FileResult loaded = LoadInto(path, taken);
     if (!loaded.ok())
         return loaded;
-    header_.Unsaved = taken > 0;
+    SetUnsaved(taken > 0);
     StartLog("recovered " + std::to_string(taken) + " records from a left-over work file");
     FileResult written = WriteHeader();
     if (written.ok() && taken < records)

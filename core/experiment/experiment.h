@@ -4,11 +4,13 @@
 // block, the model and its normal copy, the random generator, the sample buffer, the display
 // list, the stimulus settings and the main loop's and cursors' state. It offers the procedure
 // as operations (new, sweep in slices, commit, select and read records, cursor readout, drugs
-// and ions, save, load); the window turns events into these operations and draws what they
-// leave, tavsim drives them from a command line, and tests drive them with no window at all.
+// and ions, save, load); the window turns events into intents and operations and renders what
+// revisions() says changed, tavsim drives them from a command line, and tests drive them with no
+// window at all. The experiment alone sets its loop state.
 //
 // Texts for the student go to the warning sink; every file operation also returns a FileResult.
 
+#include "abandon_reason.h"
 #include "display_list.h"
 #include "drug_table.h"
 #include "experiment_log.h"
@@ -19,6 +21,7 @@
 #include "model/deviates.h"
 #include "model/model_parameters.h"
 #include "model/stimulus.h"
+#include "revisions.h"
 
 #include <array>
 #include <cstdint>
@@ -84,16 +87,39 @@ public:
     // the loop state, the display ranges and the normal model alone.
     FileResult NewExperiment();
     // The normal model becomes the present one (once, at start-up, after NewExperiment).
-    void TakeNormalModel() { normalModel_ = model_; }
+    void TakeNormalModel();
     // Writes the header, closes and deletes the work file. Nothing more can be recorded.
     FileResult Close();
     [[nodiscard]] bool hasWorkFile() const { return header_.FileHandle != nullptr; }
 
-    // --- Main loop and cursors ---
+    // --- What changed ---
+    [[nodiscard]] const Revisions& revisions() const { return revisions_; }
+
+    // --- Main loop: intents from the window, the step its next tick performs ---
     [[nodiscard]] LoopState loopState() const { return loopState_; }
+    // Going: the window sends the intents below instead. Kept until every view has switched.
     void setLoopState(LoopState state) { loopState_ = state; }
-    // Erase and draw every listed record again at the next tick.
+    // A sweep starts at the next tick. False, and nothing changes, while a sweep runs.
+    bool RequestSweep();
+    // The one rule for breaking into a running sweep (AbandonsSweep): true when the event may go
+    // on, because no sweep runs or the sweep was abandoned; an abandoned sweep is not recorded,
+    // and the selected record is drawn anew at the next tick. False: the sweep runs on and the
+    // event is refused.
+    bool AbandonSweep(AbandonReason reason);
+    // Erase and draw every listed record again at the next tick; a running sweep is abandoned.
     void RequestRedraw();
+    // Record `n` (held within the records) becomes the selected one and is shown at the next
+    // tick, after AbandonSweep(reason). False when the rule refused it.
+    bool SelectRecord(int32_t n, AbandonReason reason);
+    // The selected record is shown again at the next tick (cursor lines redrawn, records not yet
+    // drawn added), after AbandonSweep(reason). False when the rule refused it.
+    bool RequestRecordShown(AbandonReason reason);
+    // The readout follows the cursors at the next tick, unless the records are to be shown first
+    // (which shows it too).
+    void RequestReadout();
+    // The step `step` is done: showing the records leads to the readout (to idling when there is
+    // none), the readout to idling. A step changed meanwhile by an intent is left as it is.
+    void StepDone(LoopState step);
     // Erase and draw every listed record again when the display next shows records.
     void MarkForRedraw() { displayList_.Redraw = true; }
     [[nodiscard]] CursorMode cursorMode() const { return cursorMode_; }
@@ -104,7 +130,7 @@ public:
     // --- Sweep ---
     [[nodiscard]] const StimulusSettings& stimulus() const { return stimulus_; }
     // The stimulus controls; the log records what a sweep used when it is committed.
-    void setStimulus(StimulusSettings stimulus) { stimulus_ = std::move(stimulus); }
+    void setStimulus(StimulusSettings stimulus);
     // Empties the buffer, sets the sweep's calibration and asks the model for a new sweep.
     void StartSweep();
     // Computes the next slice, then hands `plot` each sample that can now be plotted, in buffer
@@ -124,8 +150,8 @@ public:
     FileResult CommitSamples(std::span<const int16_t> samples, float dt, const std::string& ident);
 
     // --- Records ---
-    // Selects record `n` for display: with auto erase only it is listed, otherwise the former
-    // selected record becomes an overlay.
+    // Lists record `n` for display as the selected one: with auto erase only it is listed,
+    // otherwise the former selected record becomes an overlay.
     void SelectRecord(int32_t n, bool autoErase);
     // Reads every listed record still to be drawn, calling `draw` after each with the buffer and
     // channel 0's colour set, the selected one last; then keeps the readout cursor inside the
@@ -184,8 +210,6 @@ public:
 
     // --- The log ---
     [[nodiscard]] const ExperimentLog& Log() const { return log_; }
-    // Grows with every change to the log (and the refused log), so a view can tell it is stale.
-    [[nodiscard]] uint64_t LogRevision() const { return logRevision_; }
     // The time of day for new log entries ("14:02:31"). By default the system's local time.
     void setClock(std::function<std::string()> clock) { clock_ = std::move(clock); }
     // A log found beside a loaded file that was not taken over, with the reason; both empty when
@@ -204,6 +228,7 @@ public:
     [[nodiscard]] TChannels& Channels() { return channels_; } // display geometry is set by views
     [[nodiscard]] const TChannels& Channels() const { return channels_; }
     [[nodiscard]] const TAnalysisBlock& AnalysisBlock() const { return block_; }
+    // For tools and tests that set up a preparation directly; such changes are not counted.
     [[nodiscard]] TModelParameters& Model() { return model_; }
     [[nodiscard]] const TModelParameters& Model() const { return model_; }
     [[nodiscard]] const TModelParameters& NormalModel() const { return normalModel_; }
@@ -217,6 +242,8 @@ public:
 private:
     // Load's copy into a fresh experiment: the records taken in, or a failure with nothing loaded.
     FileResult LoadInto(const std::filesystem::path& path, int32_t& records);
+    // Unsaved records or none; the file facet changes when it flips.
+    void SetUnsaved(bool unsaved);
     // Writes the work file's header block; a failure is told once until a write succeeds again.
     FileResult WriteHeader();
     // The clock's time for a log entry (empty without a clock).
@@ -248,7 +275,7 @@ private:
     CursorMode cursorMode_ = CursorMode::cmNone;
     int32_t dragChannel_ = 0;
     ExperimentLog log_;
-    uint64_t logRevision_ = 0;
+    Revisions revisions_;
     std::function<std::string()> clock_;
     std::string refusedLog_;
     std::string refusedLogReason_;

@@ -12,6 +12,8 @@ struct StimulusSettings {
     StimMode mode = StimMode::None;
     std::string amplitudeText = " 5 nA";
     std::string durationText = " 2 ms";
+
+    bool operator==(const StimulusSettings&) const = default;
 };
 
 } // namespace tav

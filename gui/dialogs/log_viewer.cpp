@@ -41,7 +41,7 @@ void LogViewer::ShowLog(const Experiment& experiment) {
     const int place = bar->value();
     meLog->setPlainText(QString::fromStdString(experiment.Log().Text()));
     bar->setValue(atEnd ? bar->maximum() : place);
-    shownRevision_ = experiment.LogRevision();
+    shownRevision_ = experiment.revisions().log;
 
     const bool refused = !experiment.RefusedLogReason().empty();
     lbRefused->setVisible(refused);

@@ -20,7 +20,7 @@ public:
     // Shows the experiment's log (and refused log) as they are now; the view keeps its place
     // unless it was at the end, where it follows new entries.
     void ShowLog(const Experiment& experiment);
-    // The experiment's LogRevision at the last ShowLog.
+    // The experiment's log revision at the last ShowLog.
     [[nodiscard]] uint64_t shownRevision() const { return shownRevision_; }
 
     QPlainTextEdit* meLog = nullptr;
