@@ -259,6 +259,9 @@ LoadResult LoadExperiment(const fs::path& path, TFileHeader& workHeader, TChanne
     if (startFresh && !startFresh())
         return result;
     result.loaded = true;
+    // The comment line comes back with the records, so the next save keeps it.
+    workHeader.IdentLine = header.IdentLine;
+    workHeader.SaveHeader = true;
 
     // The experiment keeps the file's channel calibration.
     for (int k = 0; k < header.NumChannels; ++k) {
