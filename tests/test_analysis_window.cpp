@@ -119,6 +119,17 @@ TEST(AnalysisWindow, ExportWritesTheTableAndEstimatesOrSaysWhyNot) {
     EXPECT_NE(text.str().find("\nrecord,epp_mV,failure,left_out,minis_mV\n1,"), std::string::npos);
     EXPECT_NE(text.str().find("\nestimate,m,se,formula\n"), std::string::npos);
 
+    // A second export is headed by what was analysed, not by the news of the first export.
+    const std::string heading = text.str().substr(0, text.str().find('\n'));
+    EXPECT_NE(heading.find("Records 1 to 2 analysed (as measured)."), std::string::npos) << heading;
+    const QString again = dir.filePath("again.csv");
+    h.script->files.push_back(again);
+    a.ExportClick();
+    std::ifstream second(again.toStdString());
+    std::string secondHeading;
+    std::getline(second, secondHeading);
+    EXPECT_EQ(secondHeading, heading);
+
     h.script->files.push_back(dir.path()); // a folder cannot be replaced
     a.ExportClick();
     ASSERT_EQ(h.script->warnings.size(), 1u);

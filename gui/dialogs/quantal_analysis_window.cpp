@@ -159,6 +159,7 @@ void QuantalAnalysisWindow::Analyse() {
 }
 
 void QuantalAnalysisWindow::showAnalysis(const QString& status) {
+    analysed_ = status;
     lbStatus->setText(status);
     meEstimates->setPlainText(QString::fromStdString(EstimatesText(analysis_)));
     fillTable();
@@ -191,7 +192,7 @@ void QuantalAnalysisWindow::ExportClick() {
         return;
     const std::string title =
         (source_.name ? source_.name() : QString("experiment")).toStdString() + ", " +
-        lbStatus->text().toStdString();
+        analysed_.toStdString();
     const std::string problem = WriteWholeFile(path.toStdString(), AnalysisCsv(analysis_, title));
     if (problem.empty())
         lbStatus->setText("The analysis was saved as " + QDir::toNativeSeparators(path) + ".");
@@ -234,8 +235,8 @@ bool QuantalAnalysisWindow::DrawPage(QPrinter& printer) {
     const QRect page = painter.viewport();
     const int gap = page.height() / 40;
     painter.setFont(QFont("DejaVu Sans Mono", 8));
-    const QString text = (source_.name ? source_.name() : QString()) + "\n" + lbStatus->text() +
-                         "\n\n" + meEstimates->toPlainText();
+    const QString text = (source_.name ? source_.name() : QString()) + "\n" + analysed_ + "\n\n" +
+                         meEstimates->toPlainText();
     const QRect textBox(page.left(), page.top(), page.width(), page.height() / 4);
     painter.drawText(textBox, Qt::TextWordWrap, text);
     const int chartHeight = (page.height() - textBox.height() - 2 * gap) / 2;

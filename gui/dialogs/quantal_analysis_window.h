@@ -73,6 +73,9 @@ private:
     Source source_;
     Prompts& prompts_;
     QuantalAnalysis analysis_;
+    // What the last analysis measured ("Records 1 to 6 analysed (as measured)."): the heading of
+    // the exported table and the printed page, whatever the status line says since.
+    QString analysed_;
 };
 
 } // namespace tav::gui::dialogs
