@@ -140,10 +140,10 @@ void BM_LoadExperiment(benchmark::State& state) {
     Experiment target;
     const auto start = Clock::now();
     for (auto _ : state) {
-        const tav::LoadResult r =
+        const tav::FileResultOf<int32_t> r =
             tav::LoadExperiment(s.saved, target.header, target.channels, target.block,
                                 target.samples, {}, [&] { return target.StartFresh(s.dir); });
-        if (r.records != Records)
+        if (!r || *r != Records)
             state.SkipWithError("load failed");
     }
     ReportRatio(state, Clock::now() - start);

@@ -38,7 +38,7 @@ std::unique_ptr<MainWindow> MakeWindow() {
 }
 
 void RunUntilIdle(MainWindow& w) {
-    for (int i = 0; i < 500 && w.experiment().loopState() != tav::LoopState::lsIdle; ++i)
+    for (int i = 0; i < 500 && w.experiment().loopState() != tav::LoopState::Idle; ++i)
         w.Timer1Timer();
 }
 
@@ -48,7 +48,7 @@ void BM_LiveTick(benchmark::State& state) {
     RunUntilIdle(*window);
     window->rbNerveStim->setChecked(true);
     for (auto _ : state) {
-        if (window->experiment().loopState() != tav::LoopState::lsSweep) {
+        if (window->experiment().loopState() != tav::LoopState::Sweep) {
             state.PauseTiming();
             RunUntilIdle(*window);
             window->bRecordClick();
@@ -91,7 +91,7 @@ BENCHMARK(BM_Redraw200Records)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void BM_StartUpToFirstPaint(benchmark::State& state) {
     for (auto _ : state) {
         auto window = MakeWindow();
-        window->Timer1Timer(); // the first lsShowRecord tick paints the display
+        window->Timer1Timer(); // the first LoopState::ShowRecord tick paints the display
         QApplication::processEvents();
         benchmark::DoNotOptimize(window->pbDisplay->image().constBits());
         state.PauseTiming();

@@ -18,16 +18,16 @@ namespace {
 const StoredRecords& LowCalciumRecords() {
     static const StoredRecords records = [] {
         Experiment experiment({}, {}, WorkFileName::Removed);
-        if (!experiment.NewExperiment().ok())
+        if (!experiment.NewExperiment().has_value())
             std::abort();
         experiment.Model().Ca.Cout = 0.5f;
         experiment.Model().Mg.Cout = 3.0f;
         experiment.setStimulus({StimMode::Nerve, " 5 nA", " 2 ms"});
         for (int i = 0; i < 2000; ++i) {
             experiment.StartSweep();
-            while (experiment.loopState() == LoopState::lsSweep)
+            while (experiment.loopState() == LoopState::Sweep)
                 experiment.RunSlice({});
-            if (!experiment.CommitRecord(" ").ok())
+            if (!experiment.CommitRecord(" ").has_value())
                 std::abort();
         }
         return ReadStoredRecords(experiment.WorkHeader(), experiment.Channels(), {1, 2000}).records;

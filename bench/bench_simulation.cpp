@@ -177,7 +177,7 @@ void BM_ExpFloorOverlapped(benchmark::State& state) {
 BENCHMARK(BM_ExpFloorOverlapped)->Arg(NormalNerve)->Arg(FiftyQuanta);
 
 // The 1050 steps of a sweep, in slices as the window runs them, without the set-up, through
-// `Slice`: the program's step, or the plain transcription that the tests hold it to (what the
+// `Slice`: the program's step, or the plain, unoptimised step that the tests hold it to (what the
 // program's step has gained, measured under the same conditions).
 template <auto Slice> void RunSlices(benchmark::State& state) {
     const SweepStart start(state.range(0));

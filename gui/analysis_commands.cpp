@@ -19,9 +19,8 @@ void AnalysisCommands::addTo(QMenu& menu) {
 QuantalAnalysisWindow* AnalysisCommands::analysisWindow() {
     if (analysisWindow_ == nullptr) {
         QuantalAnalysisWindow::Source source;
-        source.recordCount = [this] { return experiment_.NumRecords(); };
-        source.read = [this](RecordRange range) {
-            return ReadStoredRecords(experiment_.WorkHeader(), experiment_.Channels(), range);
+        source.analyse = [this](const AnalysisRequest& request) {
+            return RunAnalysis(request, experiment_.WorkHeader(), experiment_.Channels());
         };
         source.name = [this] { return window_->windowTitle(); };
         source.changes = [this] { return experiment_.Log().Changes(); };

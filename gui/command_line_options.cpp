@@ -1,5 +1,7 @@
 #include "command_line_options.h"
 
+#include "version.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
@@ -30,7 +32,7 @@ CommandLineOptions ReadCommandLine(int argc, char* argv[]) {
     int count = argc;
     QCoreApplication app(count, argv);
     QCoreApplication::setApplicationName("TAV");
-    QCoreApplication::setApplicationVersion(TAV_VERSION);
+    QCoreApplication::setApplicationVersion(ProgramVersion);
     QCommandLineParser parser;
     Configure(parser);
     if (!parser.parse(QCoreApplication::arguments())) {

@@ -189,7 +189,8 @@ void DisplayController::drawRecord() {
     c.setPenWidth(look_.traceWidth());
     for (int32_t i = 0; i < n; ++i)
         DrawTrace(c, MappingOf(chs[static_cast<size_t>(i)]), experiment_.SampleBuffer(),
-                  experiment_.WorkHeader().NumSamples, n, n - 1 - i);
+                  experiment_.WorkHeader().NumSamples, n,
+                  static_cast<int32_t>(SamplePosition(experiment_.WorkHeader(), chs, i, 0)));
 }
 
 // The readout and zero-time cursors and every channel's zero level, in XOR.

@@ -43,7 +43,7 @@ bool FileCommands::mayLoseUnsaved() {
 
 void FileCommands::check(const FileResult& result) {
     // Other failures have been shown by the warning sink; the program carries on.
-    if (result.failure == FileFailure::WorkFileNotCreated)
+    if (FailedWith(result, FileFailure::WorkFileNotCreated))
         emit workFileLost();
 }
 
@@ -51,7 +51,7 @@ void FileCommands::newExperiment() {
     if (!mayLoseUnsaved())
         return;
     const FileResult made = experiment_.NewExperiment();
-    if (made.failure == FileFailure::WorkFileNotCreated) {
+    if (FailedWith(made, FileFailure::WorkFileNotCreated)) {
         emit workFileLost();
         return;
     }
@@ -71,7 +71,7 @@ void FileCommands::loadExperiment() {
 void FileCommands::loadExperimentFile(const QString& path) {
     // A file that cannot be loaded is refused before anything changes.
     const FileResult loaded = experiment_.Load(QFile::encodeName(path).toStdString());
-    if (!loaded.ok()) {
+    if (!loaded) {
         check(loaded);
         return;
     }

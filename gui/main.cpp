@@ -4,6 +4,7 @@
 #include "command_line_options.h"
 #include "main_window.h"
 #include "termination_signals.h"
+#include "version.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -49,7 +50,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName("TAV");
     QApplication::setApplicationName("TAV");
-    QApplication::setApplicationVersion(TAV_VERSION);
+    QApplication::setApplicationVersion(tav::ProgramVersion);
     tav::gui::MainWindow window;
     if (!window.startedUp())
         return 1;

@@ -13,6 +13,7 @@
 #include "status_panel.h"
 #include "stimulus_panel.h"
 #include "text_numbers.h"
+#include "version.h"
 #include "view_commands.h"
 
 #include <QAction>
@@ -148,12 +149,12 @@ void MainWindow::connectViews() {
     connect(records_, &RecordBar::sweepRequested, this, &MainWindow::requestSweep);
     connect(records_, &RecordBar::recordChosen, this, &MainWindow::chooseRecord);
     connect(records_, &RecordBar::autoEraseChanged, this, [this] {
-        experiment_.MarkForRedraw(); // nothing is drawn before the next lsShowRecord
+        experiment_.MarkForRedraw(); // nothing is drawn before the next LoopState::ShowRecord
     });
     connect(records_, &RecordBar::labelEntered, this, [this] {
         // With no record selected there is nothing to rewrite, and nothing to tell.
         const FileResult written = experiment_.SetRecordIdent(records_->label());
-        if (written.failure == FileFailure::WorkFileNotCreated)
+        if (FailedWith(written, FileFailure::WorkFileNotCreated))
             workFileLost();
     });
     connect(status_, &StatusPanel::commentEdited, this, &MainWindow::commentEdited);
@@ -239,7 +240,7 @@ bool MainWindow::restoreGeometry() {
 
 void MainWindow::startExperiment() {
     experiment_.setStimulus(stimulus_->settings());
-    if (experiment_.NewExperiment().failure == FileFailure::WorkFileNotCreated) {
+    if (FailedWith(experiment_.NewExperiment(), FileFailure::WorkFileNotCreated)) {
         workFileLost();
         return;
     }
@@ -339,19 +340,19 @@ void MainWindow::tick() {
         (void)experiment_.RequestRecordShown(AbandonReason::MouseDrag);
     ticking_ = true;
     switch (experiment_.loopState()) {
-    case LoopState::lsStartSweep:
+    case LoopState::StartSweep:
         startSweep();
         break;
-    case LoopState::lsSweep:
+    case LoopState::Sweep:
         experiment_.RunSlice([this](const SweepSample& sample) { display_->plotSample(sample); });
         break;
-    case LoopState::lsCommitRecord:
+    case LoopState::CommitRecord:
         commitRecord();
         break;
-    case LoopState::lsShowRecord:
+    case LoopState::ShowRecord:
         showSelectedRecord();
         break;
-    case LoopState::lsShowCursor:
+    case LoopState::ShowCursor:
         showCursorReadout();
         break;
     default:
@@ -374,7 +375,7 @@ void MainWindow::startSweep() {
 void MainWindow::commitRecord() {
     // A sweep the work file cannot take is not counted; the student has been told why.
     const FileResult committed = experiment_.CommitRecord(records_->label());
-    if (committed.failure == FileFailure::RecordNotWritten)
+    if (FailedWith(committed, FileFailure::RecordNotWritten))
         return;
     records_->showRecorded(experiment_.NumRecords());
 }
@@ -386,7 +387,7 @@ void MainWindow::showSelectedRecord() {
         display_->drawFrame();
         records_->showNoRecords();
         display_->updateDescription();
-        experiment_.StepDone(LoopState::lsShowRecord);
+        experiment_.StepDone(LoopState::ShowRecord);
         return;
     }
     experiment_.SelectRecord(std::min(selected(), records), records_->autoErase());
@@ -394,7 +395,7 @@ void MainWindow::showSelectedRecord() {
     display_->showRecords();
     records_->showLabel(LabelWithoutPadding(experiment_.AnalysisBlock().Ident));
     records_->showSelected(experiment_.WorkHeader().CurrentRecord, records);
-    experiment_.StepDone(LoopState::lsShowRecord);
+    experiment_.StepDone(LoopState::ShowRecord);
     display_->releaseMouse();
 }
 
@@ -407,12 +408,16 @@ void MainWindow::showCursorReadout() {
             FormatText("Vm= %5.2f mV", {1.0L * readout.values[static_cast<size_t>(i)]}));
     status_->showReadout(lines.join('\n'));
     display_->updateDescription();
-    experiment_.StepDone(LoopState::lsShowCursor);
+    experiment_.StepDone(LoopState::ShowCursor);
 }
 
 void MainWindow::idleWork() {
-    if (experiment_.WriteChangedHeader().failure == FileFailure::WorkFileNotCreated)
+    if (FailedWith(experiment_.WriteChangedHeader(), FileFailure::WorkFileNotCreated))
         workFileLost();
+}
+
+QString MainWindow::CaptionBase() {
+    return QStringLiteral("The Virtual TAV V") + ProgramVersion + QStringLiteral("a/32 : ");
 }
 
 void MainWindow::renderViews() {
@@ -422,7 +427,7 @@ void MainWindow::renderViews() {
     };
     if (changed(&Revisions::file)) {
         const QString caption =
-            CaptionBase +
+            CaptionBase() +
             QFile::decodeName(QByteArray::fromStdString(experiment_.ExperimentFile()));
         setWindowTitle(caption);
         const TFileHeader& header = experiment_.WorkHeader();

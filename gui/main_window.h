@@ -42,8 +42,8 @@ public:
     MainWindow() : MainWindow(Options{}) {}
     ~MainWindow() override;
 
-    // The caption before the experiment file's name.
-    static constexpr const char* CaptionBase = "The Virtual TAV V2.1a/32 : ";
+    // The caption before the experiment file's name ("The Virtual TAV V2.1a/32 : ").
+    [[nodiscard]] static QString CaptionBase();
 
     // False when start-up could not make its work file; the window then must not be shown.
     [[nodiscard]] bool startedUp() const { return startedUp_; }

@@ -5,8 +5,8 @@
 #include "dialogs/print_page.h"
 #include "display_controller.h"
 #include "display_image.h"
+#include "experiment/output_files.h"
 #include "experiment/records_csv.h"
-#include "files/whole_file.h"
 #include "modal_runner.h"
 #include "print_output.h"
 #include "status_panel.h"
@@ -249,7 +249,8 @@ void PrintExportCommands::printSetup() {
 
 void PrintExportCommands::writeExport(const QString& target, std::string_view bytes,
                                       const QString& what) {
-    const std::string why = WriteWholeFile(QFile::encodeName(target).toStdString(), bytes);
+    const FileResult written = WriteOutputFile(QFile::encodeName(target).toStdString(), bytes);
+    const std::string why = written ? std::string() : written.error().reason;
     if (!why.empty())
         modal_.warn(NotExported(what, target, why) +
                     "Any earlier file of that name is unchanged. ");
@@ -263,13 +264,13 @@ void PrintExportCommands::exportRecords() {
                                              QStringLiteral("csv"), true);
     if (chosen.isEmpty())
         return;
-    const CsvText csv =
+    const FileResultOf<std::string> csv =
         RecordsAsCsv(experiment_, *records, ExperimentName(experiment_).toStdString());
-    if (!csv.problem.empty()) {
-        modal_.warn(NotExported(QStringLiteral("Records"), chosen, csv.problem));
+    if (!csv) {
+        modal_.warn(NotExported(QStringLiteral("Records"), chosen, csv.error().reason));
         return;
     }
-    writeExport(chosen, csv.text, QStringLiteral("Records"));
+    writeExport(chosen, *csv, QStringLiteral("Records"));
 }
 
 void PrintExportCommands::exportImage() {

@@ -1,6 +1,6 @@
 #include "print_output.h"
 
-#include "files/replacement_file.h"
+#include "experiment/output_files.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -9,12 +9,6 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QStandardPaths>
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tav::gui {
 
@@ -80,41 +74,26 @@ QString ReserveNameBeside(const QString& taken) {
 
 PdfFileWrite BeginPdfFile(const QString& target) {
     PdfFileWrite write;
-    ReplacementPlan plan = PlanReplacement(QFile::encodeName(target).toStdString());
-    write.target = QFile::decodeName(plan.target.c_str());
-    if (!plan.problem.empty()) {
-        write.problem = NativeText(plan.problem);
+    const FileResultOf<PendingOutputFile> pending =
+        BeginOutputFile(QFile::encodeName(target).toStdString());
+    if (!pending) {
+        write.target = QFile::decodeName(pending.error().path.c_str());
+        write.problem = NativeText(pending.error().reason);
         return write;
     }
-    const int fd = CreateHiddenFile(plan);
-    if (fd < 0) {
-        write.problem = NativeText(std::string("no file can be made in its folder (") +
-                                   std::strerror(errno) + ")");
-        return write;
-    }
-    ::close(fd);
-    write.temp = QFile::decodeName(plan.pattern.c_str());
+    write.target = QFile::decodeName(pending->target.c_str());
+    write.temp = QFile::decodeName(pending->temp.c_str());
     return write;
 }
 
 QString FinishPdfFile(const PdfFileWrite& write) {
-    std::string why;
     if (!EndsAsPdf(write.temp)) {
-        why = "the file was not written completely (is the disk full?)";
-    } else {
-        const int fd = ::open(QFile::encodeName(write.temp).constData(), O_RDONLY | O_CLOEXEC);
-        why = fd < 0 ? std::string(std::strerror(errno)) : SyncFile(fd);
-        if (fd >= 0)
-            ::close(fd);
-    }
-    if (why.empty())
-        why = RenameOver(QFile::encodeName(write.temp).toStdString(),
-                         QFile::encodeName(write.target).toStdString());
-    if (!why.empty()) {
         AbandonPdfFile(write);
-        return NativeText(why);
+        return NativeText("the file was not written completely (is the disk full?)");
     }
-    return NativeText(SyncFolder(QFile::encodeName(write.target).toStdString()));
+    const FileResult finished = FinishOutputFile({QFile::encodeName(write.target).toStdString(),
+                                                  QFile::encodeName(write.temp).toStdString()});
+    return finished ? QString() : NativeText(finished.error().reason);
 }
 
 void AbandonPdfFile(const PdfFileWrite& write) {

@@ -1,6 +1,5 @@
 #include "work_file_recovery.h"
 
-#include "files/left_over_work_files.h"
 #include "modal_runner.h"
 
 #include <QDateTime>
@@ -30,13 +29,13 @@ QString RecoveryQuestion(const LeftOverWorkFile& file) {
 bool OpenLeftOver(Experiment& experiment, LeftOverWorkFile& file,
                   const std::function<void(const FileResult&)>& failed) {
     const FileResult taken = experiment.Recover(file.path(), file.records());
-    if (taken.failure == FileFailure::NotLoaded ||
-        taken.failure == FileFailure::WorkFileNotCreated) {
+    if (FailedWith(taken, FileFailure::NotLoaded) ||
+        FailedWith(taken, FileFailure::WorkFileNotCreated)) {
         failed(taken);
         return false;
     }
     // The records are safe in the new work file only once its header counts them.
-    if (taken.ok())
+    if (taken)
         file.remove();
     return true;
 }
@@ -52,7 +51,7 @@ bool ConfirmDelete(ModalRunner& modal, const LeftOverWorkFile& file) {
 bool OfferLeftOverWorkFiles(Experiment& experiment, ModalRunner& modal,
                             const std::filesystem::path& directory,
                             const std::function<void(const FileResult&)>& failed) {
-    std::vector<LeftOverWorkFile> files = FindLeftOverWorkFiles(directory);
+    std::vector<LeftOverWorkFile> files = Experiment::LeftOverWorkFiles(directory);
     bool opened = false;
     for (LeftOverWorkFile& file : files) {
         if (!experiment.hasWorkFile())

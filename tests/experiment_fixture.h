@@ -18,7 +18,7 @@ class ExperimentFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(dir.path.empty());
-        ASSERT_TRUE(experiment.NewExperiment().ok());
+        ASSERT_TRUE(experiment.NewExperiment().has_value());
         experiment.TakeNormalModel();
     }
 
@@ -26,10 +26,10 @@ protected:
     std::vector<SweepSample> Sweep(const std::string& ident = " ") {
         std::vector<SweepSample> plotted;
         experiment.StartSweep();
-        for (int slice = 0; slice < 100 && experiment.loopState() == LoopState::lsSweep; ++slice)
+        for (int slice = 0; slice < 100 && experiment.loopState() == LoopState::Sweep; ++slice)
             experiment.RunSlice([&](const SweepSample& s) { plotted.push_back(s); });
-        EXPECT_EQ(experiment.loopState(), LoopState::lsCommitRecord);
-        EXPECT_TRUE(experiment.CommitRecord(ident).ok());
+        EXPECT_EQ(experiment.loopState(), LoopState::CommitRecord);
+        EXPECT_TRUE(experiment.CommitRecord(ident).has_value());
         return plotted;
     }
 

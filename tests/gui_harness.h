@@ -113,7 +113,7 @@ public:
     // Ticks until the main loop idles (at most `limit` ticks).
     int RunUntilIdle(int limit = 200) {
         int ticks = 0;
-        for (; ticks < limit && experiment().loopState() != LoopState::lsIdle; ++ticks)
+        for (; ticks < limit && experiment().loopState() != LoopState::Idle; ++ticks)
             window->tick();
         return ticks;
     }

@@ -107,12 +107,12 @@ TEST(Keyboard, SweepKeyAndReturnOnTheButtonStartASweepOnlyWhenNoneRuns) {
     EXPECT_EQ((&h.action("Do Sweep"))->shortcut(), QKeySequence(Qt::Key_F5));
     EXPECT_EQ((&h.action("Do Sweep"))->shortcutContext(), Qt::WindowShortcut);
     (&h.action("Do Sweep"))->trigger();
-    EXPECT_EQ(h.experiment().loopState(), LoopState::lsStartSweep);
+    EXPECT_EQ(h.experiment().loopState(), LoopState::StartSweep);
     h.window->tick();
     h.window->tick();
-    ASSERT_EQ(h.experiment().loopState(), LoopState::lsSweep);
+    ASSERT_EQ(h.experiment().loopState(), LoopState::Sweep);
     (&h.action("Do Sweep"))->trigger(); // a second press while recording does not restart the sweep
-    EXPECT_EQ(h.experiment().loopState(), LoopState::lsSweep);
+    EXPECT_EQ(h.experiment().loopState(), LoopState::Sweep);
     h.RunUntilIdle();
     EXPECT_EQ(h.experiment().NumRecords(), 1);
 
@@ -160,7 +160,7 @@ TEST(Keyboard, DisplayKeysMoveCursorsAndZeroLevelsAndTheReadoutFollows) {
 
     PressKey(&h.display(), Qt::Key_Right);
     EXPECT_EQ(ch0.CursorIndex, index + 1);
-    EXPECT_EQ(h.experiment().loopState(), LoopState::lsShowCursor);
+    EXPECT_EQ(h.experiment().loopState(), LoopState::ShowCursor);
     PressKey(&h.display(), Qt::Key_Right, Qt::ShiftModifier);
     PressKey(&h.display(), Qt::Key_Left);
     EXPECT_EQ(ch0.CursorIndex, index + 10);

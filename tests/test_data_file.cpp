@@ -237,7 +237,7 @@ TEST(WriteFileHeader, OverlongIdentLineIsLeftOut) {
     EXPECT_EQ(reader.IdentLine, "kept");
 }
 
-TEST(WriteFileHeader, IdentLineRoomFitsWhateverTheSessionDoes) {
+TEST(WriteFileHeader, IdentLineRoomHoldsAtAnyRecordCountAndZeroLevel) {
     TempFile file;
     TFileHeader header = NewHeader(file);
     TChannels channels = NewChannels();

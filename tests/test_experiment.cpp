@@ -51,7 +51,7 @@ TEST_F(ExperimentTest, SweepIsCommittedWithoutAnyWindow) {
     EXPECT_EQ(h.NumRecords, 1);
     EXPECT_EQ(h.CurrentRecord, 1);
     EXPECT_TRUE(h.Unsaved);
-    EXPECT_EQ(experiment.loopState(), LoopState::lsShowRecord);
+    EXPECT_EQ(experiment.loopState(), LoopState::ShowRecord);
     EXPECT_EQ(fs::file_size(h.FileName), 512u + 2560u);
     EXPECT_TRUE(warnings.empty());
 
@@ -138,7 +138,7 @@ TEST_F(ExperimentTest, ChangingTheLoopStateEndsTheSweepUnrecorded) {
             experiment.RequestRedraw();
     });
     EXPECT_EQ(handed, 10);
-    EXPECT_EQ(experiment.loopState(), LoopState::lsShowRecord);
+    EXPECT_EQ(experiment.loopState(), LoopState::ShowRecord);
     EXPECT_EQ(experiment.NumRecords(), 0);
 }
 
@@ -190,7 +190,7 @@ TEST_F(ExperimentTest, SaveAndLoadRoundTrip) {
                                                 std::string(16, ' ')}));
 
     const fs::path file = dir.path / "three.tav";
-    ASSERT_TRUE(experiment.Save(file).ok());
+    ASSERT_TRUE(experiment.Save(file).has_value());
     EXPECT_FALSE(experiment.WorkHeader().Unsaved);
     EXPECT_EQ(fs::file_size(file), 512u + 3u * 2560u);
 
@@ -198,12 +198,12 @@ TEST_F(ExperimentTest, SaveAndLoadRoundTrip) {
     experiment.ApplyDrug(Drug::SUX, "1e-6");
     experiment.Channels()[0].xMax = 100;
     Sweep();
-    ASSERT_TRUE(experiment.Load(file).ok());
+    ASSERT_TRUE(experiment.Load(file).has_value());
     EXPECT_EQ(experiment.NumRecords(), 3);
     EXPECT_FALSE(experiment.WorkHeader().Unsaved);
     EXPECT_EQ(experiment.DrugConcentration(Drug::SUX), 0.0f);
     EXPECT_EQ(experiment.Channels()[0].xMax, 1023.0f);
-    EXPECT_EQ(experiment.loopState(), LoopState::lsShowRecord);
+    EXPECT_EQ(experiment.loopState(), LoopState::ShowRecord);
     for (int n = 1; n <= 3; ++n) {
         SCOPED_TRACE(n);
         Show(n);
@@ -213,7 +213,7 @@ TEST_F(ExperimentTest, SaveAndLoadRoundTrip) {
 
     // Saved again, the loaded experiment gives the same bytes.
     const fs::path again = dir.path / "again.tav";
-    ASSERT_TRUE(experiment.Save(again).ok());
+    ASSERT_TRUE(experiment.Save(again).has_value());
     EXPECT_EQ(ReadAll(again), ReadAll(file));
     EXPECT_TRUE(warnings.empty());
 }
@@ -228,8 +228,10 @@ TEST_F(ExperimentTest, FailedWritesComeBackTyped) {
         ASSERT_TRUE(limit.active());
         saved = experiment.Save(file);
     }
-    EXPECT_EQ(saved.failure, FileFailure::NotSaved);
-    EXPECT_EQ(saved.fileName, file.string());
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().cause, FileFailure::NotSaved);
+    EXPECT_EQ(saved.error().path, file);
+    EXPECT_FALSE(saved.error().replaced);
     EXPECT_TRUE(experiment.WorkHeader().Unsaved) << "the records are in no file yet";
     EXPECT_FALSE(fs::exists(file));
     EXPECT_FALSE(warnings.empty());
@@ -240,25 +242,26 @@ TEST_F(ExperimentTest, FailedWritesComeBackTyped) {
         const FileSizeLimit limit(512 + 2 * 2560 + 100); // room for two records only
         ASSERT_TRUE(limit.active());
         experiment.StartSweep();
-        while (experiment.loopState() == LoopState::lsSweep)
+        while (experiment.loopState() == LoopState::Sweep)
             experiment.RunSlice({});
         committed = experiment.CommitRecord(" ");
     }
-    EXPECT_EQ(committed.failure, FileFailure::RecordNotWritten);
-    EXPECT_EQ(committed.fileName, experiment.WorkHeader().FileName);
-    EXPECT_NE(committed.error, 0);
+    ASSERT_FALSE(committed);
+    EXPECT_EQ(committed.error().cause, FileFailure::RecordNotWritten);
+    EXPECT_EQ(committed.error().path, experiment.WorkHeader().FileName);
+    EXPECT_NE(committed.error().error, 0);
     EXPECT_EQ(experiment.NumRecords(), 2) << "a sweep the file cannot take is not counted";
-    EXPECT_EQ(experiment.loopState(), LoopState::lsShowRecord);
+    EXPECT_EQ(experiment.loopState(), LoopState::ShowRecord);
     EXPECT_EQ(warnings.size(), 1u);
 
     const FileResult loaded = experiment.Load(dir.path / "missing.tav");
-    EXPECT_EQ(loaded.failure, FileFailure::NotLoaded);
+    EXPECT_TRUE(FailedWith(loaded, FileFailure::NotLoaded));
 }
 
 TEST(ExperimentWorkFile, NoWorkFileInAMissingFolder) {
     Experiment experiment({}, "/nonexistent-folder-for-tav-tests/sub");
     const FileResult made = experiment.NewExperiment();
-    EXPECT_EQ(made.failure, FileFailure::WorkFileNotCreated);
+    EXPECT_TRUE(FailedWith(made, FileFailure::WorkFileNotCreated));
     EXPECT_FALSE(experiment.hasWorkFile());
 }
 
@@ -267,7 +270,7 @@ TEST(ExperimentWorkFile, CloseDeletesTheWorkFile) {
     fs::path name;
     {
         Experiment experiment({}, dir.path);
-        ASSERT_TRUE(experiment.NewExperiment().ok());
+        ASSERT_TRUE(experiment.NewExperiment().has_value());
         name = experiment.WorkHeader().FileName;
         EXPECT_EQ(name.filename().string().rfind("TAV", 0), 0u);
         EXPECT_EQ(fs::file_size(name), 512u);

@@ -43,7 +43,7 @@ TEST(ExperimentCommands, SaveThenLoadStartsAFreshExperimentWithTheRecords) {
     EXPECT_TRUE(h.script->warnings.empty());
     EXPECT_EQ(w.windowTitle(), Caption + path);
     EXPECT_FALSE(h.experiment().WorkHeader().Unsaved);
-    EXPECT_EQ(h.experiment().loopState(), LoopState::lsShowRecord);
+    EXPECT_EQ(h.experiment().loopState(), LoopState::ShowRecord);
     EXPECT_EQ(std::filesystem::file_size(path.toStdString()), 512u + 2u * 2560u);
     h.RunUntilIdle();
     const std::vector<int16_t> second(h.experiment().SampleBuffer().begin(),
@@ -116,7 +116,7 @@ TEST(ExperimentCommands, CancelledOrFailedCommandsKeepTheExperiment) {
 
     // Cancelling the save dialog still shows the selected record again.
     h.trigger("Save Experiment..");
-    EXPECT_EQ(h.experiment().loopState(), LoopState::lsShowRecord);
+    EXPECT_EQ(h.experiment().loopState(), LoopState::ShowRecord);
     EXPECT_EQ(w.windowTitle(), Caption);
     EXPECT_TRUE(h.experiment().WorkHeader().Unsaved);
     h.RunUntilIdle();
@@ -128,7 +128,7 @@ TEST(ExperimentCommands, CancelledOrFailedCommandsKeepTheExperiment) {
     EXPECT_TRUE(h.script->warnings[0].startsWith(" Experiment not saved to "));
     EXPECT_EQ(w.windowTitle(), Caption);
     EXPECT_TRUE(h.experiment().WorkHeader().Unsaved);
-    EXPECT_EQ(h.experiment().loopState(), LoopState::lsShowRecord);
+    EXPECT_EQ(h.experiment().loopState(), LoopState::ShowRecord);
     h.RunUntilIdle();
 
     // A file that is no experiment is refused before anything is discarded; so is a cancelled

@@ -103,9 +103,10 @@ protected:
 
     bool Save(const fs::path& path) {
         return SaveExperiment(work.header, work.channels, work.block, work.samples, path,
-                              warnings.sink);
+                              warnings.sink)
+            .has_value();
     }
-    LoadResult Load(const fs::path& path) {
+    FileResultOf<int32_t> Load(const fs::path& path) {
         return LoadExperiment(path, work.header, work.channels, work.block, work.samples,
                               warnings.sink, [this] { return work.StartFresh(dir); });
     }
@@ -160,9 +161,9 @@ TEST_F(ExperimentFile, SaveThenLoadGivesTheSameRecords) {
     EXPECT_NE(ReadAll(path).find("ID= group 4 \r\n"), std::string::npos);
     EXPECT_EQ(OtherFiles(), std::vector<std::string>{"run.tav"});
 
-    const LoadResult result = Load(path);
-    ASSERT_TRUE(result.loaded);
-    EXPECT_EQ(result.records, 3);
+    const FileResultOf<int32_t> result = Load(path);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, 3);
     EXPECT_EQ(work.freshStarts, 2);
     EXPECT_TRUE(warnings.texts.empty());
     EXPECT_EQ(work.header.NumRecords, 3);
@@ -183,9 +184,9 @@ TEST_F(ExperimentFile, EmptyExperimentSavesAsItsHeaderAlone) {
     const auto expected = BuildHeaderBlock(work.header, work.channels, {});
     EXPECT_EQ(ReadAll(path), std::string(expected.begin(), expected.end()));
 
-    const LoadResult result = Load(path);
-    EXPECT_TRUE(result.loaded);
-    EXPECT_EQ(result.records, 0);
+    const FileResultOf<int32_t> result = Load(path);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, 0);
     EXPECT_TRUE(warnings.texts.empty());
 }
 
@@ -232,9 +233,9 @@ TEST_F(ExperimentFile, RecordCountsAreTakenFromWhatTheFileHolds) {
         SCOPED_TRACE(c.name);
         warnings.texts.clear();
         WriteAll(dir / "case.tav", c.bytes);
-        const LoadResult result = Load(dir / "case.tav");
-        EXPECT_TRUE(result.loaded);
-        EXPECT_EQ(result.records, c.loaded);
+        const FileResultOf<int32_t> result = Load(dir / "case.tav");
+        ASSERT_TRUE(result);
+        EXPECT_EQ(*result, c.loaded);
         EXPECT_EQ(work.header.NumRecords, c.loaded);
         EXPECT_EQ(warnings.texts, c.messages);
         EXPECT_EQ(work.Read(c.loaded).block.Ident.substr(0, 3), c.loaded == 2 ? "two" : "thr");
@@ -294,8 +295,8 @@ TEST_F(ExperimentFile, FilesThatCannotBeLoadedLeaveTheExperimentAlone) {
         fs::remove(file);
         if (!c.bytes.empty())
             WriteAll(file, c.bytes);
-        const LoadResult result = Load(file);
-        EXPECT_FALSE(result.loaded);
+        const FileResultOf<int32_t> result = Load(file);
+        EXPECT_FALSE(result);
         EXPECT_EQ(warnings.texts, std::vector<std::string>{c.message});
         EXPECT_EQ(work.freshStarts, 1) << "the experiment was discarded";
         EXPECT_EQ(work.header.FileName, workFile);
@@ -323,17 +324,17 @@ TEST_F(ExperimentFile, ReadOnlyFileLoads) {
         ASSERT_NE(nobody, nullptr);
         ASSERT_EQ(::seteuid(nobody->pw_uid), 0);
     }
-    const LoadResult result = LoadExperiment(path, work.header, work.channels, work.block,
-                                             work.samples, warnings.sink, [this] {
-                                                 ResetWorkHeader(work.header);
-                                                 ResetChannels(work.channels, work.header);
-                                                 return true;
-                                             });
+    const FileResultOf<int32_t> result = LoadExperiment(
+        path, work.header, work.channels, work.block, work.samples, warnings.sink, [this] {
+            ResetWorkHeader(work.header);
+            ResetChannels(work.channels, work.header);
+            return true;
+        });
     if (root) {
         ASSERT_EQ(::seteuid(0), 0);
     }
-    EXPECT_TRUE(result.loaded);
-    EXPECT_EQ(result.records, 1);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, 1);
     EXPECT_TRUE(warnings.texts.empty());
     EXPECT_EQ(work.Read(1).block.Ident.substr(0, 2), "ro");
 }
@@ -437,7 +438,7 @@ TEST_F(ExperimentFile, PipesAndDevicesAreRefusedWithoutWaiting) {
     for (const fs::path& path : {pipe, device}) {
         SCOPED_TRACE(path.string());
         warnings.texts.clear();
-        EXPECT_FALSE(Load(path).loaded);
+        EXPECT_FALSE(Load(path));
         EXPECT_EQ(warnings.texts, std::vector<std::string>{" " + path.string() +
                                                            " cannot be loaded: it is not a "
                                                            "regular file. "});

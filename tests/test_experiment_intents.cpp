@@ -48,16 +48,16 @@ protected:
 
     // Ticks of the main loop with no window: each step as the window performs it.
     void RunUntilIdle() {
-        for (int i = 0; i < 200 && experiment.loopState() != LoopState::lsIdle; ++i) {
+        for (int i = 0; i < 200 && experiment.loopState() != LoopState::Idle; ++i) {
             const LoopState step = experiment.loopState();
             switch (step) {
-            case LoopState::lsStartSweep:
+            case LoopState::StartSweep:
                 experiment.StartSweep();
                 break;
-            case LoopState::lsSweep:
+            case LoopState::Sweep:
                 experiment.RunSlice({});
                 break;
-            case LoopState::lsCommitRecord:
+            case LoopState::CommitRecord:
                 (void)experiment.CommitRecord(" ");
                 break;
             default:
@@ -82,11 +82,11 @@ TEST_F(IntentsTest, EachOperationGrowsTheRevisionsOfExactlyTheFacetsItChanges) {
         {"record 1 listed for display",
          [](Experiment& e) { e.SelectRecord(1, true); },
          {Selection}},
-        {"record 1 chosen",
-         [](Experiment& e) { (void)e.SelectRecord(1, AbandonReason::RecordChoice); },
+        {"record 2 chosen",
+         [](Experiment& e) { (void)e.SelectRecord(2, AbandonReason::RecordChoice); },
          {Selection}},
         {"the selected record chosen again",
-         [](Experiment& e) { (void)e.SelectRecord(1, AbandonReason::RecordChoice); },
+         [](Experiment& e) { (void)e.SelectRecord(2, AbandonReason::RecordChoice); },
          {}},
         {"a record label", [](Experiment& e) { (void)e.SetRecordIdent("control"); }, {Records}},
         {"the comment line", [](Experiment& e) { e.SetIdentLine("rat 3"); }, {File}},
@@ -139,13 +139,13 @@ TEST_F(IntentsTest, EachOperationGrowsTheRevisionsOfExactlyTheFacetsItChanges) {
     }
 
     // A load replaces all but the stimulus; the first save of the records marks them saved.
-    ASSERT_TRUE(experiment.NewExperiment().ok());
+    ASSERT_TRUE(experiment.NewExperiment().has_value());
     Sweep();
     Revisions before = experiment.revisions();
-    ASSERT_TRUE(experiment.Save(saved).ok());
+    ASSERT_TRUE(experiment.Save(saved).has_value());
     EXPECT_EQ(Changed(before, experiment.revisions()), std::set<Facet>{File});
     before = experiment.revisions();
-    ASSERT_TRUE(experiment.Load(saved).ok());
+    ASSERT_TRUE(experiment.Load(saved).has_value());
     EXPECT_EQ(Changed(before, experiment.revisions()),
               (std::set<Facet>{Records, Selection, Preparation, File, Log}));
 }
@@ -164,13 +164,13 @@ TEST_F(IntentsTest, OneRuleDecidesWhetherARunningSweepGivesWay) {
         // With no sweep running every event goes on and the loop is left as it was.
         RunUntilIdle();
         EXPECT_TRUE(experiment.AbandonSweep(row.reason));
-        EXPECT_EQ(experiment.loopState(), LoopState::lsIdle);
+        EXPECT_EQ(experiment.loopState(), LoopState::Idle);
 
         ASSERT_TRUE(experiment.RequestSweep());
         EXPECT_FALSE(experiment.RequestSweep()); // one sweep at a time
         experiment.StartSweep();
         experiment.RunSlice({});
-        ASSERT_EQ(experiment.loopState(), LoopState::lsSweep);
+        ASSERT_EQ(experiment.loopState(), LoopState::Sweep);
         const int32_t records = experiment.NumRecords();
         EXPECT_EQ(experiment.AbandonSweep(row.reason), row.abandons);
         EXPECT_EQ(experiment.SelectRecord(1, row.reason), row.abandons);
@@ -185,18 +185,18 @@ TEST_F(IntentsTest, OneRuleDecidesWhetherARunningSweepGivesWay) {
 TEST_F(IntentsTest, AReadoutRequestWaitsForThePendingRecordsAndAStepChangedMeanwhileStays) {
     experiment.RequestRedraw();
     experiment.RequestReadout(); // the records are shown first; the readout follows them
-    EXPECT_EQ(experiment.loopState(), LoopState::lsShowRecord);
-    experiment.StepDone(LoopState::lsShowRecord);
-    EXPECT_EQ(experiment.loopState(), LoopState::lsShowCursor);
+    EXPECT_EQ(experiment.loopState(), LoopState::ShowRecord);
+    experiment.StepDone(LoopState::ShowRecord);
+    EXPECT_EQ(experiment.loopState(), LoopState::ShowCursor);
     experiment.RequestRedraw(); // during the readout step, e.g. a message box
-    experiment.StepDone(LoopState::lsShowCursor);
-    EXPECT_EQ(experiment.loopState(), LoopState::lsShowRecord);
-    experiment.StepDone(LoopState::lsShowRecord);
-    experiment.StepDone(LoopState::lsShowCursor);
-    EXPECT_EQ(experiment.loopState(), LoopState::lsIdle);
+    experiment.StepDone(LoopState::ShowCursor);
+    EXPECT_EQ(experiment.loopState(), LoopState::ShowRecord);
+    experiment.StepDone(LoopState::ShowRecord);
+    experiment.StepDone(LoopState::ShowCursor);
+    EXPECT_EQ(experiment.loopState(), LoopState::Idle);
 
-    ASSERT_TRUE(experiment.NewExperiment().ok());
+    ASSERT_TRUE(experiment.NewExperiment().has_value());
     experiment.RequestRedraw(); // no records: nothing to read out
-    experiment.StepDone(LoopState::lsShowRecord);
-    EXPECT_EQ(experiment.loopState(), LoopState::lsIdle);
+    experiment.StepDone(LoopState::ShowRecord);
+    EXPECT_EQ(experiment.loopState(), LoopState::Idle);
 }

@@ -134,7 +134,7 @@ TEST_F(LogTest, ChangesPrecedeTheRecordTheyShape) {
 TEST_F(LogTest, NewExperimentStartsAFreshLog) {
     Sweep();
     experiment.ApplyDrug(Drug::TTX, "1e-7");
-    ASSERT_TRUE(experiment.NewExperiment().ok());
+    ASSERT_TRUE(experiment.NewExperiment().has_value());
     ASSERT_EQ(experiment.Log().Entries().size(), 1u);
     EXPECT_EQ(experiment.Log().Entries()[0].text, "new experiment");
     EXPECT_EQ(experiment.Log().Entries()[0].record, 1);
@@ -145,15 +145,15 @@ TEST_F(LogTest, SurvivesSaveAndLoad) {
     experiment.ApplyDrug(Drug::NEO, "1e-6");
     Sweep();
     const fs::path file = dir.path / "frog.tav";
-    ASSERT_TRUE(experiment.Save(file).ok());
+    ASSERT_TRUE(experiment.Save(file).has_value());
     const std::string saved = ReadAll(dir.path / "frog.log");
     EXPECT_EQ(saved, experiment.Log().Text());
     const std::vector<LogEntry> before = experiment.Log().Entries();
 
     Experiment other([this](const std::string& w) { warnings.push_back(w); }, dir.path);
     other.setClock([] { return std::string("11:00:00"); });
-    ASSERT_TRUE(other.NewExperiment().ok());
-    ASSERT_TRUE(other.Load(file).ok());
+    ASSERT_TRUE(other.NewExperiment().has_value());
+    ASSERT_TRUE(other.Load(file).has_value());
     std::vector<LogEntry> expected = before;
     expected.push_back({"11:00:00", 3, LogKind::Change, "loaded frog.tav"});
     EXPECT_EQ(other.Log().Entries(), expected);
@@ -164,9 +164,9 @@ TEST_F(LogTest, SurvivesSaveAndLoad) {
 TEST_F(LogTest, AFileWithoutALogLoadsAsBefore) {
     Sweep();
     const fs::path file = dir.path / "plain.tav";
-    ASSERT_TRUE(experiment.Save(file).ok());
+    ASSERT_TRUE(experiment.Save(file).has_value());
     fs::remove(dir.path / "plain.log");
-    ASSERT_TRUE(experiment.Load(file).ok());
+    ASSERT_TRUE(experiment.Load(file).has_value());
     EXPECT_TRUE(warnings.empty());
     ASSERT_EQ(experiment.Log().Entries().size(), 1u);
     EXPECT_EQ(experiment.Log().Entries()[0].text, "loaded plain.tav, 1 records");
@@ -176,7 +176,7 @@ TEST_F(LogTest, AFileWithoutALogLoadsAsBefore) {
 TEST_F(LogTest, ALogThatDoesNotBelongIsKeptAsideWithAWarning) {
     Sweep();
     const fs::path file = dir.path / "mixed.tav";
-    ASSERT_TRUE(experiment.Save(file).ok());
+    ASSERT_TRUE(experiment.Save(file).has_value());
     struct Row {
         const char* name;
         std::string log;
@@ -190,7 +190,7 @@ TEST_F(LogTest, ALogThatDoesNotBelongIsKeptAsideWithAWarning) {
         SCOPED_TRACE(row.name);
         warnings.clear();
         WriteAll(dir.path / "mixed.log", row.log);
-        ASSERT_TRUE(experiment.Load(file).ok());
+        ASSERT_TRUE(experiment.Load(file).has_value());
         EXPECT_EQ(experiment.NumRecords(), 1);
         EXPECT_EQ(experiment.RefusedLog(), row.log);
         EXPECT_NE(experiment.RefusedLogReason().find(row.reasonPart), std::string::npos)
@@ -206,10 +206,10 @@ TEST_F(LogTest, ALogThatDoesNotBelongIsKeptAsideWithAWarning) {
 TEST_F(LogTest, APipeBesideTheFileIsRefusedWithoutWaiting) {
     Sweep();
     const fs::path file = dir.path / "piped.tav";
-    ASSERT_TRUE(experiment.Save(file).ok());
+    ASSERT_TRUE(experiment.Save(file).has_value());
     fs::remove(dir.path / "piped.log");
     ASSERT_EQ(::mkfifo((dir.path / "piped.log").c_str(), 0600), 0);
-    ASSERT_TRUE(experiment.Load(file).ok());
+    ASSERT_TRUE(experiment.Load(file).has_value());
     EXPECT_EQ(experiment.NumRecords(), 1);
     EXPECT_EQ(warnings.size(), 1u);
     EXPECT_NE(experiment.RefusedLogReason(), "");
@@ -220,7 +220,7 @@ TEST_F(LogTest, ALogThatCannotBeWrittenIsToldButTheRecordsAreSaved) {
     const fs::path file = dir.path / "kept.tav";
     fs::create_directory(dir.path / "kept.log"); // a folder where the log should go
     const FileResult saved = experiment.Save(file);
-    EXPECT_EQ(saved.failure, FileFailure::LogNotWritten);
+    EXPECT_TRUE(FailedWith(saved, FileFailure::LogNotWritten));
     EXPECT_FALSE(experiment.WorkHeader().Unsaved);
     EXPECT_TRUE(fs::is_regular_file(file));
     ASSERT_EQ(warnings.size(), 1u);

@@ -49,7 +49,7 @@ TEST(SweepCycle, CommitsNumberedRecordsToTheWorkFile) {
     for (int n = 1; n <= 3; ++n) {
         h.control<QPushButton>("Do Sweep").click();
         EXPECT_FALSE(h.control<QPushButton>("Do Sweep").isEnabled());
-        while (h.experiment().loopState() != LoopState::lsCommitRecord)
+        while (h.experiment().loopState() != LoopState::CommitRecord)
             h.window->tick();
         h.window->tick(); // commit
         EXPECT_EQ(h.control<QLineEdit>("Record number").text(), QString(" Rec. %1 ").arg(n));
@@ -87,7 +87,7 @@ TEST(SweepCycle, RepaintDuringASweepEndsItUnrecorded) {
     h.control<QPushButton>("Do Sweep").click();
     for (int i = 0; i < 5; ++i)
         h.window->tick();
-    ASSERT_EQ(h.experiment().loopState(), LoopState::lsSweep);
+    ASSERT_EQ(h.experiment().loopState(), LoopState::Sweep);
     emit h.display().repaintRequested();
     h.RunUntilIdle();
     EXPECT_EQ(h.experiment().WorkHeader().NumRecords, 0);

@@ -1,4 +1,4 @@
-// The program's membrane step against the plain transcription in plain_membrane_step.cpp: the
+// The program's membrane step against the plain, unoptimised step in plain_membrane_step.cpp: the
 // same samples and the same model state, bit for bit, slice after slice, also when drugs and
 // the stimulus change between slices of a running sweep.
 
@@ -92,7 +92,7 @@ void RunRow(const Row& row) {
 
 } // namespace
 
-TEST(MembraneStep, MatchesPlainTranscriptionBitForBit) {
+TEST(MembraneStep, MatchesThePlainStepBitForBit) {
     const Row rows[] = {
         // The common case: nerve stimulus at normal settings.
         {"nerve", {StimMode::Nerve, " 5 nA", " 2 ms"}, Nothing, NoChange, 3},

@@ -46,7 +46,7 @@ constexpr float SweepInterval = 1e-5f;
 // Appends a record of `samples` (one channel) to the window's work file.
 void AddRecord(Experiment& s, std::vector<int16_t> samples) {
     samples.resize(static_cast<size_t>(s.WorkHeader().NumSamples), samples.back());
-    ASSERT_TRUE(s.CommitSamples(samples, SweepInterval, "test").ok());
+    ASSERT_TRUE(s.CommitSamples(samples, SweepInterval, "test").has_value());
 }
 
 std::vector<int16_t> Flat(int16_t v) {

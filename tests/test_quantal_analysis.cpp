@@ -2,6 +2,7 @@
 // traces that show each measurement.
 
 #include "experiment/analysis_report.h"
+#include "experiment/analysis_run.h"
 #include "experiment/experiment.h"
 #include "experiment/quantal_analysis.h"
 #include "experiment/stored_records.h"
@@ -33,7 +34,7 @@ struct ModelRecords {
 
 ModelRecords Record(int sweeps, float ca, float mg, float tubocurarine = 0) {
     Experiment experiment({});
-    EXPECT_TRUE(experiment.NewExperiment().ok());
+    EXPECT_TRUE(experiment.NewExperiment().has_value());
     experiment.Model().Ca.Cout = ca;
     experiment.Model().Mg.Cout = mg;
     experiment.Model().Tub.Conc = tubocurarine;
@@ -41,9 +42,9 @@ ModelRecords Record(int sweeps, float ca, float mg, float tubocurarine = 0) {
     ModelRecords r;
     for (int i = 0; i < sweeps; ++i) {
         experiment.StartSweep();
-        while (experiment.loopState() == LoopState::lsSweep)
+        while (experiment.loopState() == LoopState::Sweep)
             experiment.RunSlice({});
-        EXPECT_TRUE(experiment.CommitRecord(" ").ok());
+        EXPECT_TRUE(experiment.CommitRecord(" ").has_value());
         r.quanta.push_back(experiment.Model().QuantaReleased);
     }
     StoredRecordsRead read =
@@ -209,14 +210,14 @@ TEST(RecordRange, TypedRunsWithinTheRecords) {
 
 TEST(StoredRecords, ReadsARunOfTheWorkFileWithoutTouchingTheExperiment) {
     Experiment experiment({});
-    ASSERT_TRUE(experiment.NewExperiment().ok());
+    ASSERT_TRUE(experiment.NewExperiment().has_value());
     experiment.setStimulus({StimMode::Nerve, " 5 nA", " 2 ms"});
     std::vector<std::vector<int16_t>> swept;
     for (int n = 1; n <= 4; ++n) {
         experiment.StartSweep();
-        while (experiment.loopState() == LoopState::lsSweep)
+        while (experiment.loopState() == LoopState::Sweep)
             experiment.RunSlice({});
-        ASSERT_TRUE(experiment.CommitRecord("x").ok());
+        ASSERT_TRUE(experiment.CommitRecord("x").has_value());
         ASSERT_TRUE(experiment.ReadRecordAt(n));
         const std::span<const int16_t> buffer = experiment.SampleBuffer();
         swept.emplace_back(buffer.begin(), buffer.begin() + 1024);
@@ -235,6 +236,57 @@ TEST(StoredRecords, ReadsARunOfTheWorkFileWithoutTouchingTheExperiment) {
                                swept[i + 1].begin(), swept[i + 1].end()));
     EXPECT_DOUBLE_EQ(traces[2].mVPerCount, experiment.Channels()[0].ADCScale);
     EXPECT_NEAR(read.records.dtMs, 0.01, 1e-9); // the records' interval, not the header's
+}
+
+TEST(AnalysisRun, NamesWhatWasAnalysedOrWhyNothingWasAndStopsWhenAsked) {
+    Experiment experiment({});
+    ASSERT_TRUE(experiment.NewExperiment().has_value());
+    AnalysisRequest request;
+    AnalysisRun run = RunAnalysis(request, experiment.WorkHeader(), experiment.Channels());
+    EXPECT_EQ(run.status, "No records yet: record some sweeps, then analyse them.");
+    EXPECT_TRUE(run.analysis.records.empty());
+
+    experiment.setStimulus({StimMode::Nerve, " 5 nA", " 2 ms"});
+    for (int n = 1; n <= 4; ++n) {
+        experiment.StartSweep();
+        while (experiment.loopState() == LoopState::Sweep)
+            experiment.RunSlice({});
+        ASSERT_TRUE(experiment.CommitRecord(" ").has_value());
+    }
+    const struct {
+        const char* text;
+        bool correct;
+        size_t records;
+        const char* status;
+    } rows[] = {
+        {"", false, 4, "Records 1 to 4 analysed (as measured)."},
+        {" 3-2 ", true, 2, "Records 2 to 3 analysed (corrected for non-linear summation)."},
+        {" 9-12\t", false, 0,
+         "\"9-12\" names no records: type all, a record number, or a run such as 3-40 (there "
+         "are 4 records)."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        request.recordsText = row.text;
+        request.settings.correctNonLinearSummation = row.correct;
+        run = RunAnalysis(request, experiment.WorkHeader(), experiment.Channels());
+        EXPECT_EQ(run.status, row.status);
+        EXPECT_EQ(run.analysis.records.size(), row.records);
+        EXPECT_EQ(run.failedRecord, 0);
+    }
+
+    // Reading reports each record and stops when told; what was read is analysed.
+    request.recordsText = "all";
+    std::vector<int32_t> reported;
+    run = RunAnalysis(request, experiment.WorkHeader(), experiment.Channels(),
+                      [&](int32_t record, int32_t done, int32_t total) {
+                          reported.push_back(record);
+                          EXPECT_EQ(total, 4);
+                          return done < 2;
+                      });
+    EXPECT_EQ(reported, (std::vector<int32_t>{1, 2}));
+    EXPECT_TRUE(run.stopped);
+    EXPECT_EQ(run.analysis.records.size(), 2u);
 }
 
 TEST(AnalysisReport, TableCsvAndJsonCarryTheSameNumbers) {

@@ -80,15 +80,16 @@ TEST_F(RecordsCsvTest, AllRecordsGiveTheRowsOfTheDumpOfTheSavedFile) {
     // A dragged zero level is saved with the file and moves every value alike.
     experiment.Channels()[0].ADCZero = 17;
     const fs::path file = dir.path / "sartorius.tav";
-    ASSERT_TRUE(experiment.Save(file).ok());
-    const CsvText csv = RecordsAsCsv(experiment, AllRecords(experiment), "sartorius.tav");
-    ASSERT_EQ(csv.problem, "");
+    ASSERT_TRUE(experiment.Save(file).has_value());
+    const FileResultOf<std::string> csv =
+        RecordsAsCsv(experiment, AllRecords(experiment), "sartorius.tav");
+    ASSERT_TRUE(csv);
     EXPECT_TRUE(
-        csv.text.starts_with("\"# Experiment: sartorius.tav; comments: frog, \"\"left\"\" leg\"\n"))
-        << csv.text.substr(0, 80);
+        csv->starts_with("\"# Experiment: sartorius.tav; comments: frog, \"\"left\"\" leg\"\n"))
+        << csv->substr(0, 80);
     const std::string dump = DumpCsv(file);
     ASSERT_FALSE(dump.empty());
-    EXPECT_EQ(AfterTitle(csv.text), dump);
+    EXPECT_EQ(AfterTitle(*csv), dump);
     EXPECT_TRUE(warnings.empty());
 }
 
@@ -98,10 +99,10 @@ TEST_F(RecordsCsvTest, ShownRecordsAreTheDumpsColumnsForThoseRecords) {
     const std::vector<int32_t> shown = ShownRecords(experiment.DisplayList());
     EXPECT_EQ(shown, (std::vector<int32_t>{2, 3}));
     const fs::path file = dir.path / "shown.tav";
-    ASSERT_TRUE(experiment.Save(file).ok());
-    const CsvText csv = RecordsAsCsv(experiment, shown, "shown.tav");
-    ASSERT_EQ(csv.problem, "");
-    const std::string rows = AfterTitle(csv.text);
+    ASSERT_TRUE(experiment.Save(file).has_value());
+    const FileResultOf<std::string> csv = RecordsAsCsv(experiment, shown, "shown.tav");
+    ASSERT_TRUE(csv);
+    const std::string rows = AfterTitle(*csv);
     const std::string dump = DumpCsv(file);
     EXPECT_TRUE(rows.starts_with("time_ms,vm_mV_2,vm_mV_3\n"));
     EXPECT_EQ(Column(rows, 0), Column(dump, 0));
@@ -112,23 +113,24 @@ TEST_F(RecordsCsvTest, ShownRecordsAreTheDumpsColumnsForThoseRecords) {
 
 TEST_F(RecordsCsvTest, TheCommentLineIsWrittenAsUtf8) {
     experiment.SetIdentLine("caf\xE9"); // Latin-1, as the header stores it
-    const CsvText csv = RecordsAsCsv(experiment, AllRecords(experiment), "x.tav");
-    EXPECT_TRUE(csv.text.starts_with("# Experiment: x.tav; comments: caf\xC3\xA9\n"));
+    const FileResultOf<std::string> csv = RecordsAsCsv(experiment, AllRecords(experiment), "x.tav");
+    ASSERT_TRUE(csv);
+    EXPECT_TRUE(csv->starts_with("# Experiment: x.tav; comments: caf\xC3\xA9\n"));
 }
 
 TEST_F(RecordsCsvTest, LeavesTheDisplaysRecordInTheBuffer) {
     const std::vector<int16_t> before(experiment.SampleBuffer().begin(),
                                       experiment.SampleBuffer().end());
-    ASSERT_EQ(RecordsAsCsv(experiment, AllRecords(experiment), "x").problem, "");
+    ASSERT_TRUE(RecordsAsCsv(experiment, AllRecords(experiment), "x"));
     EXPECT_TRUE(std::equal(before.begin(), before.end(), experiment.SampleBuffer().begin()));
     EXPECT_EQ(experiment.AnalysisBlock().RecordNumber, 2.0f);
 }
 
 TEST_F(RecordsCsvTest, ARecordThatIsNotThereIsAProblemNotAFile) {
     const std::vector<int32_t> wanted = {1, 4};
-    const CsvText csv = RecordsAsCsv(experiment, wanted, "x");
-    EXPECT_EQ(csv.problem, "record 4 could not be read");
-    EXPECT_EQ(csv.text, "");
+    const FileResultOf<std::string> csv = RecordsAsCsv(experiment, wanted, "x");
+    ASSERT_FALSE(csv);
+    EXPECT_EQ(csv.error().reason, "record 4 could not be read");
 }
 
 TEST(CsvText, FieldsAreQuotedOnlyWhenTheyMustBe) {
@@ -143,10 +145,10 @@ TEST(CsvText, FieldsAreQuotedOnlyWhenTheyMustBe) {
 TEST(WholeFile, WritesANewFileAndReplacesAnOldOneKeepingItsPermissions) {
     TempDir dir;
     const fs::path target = dir.path / "out.csv";
-    EXPECT_EQ(WriteWholeFile(target, "first\n"), "");
+    EXPECT_TRUE(WriteWholeFile(target, "first\n"));
     EXPECT_EQ(ReadAll(target), "first\n");
     ::chmod(target.c_str(), 0640);
-    EXPECT_EQ(WriteWholeFile(target, "second\n"), "");
+    EXPECT_TRUE(WriteWholeFile(target, "second\n"));
     EXPECT_EQ(ReadAll(target), "second\n");
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
@@ -158,8 +160,24 @@ TEST(WholeFile, RefusesTargetsThatAreNoRegularFile) {
     TempDir dir;
     fs::create_directory(dir.path / "folder");
     ASSERT_EQ(::mkfifo((dir.path / "pipe").c_str(), 0600), 0);
-    EXPECT_EQ(WriteWholeFile(dir.path / "folder", "x"), "it is a folder");
-    EXPECT_EQ(WriteWholeFile(dir.path / "pipe", "x"), "it is not a regular file");
-    EXPECT_NE(WriteWholeFile(dir.path / "missing" / "x.csv", "x"), "");
+    const struct {
+        const char* target;
+        FileFailure cause;
+        const char* reason; // empty: any
+    } rows[] = {{"folder", FileFailure::Refused, "it is a folder"},
+                {"pipe", FileFailure::Refused, "it is not a regular file"},
+                {"missing/x.csv", FileFailure::NotOpened, ""}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.target);
+        const FileResult written = WriteWholeFile(dir.path / row.target, "x");
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error().cause, row.cause);
+        EXPECT_EQ(written.error().path, dir.path / row.target);
+        EXPECT_FALSE(written.error().replaced);
+        if (*row.reason != '\0')
+            EXPECT_EQ(written.error().reason, row.reason);
+        else
+            EXPECT_NE(written.error().error, 0);
+    }
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"folder", "pipe"}));
 }

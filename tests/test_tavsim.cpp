@@ -99,7 +99,7 @@ struct ProgramByHand {
     std::string identBox = " ";
 
     explicit ProgramByHand(const fs::path& folder) : experiment({}, folder) {
-        if (!experiment.NewExperiment().ok())
+        if (!experiment.NewExperiment().has_value())
             throw std::runtime_error("no work file");
         experiment.TakeNormalModel();
     }
@@ -107,16 +107,16 @@ struct ProgramByHand {
     void DoSweep(const StimulusSettings& stim) {
         experiment.setStimulus(stim);
         experiment.StartSweep();
-        while (experiment.loopState() == LoopState::lsSweep)
+        while (experiment.loopState() == LoopState::Sweep)
             experiment.RunSlice({});
-        ASSERT_TRUE(experiment.CommitRecord(identBox).ok());
+        ASSERT_TRUE(experiment.CommitRecord(identBox).has_value());
         experiment.SelectRecord(experiment.NumRecords(), true);
         experiment.ReadListedRecords({});
         identBox = experiment.AnalysisBlock().Ident;
     }
 
     std::string Save(const fs::path& path) {
-        EXPECT_TRUE(experiment.Save(path).ok());
+        EXPECT_TRUE(experiment.Save(path).has_value());
         return ReadAll(path);
     }
 };

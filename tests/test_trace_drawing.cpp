@@ -66,7 +66,7 @@ TEST(TraceDrawing, PolylinesGiveTheSamePixelsAsLineByLine) {
         double xMin, xMax, yMin, yMax;
     } rows[] = {
         {"benchmark display", 1000, 700, 0, 1023, -2048, 2047},
-        {"window as designed", 473, 305, 0, 1023, -2048, 2047},
+        {"window at its first size", 473, 305, 0, 1023, -2048, 2047},
         {"more samples than columns", 200, 150, 0, 1023, -2048, 2047},
         {"zoomed in: runs leave and re-enter the strip", 600, 400, 300.5, 420.25, -400, 300},
         {"a tiny display", 3, 3, 0, 1023, -2048, 2047},

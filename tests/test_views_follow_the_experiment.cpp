@@ -86,5 +86,5 @@ TEST(ViewsFollowTheExperiment, TheCommentLineComesBackOnRecovery) {
     h.window->offerLeftOverWorkFiles(scratch.path);
     ASSERT_EQ(h.experiment().NumRecords(), 2);
     EXPECT_EQ(h.control<QLineEdit>("Comments").text(), "Tuesday's class");
-    EXPECT_EQ(h.window->windowTitle(), MainWindow::CaptionBase);
+    EXPECT_EQ(h.window->windowTitle(), MainWindow::CaptionBase());
 }

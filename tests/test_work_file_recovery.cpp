@@ -79,7 +79,7 @@ TEST_F(WorkFileRecovery, OpenLoadsTheRecordsAsUnsavedAndRemovesTheOldFile) {
     Experiment& s = h.experiment();
     EXPECT_EQ(s.WorkHeader().NumRecords, 2);
     EXPECT_TRUE(s.WorkHeader().Unsaved) << "the records are in no experiment file";
-    EXPECT_EQ(h.window->windowTitle().toStdString(), std::string(MainWindow::CaptionBase));
+    EXPECT_EQ(h.window->windowTitle().toStdString(), MainWindow::CaptionBase().toStdString());
     h.RunUntilIdle();
     EXPECT_EQ(s.SampleBuffer()[0], 321);
     EXPECT_EQ(s.AnalysisBlock().Ident.substr(0, 4), "left");

@@ -100,7 +100,7 @@ TEST(ZoomDialog, ShowsTheWholeRecordWithTheDisplayedWindowMarked) {
     EXPECT_EQ(h.script->dialogs, 1);
     ExpectWindow(h.experiment().Channels()[0], before);
     // Closing without a new selection still redraws.
-    EXPECT_EQ(h.experiment().loopState(), LoopState::lsShowRecord);
+    EXPECT_EQ(h.experiment().loopState(), LoopState::ShowRecord);
     EXPECT_TRUE(h.experiment().DisplayList().Redraw);
     EXPECT_EQ(h.experiment().cursorMode(), CursorMode::cmNone);
 }
@@ -143,7 +143,7 @@ TEST(ZoomDialog, OkTurnsTheDraggedRectangleIntoTheWindows) {
 
     h.trigger("Zoom Out");
     ExpectWindow(h.experiment().Channels()[0], {0, 1023, -2048, 2047});
-    EXPECT_EQ(h.experiment().loopState(), LoopState::lsShowRecord);
+    EXPECT_EQ(h.experiment().loopState(), LoopState::ShowRecord);
     h.RunUntilIdle();
     EXPECT_EQ(h.control<QLabel>("Start time").text(), "    0 ms");
 }
@@ -177,7 +177,7 @@ TEST(ZoomDialog, DoubleClickOnTheDisplayOpensIt) {
     emit h.display().doubleClicked();
     EXPECT_TRUE(opened);
     EXPECT_FALSE(display.dragging());
-    EXPECT_EQ(h.experiment().loopState(), LoopState::lsShowRecord);
+    EXPECT_EQ(h.experiment().loopState(), LoopState::ShowRecord);
     // The press that the double click's second click brings after the dialog starts no drag.
     emit h.display().mousePressed();
     h.window->tick();

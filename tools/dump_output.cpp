@@ -1,6 +1,7 @@
 #include "dump_output.h"
 
 #include "text_numbers.h"
+#include "tool_error.h"
 
 #include <algorithm>
 #include <vector>
@@ -38,7 +39,7 @@ std::string Number(long double value) {
 
 } // namespace
 
-void WriteHeaderSummary(const DataFileInput& input, TextOutput& out) {
+void WriteHeaderSummary(const tav::ExperimentFileReader& input, TextOutput& out) {
     const tav::TFileHeader& h = input.Header();
     out << "file                 " << h.FileName << '\n';
     out << "version              " << Number(h.Version) << '\n';
@@ -58,7 +59,7 @@ void WriteHeaderSummary(const DataFileInput& input, TextOutput& out) {
     }
 }
 
-void WriteRecordLines(DataFileInput& input, TextOutput& out) {
+void WriteRecordLines(tav::ExperimentFileReader& input, TextOutput& out) {
     const tav::TFileHeader& h = input.Header();
     out << "record\tnumber\tstatus\ttype\tinterval_ms\tident";
     for (int k = 0; k < h.NumChannels; ++k) {
@@ -72,7 +73,8 @@ void WriteRecordLines(DataFileInput& input, TextOutput& out) {
     std::vector<int16_t> samples(tav::SampleBufferSize);
     tav::TAnalysisBlock block;
     for (int32_t n = 1; n <= h.NumRecords; ++n) {
-        input.Read(n, block, samples);
+        if (const tav::FileResult read = input.Read(n, block, samples); !read)
+            ThrowReadFailure(read.error());
         out << std::to_string(n) << '\t' << Number(block.RecordNumber) << '\t'
             << Printable(block.RecordStatus) << '\t' << Printable(block.RecordType) << '\t'
             << Number(static_cast<long double>(block.dt) * 1000) << '\t' << Quoted(block.Ident);

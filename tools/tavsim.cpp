@@ -2,21 +2,23 @@
 // after start-up, writes them as an experiment file or CSV, and shows what a data file holds.
 
 #include "command_line.h"
-#include "csv_output.h"
-#include "data_file_input.h"
-#include "data_file_output.h"
 #include "dump_output.h"
 #include "experiment/analysis_report.h"
+#include "experiment/analysis_run.h"
 #include "experiment/experiment.h"
-#include "experiment/stored_records.h"
-#include "record_image.h"
+#include "experiment/experiment_file_reader.h"
+#include "experiment/experiment_file_writer.h"
+#include "experiment/records_csv.h"
 #include "text_numbers.h"
 #include "text_output.h"
+#include "text_trim.h"
 #include "tool_error.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <exception>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,16 +29,21 @@ using namespace tavsim;
 
 // Core messages for the student go to standard error, without their framing blanks.
 void PrintWarning(const std::string& text) {
-    const size_t first = text.find_first_not_of(' ');
-    const size_t last = text.find_last_not_of(' ');
-    const std::string core =
-        first == std::string::npos ? text : text.substr(first, last - first + 1);
-    std::fprintf(stderr, "tavsim: %s\n", core.c_str());
+    const std::string core(tav::TrimBlanks(text));
+    std::fprintf(stderr, "tavsim: %s\n", (core.empty() ? text : core).c_str());
+}
+
+// Every record of `input` as CSV.
+void WriteCsv(tav::ExperimentFileReader& input, TextOutput& out) {
+    std::vector<int32_t> numbers(static_cast<size_t>(std::max(input.Header().NumRecords, 0)));
+    std::iota(numbers.begin(), numbers.end(), 1);
+    ReadOrThrow(
+        tav::WriteRecordsCsv(input, numbers, [&out](std::string_view text) { out << text; }));
 }
 
 // The program after start-up: a fresh experiment with its normal model taken.
 void StartUp(tav::Experiment& experiment) {
-    if (!experiment.NewExperiment().ok())
+    if (!experiment.NewExperiment().has_value())
         throw FileError("no work file can be made in the temporary folder");
     experiment.TakeNormalModel();
 }
@@ -55,25 +62,18 @@ void ApplyIons(tav::Experiment& experiment, const std::vector<TypedSetting>& ion
 
 // One press of "Do Sweep" through to the commit and the display of the new record, whose ident
 // the record ident box then shows: the ident the next record takes.
-void RecordSweep(tav::Experiment& experiment, std::string& identBox, DataFileOutput& file) {
+void RecordSweep(tav::Experiment& experiment, std::string& identBox,
+                 const tav::ExperimentFileWriter& file) {
     experiment.StartSweep();
-    while (experiment.loopState() == tav::LoopState::lsSweep)
+    while (experiment.loopState() == tav::LoopState::Sweep)
         experiment.RunSlice({});
     const int32_t number = experiment.NumRecords() + 1;
-    if (!experiment.CommitRecord(identBox).ok())
-        file.Fail("record " + std::to_string(number) + " could not be kept in the work file");
+    if (!experiment.CommitRecord(identBox).has_value())
+        throw FileError("cannot write " + file.ShownName() + ": record " + std::to_string(number) +
+                        " could not be kept in the work file");
     experiment.SelectRecord(experiment.NumRecords(), true);
     experiment.ReadListedRecords({});
     identBox = experiment.AnalysisBlock().Ident;
-}
-
-// The record now read from the work file, as saving copies it into an experiment file.
-std::span<const uint8_t> SavedRecord(const tav::Experiment& experiment, RecordImage& image) {
-    const auto read = experiment.SampleBuffer();
-    std::vector<int16_t> samples(read.begin(), read.end());
-    if (!image.Write(experiment.AnalysisBlock(), samples, PrintWarning))
-        throw FileError("record " + std::to_string(experiment.NumRecords()) + " could not be made");
-    return image.Bytes();
 }
 
 // What the model released in the sweep just made: the nerve stimulus's quanta (none without a
@@ -98,8 +98,8 @@ void Simulate(const CommandLine& cl, TextOutput& out) {
     // Records go to the file as they are made: the experiment file asked for, or a scratch
     // file for CSV and the summary, read back when the sweeps are done.
     const bool toFile = !cl.out.empty() && cl.out != StandardOutputName;
-    DataFileOutput file = toFile ? DataFileOutput::Beside(cl.out) : DataFileOutput::Scratch();
-    RecordImage image(experiment.WorkHeader());
+    tav::ExperimentFileWriter file = WriteOrThrow(toFile ? tav::ExperimentFileWriter::Beside(cl.out)
+                                                         : tav::ExperimentFileWriter::Scratch());
     std::string identBox = " ";
     if (cl.truth)
         out << "sweep,evoked_quanta,spontaneous_quanta\n";
@@ -107,19 +107,20 @@ void Simulate(const CommandLine& cl, TextOutput& out) {
         RecordSweep(experiment, identBox, file);
         if (cl.truth)
             WriteTruth(i + 1, experiment, out);
-        file.Append(SavedRecord(experiment, image));
+        WriteOrThrow(file.AppendRecord(experiment));
     }
-    file.Finish(experiment.WorkHeader(), experiment.Channels(), PrintWarning);
+    WriteOrThrow(file.Finish(experiment, PrintWarning));
     if (toFile)
-        file.Publish();
+        WriteOrThrow(file.Publish());
     if (cl.out == StandardOutputName) {
         out.Flush();
-        file.CopyTo(stdout);
+        WriteOrThrow(file.CopyTo(stdout));
         return;
     }
 
     if (cl.csv || (cl.out.empty() && !cl.truth)) {
-        DataFileInput input(file.Path().string(), PrintWarning);
+        tav::ExperimentFileReader input =
+            ReadOrThrow(tav::ExperimentFileReader::Open(file.Path(), PrintWarning));
         if (cl.csv)
             WriteCsv(input, out);
         else
@@ -128,7 +129,8 @@ void Simulate(const CommandLine& cl, TextOutput& out) {
 }
 
 void Dump(const CommandLine& cl, TextOutput& out) {
-    DataFileInput input(cl.dumpFile, PrintWarning);
+    tav::ExperimentFileReader input =
+        ReadOrThrow(tav::ExperimentFileReader::Open(cl.dumpFile, PrintWarning));
     if (cl.csv) {
         WriteCsv(input, out);
         return;
@@ -139,22 +141,19 @@ void Dump(const CommandLine& cl, TextOutput& out) {
 
 // The quantal analysis of a data file's records, with the window's settings unless given.
 void Analyse(const CommandLine& cl, TextOutput& out) {
-    DataFileInput input(cl.dumpFile, PrintWarning);
-    const tav::StoredRecordsRead read =
-        tav::ReadStoredRecords(input.Header(), input.Channels(), {1, input.Header().NumRecords});
-    if (read.failedRecord != 0)
-        throw FileError("cannot read " + cl.dumpFile + ": record " +
-                        std::to_string(read.failedRecord) + " is not complete in the file");
-    tav::QuantalSettings settings;
-    settings.failureThresholdMv = cl.thresholdMv;
-    settings.correctNonLinearSummation = cl.correct;
+    const tav::ExperimentFileReader input =
+        ReadOrThrow(tav::ExperimentFileReader::Open(cl.dumpFile, PrintWarning));
+    tav::AnalysisRequest request;
+    request.settings.failureThresholdMv = cl.thresholdMv;
+    request.settings.correctNonLinearSummation = cl.correct;
     tav::TModelParameters model;
     tav::SetModelDefaults(model);
-    settings.reversalMv = model.VRevEpc * 1000.0;
-    const std::vector<tav::RecordTrace> traces = read.records.traces();
-    const tav::QuantalAnalysis analysis =
-        tav::AnalyseRecords(traces, read.records.dtMs > 0 ? read.records.dtMs : 0.01, settings);
-    out << (cl.json ? tav::AnalysisJson(analysis) : tav::AnalysisText(analysis));
+    request.settings.reversalMv = model.VRevEpc * 1000.0;
+    const tav::AnalysisRun run = tav::RunAnalysis(request, input.Header(), input.Channels());
+    if (run.failedRecord != 0)
+        throw FileError("cannot read " + cl.dumpFile + ": record " +
+                        std::to_string(run.failedRecord) + " is not complete in the file");
+    out << (cl.json ? tav::AnalysisJson(run.analysis) : tav::AnalysisText(run.analysis));
 }
 
 } // namespace

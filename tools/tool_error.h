@@ -3,8 +3,11 @@
 // The two ways tavsim gives up. Each carries the one-line message for standard error; main maps
 // them to the exit status.
 
+#include "files/file_error.h"
+
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace tavsim {
 
@@ -18,5 +21,37 @@ struct UsageError : std::runtime_error {
 struct FileError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// A failure to read the file the error names: "cannot read FILE: why", or the reason alone when
+// it names the file already or no file is named.
+[[noreturn]] inline void ThrowReadFailure(const tav::FileError& error) {
+    const std::string path = error.path.string();
+    if (path.empty() || error.reason.starts_with(path))
+        throw FileError(error.reason);
+    throw FileError("cannot read " + path + ": " + error.reason);
+}
+
+// A failure to write: "cannot write FILE: why", or the reason alone when no file is named.
+[[noreturn]] inline void ThrowWriteFailure(const tav::FileError& error) {
+    if (error.path.empty())
+        throw FileError(error.reason);
+    throw FileError("cannot write " + error.path.string() + ": " + error.reason);
+}
+
+// The value of a read, or its failure thrown.
+template <typename T> T ReadOrThrow(tav::FileResultOf<T> result) {
+    if (!result)
+        ThrowReadFailure(result.error());
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*result);
+}
+
+// The value of a write, or its failure thrown.
+template <typename T> T WriteOrThrow(tav::FileResultOf<T> result) {
+    if (!result)
+        ThrowWriteFailure(result.error());
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*result);
+}
 
 } // namespace tavsim

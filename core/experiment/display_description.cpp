@@ -18,14 +18,13 @@ struct Peak {
 // The highest sample of channel `channel` (the last such sample when it recurs, none in an
 // empty buffer). Channels are interleaved highest first, as the file keeps them.
 Peak PeakOf(const Experiment& e, int32_t channel) {
-    const int32_t n = e.NumChannels();
     const auto samples = e.SampleBuffer();
     Peak peak;
     for (int32_t j = 0; j < e.WorkHeader().NumSamples; ++j) {
-        const int64_t position = int64_t{n} * j + n - 1 - channel;
-        if (position < 0 || static_cast<size_t>(position) >= samples.size())
+        const size_t position = SamplePosition(e.WorkHeader(), e.Channels(), channel, j);
+        if (position >= samples.size())
             break;
-        const int16_t v = samples[static_cast<size_t>(position)];
+        const int16_t v = samples[position];
         if (peak.index < 0 || v > peak.sample)
             peak = {j, v};
     }

@@ -57,33 +57,26 @@ std::string StimulusModeText(StimMode mode) {
     return "no stimulus";
 }
 
-// The whole text of the log at `path`. `missing` when there is none; otherwise `problem` says
-// why it could not be read.
-struct LogFileText {
-    bool missing = false;
-    std::string text;
-    std::string problem;
-};
-
-LogFileText ReadLogFile(const fs::path& path) {
+// The whole text of the log at `path`, none when there is no log; a failure's reason says why
+// it could not be read.
+FileResultOf<std::optional<std::string>> ReadLogFile(const fs::path& path) {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(path, ec)))
-        return {true, {}, {}};
-    RegularInput opened = OpenRegularInput(path);
-    if (!opened.file)
-        return {false, {}, opened.problem};
-    const FilePtr file(opened.file);
+        return std::nullopt;
+    FileResultOf<FilePtr> file = OpenRegularInput(path);
+    if (!file)
+        return std::unexpected(std::move(file.error()));
     std::string text;
     char chunk[65536];
     size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
+    while ((n = std::fread(chunk, 1, sizeof chunk, file->get())) > 0) {
         text.append(chunk, n);
         if (text.size() > LargestLog)
-            return {false, {}, "it is too large to be a log"};
+            return Failed(FileFailure::Refused, path, 0, "it is too large to be a log");
     }
-    if (std::ferror(file.get()))
-        return {false, {}, "it could not be read"};
-    return {false, std::move(text), {}};
+    if (std::ferror(file->get()))
+        return Failed(FileFailure::NotRead, path, 0, "it could not be read");
+    return text;
 }
 
 } // namespace
@@ -146,13 +139,14 @@ void Experiment::TakeLogBeside(const fs::path& path, int32_t records) {
     const std::string loaded = "loaded " + path.filename().string();
     const std::string loadedWithCount = loaded + ", " + std::to_string(records) + " records";
     const fs::path logPath = LogPathFor(path);
-    const LogFileText file = ReadLogFile(logPath);
-    if (file.missing) {
+    const FileResultOf<std::optional<std::string>> file = ReadLogFile(logPath);
+    if (file && !file->has_value()) {
         StartLog(loadedWithCount);
         return;
     }
-    ParsedLog parsed = ParseLog(file.text);
-    std::string why = file.problem;
+    const std::string text = file ? **file : std::string();
+    ParsedLog parsed = ParseLog(text);
+    std::string why = file ? std::string() : file.error().reason;
     if (why.empty() && !parsed.problem.empty())
         why = "it is not a log: " + parsed.problem;
     if (why.empty() && parsed.log.RecordCount() != records)
@@ -163,7 +157,7 @@ void Experiment::TakeLogBeside(const fs::path& path, int32_t records) {
         return;
     }
     StartLog(loadedWithCount);
-    refusedLog_ = file.text;
+    refusedLog_ = text;
     refusedLogReason_ = "The log " + logPath.string() + " was not taken over: " + why + ".";
     Warn(sink_, " " + refusedLogReason_ + " ");
 }
@@ -184,7 +178,7 @@ FileResult Experiment::NewExperiment() {
         created = false; // no usable temporary folder
     }
     if (!created)
-        return {FileFailure::WorkFileNotCreated, {}};
+        return Failed(FileFailure::WorkFileNotCreated);
     if (workFileName_ == WorkFileName::Removed) {
         std::error_code ignored;
         fs::remove(header_.FileName, ignored);
@@ -230,7 +224,7 @@ FileResult Experiment::WriteHeader() {
         return {};
     if (!toldAlready)
         Warn(sink_, WorkHeaderNotWrittenMessage(written.error));
-    return {FileFailure::HeaderNotWritten, header_.FileName, written.error};
+    return Failed(FileFailure::HeaderNotWritten, header_.FileName, written.error);
 }
 
 FileResult Experiment::Close() {
@@ -244,7 +238,7 @@ FileResult Experiment::Close() {
 bool Experiment::RequestSweep() {
     if (SweepRunning(loopState_))
         return false;
-    loopState_ = LoopState::lsStartSweep;
+    loopState_ = LoopState::StartSweep;
     return true;
 }
 
@@ -255,14 +249,14 @@ bool Experiment::AbandonSweep(AbandonReason reason) {
         return false;
     // The unfinished trace is erased: the display shows the selected record again.
     displayList_.Redraw = true;
-    loopState_ = LoopState::lsShowRecord;
+    loopState_ = LoopState::ShowRecord;
     return true;
 }
 
 void Experiment::RequestRedraw() {
     (void)AbandonSweep(AbandonReason::Repaint);
     displayList_.Redraw = true;
-    loopState_ = LoopState::lsShowRecord;
+    loopState_ = LoopState::ShowRecord;
 }
 
 bool Experiment::SelectRecord(int32_t n, AbandonReason reason) {
@@ -275,29 +269,29 @@ bool Experiment::SelectRecord(int32_t n, AbandonReason reason) {
             ++revisions_.selection;
         }
     }
-    loopState_ = LoopState::lsShowRecord;
+    loopState_ = LoopState::ShowRecord;
     return true;
 }
 
 bool Experiment::RequestRecordShown(AbandonReason reason) {
     if (!AbandonSweep(reason))
         return false;
-    loopState_ = LoopState::lsShowRecord;
+    loopState_ = LoopState::ShowRecord;
     return true;
 }
 
 void Experiment::RequestReadout() {
-    if (loopState_ != LoopState::lsShowRecord)
-        loopState_ = LoopState::lsShowCursor;
+    if (loopState_ != LoopState::ShowRecord)
+        loopState_ = LoopState::ShowCursor;
 }
 
 void Experiment::StepDone(LoopState step) {
     if (loopState_ != step)
         return;
-    if (step == LoopState::lsShowRecord)
-        loopState_ = header_.NumRecords > 0 ? LoopState::lsShowCursor : LoopState::lsIdle;
-    else if (step == LoopState::lsShowCursor)
-        loopState_ = LoopState::lsIdle;
+    if (step == LoopState::ShowRecord)
+        loopState_ = header_.NumRecords > 0 ? LoopState::ShowCursor : LoopState::Idle;
+    else if (step == LoopState::ShowCursor)
+        loopState_ = LoopState::Idle;
 }
 
 void Experiment::StartSweep() {
@@ -314,13 +308,13 @@ void Experiment::StartSweep() {
     sweepPos_ = 1;
     sweepChannel_ = header_.NumChannels - 1;
     model_.SampleIndex = 0;
-    loopState_ = LoopState::lsSweep;
+    loopState_ = LoopState::Sweep;
 }
 
 void Experiment::RunSlice(const SampleCallback& plot) {
     SimulateSweep(model_, rng_, stimulus_, header_, channels_[0].ADCScale, buffer_);
     const auto end = static_cast<int32_t>(buffer_.size());
-    while (loopState_ == LoopState::lsSweep && sweepPos_ < end &&
+    while (loopState_ == LoopState::Sweep && sweepPos_ < end &&
            buffer_[static_cast<size_t>(sweepPos_)] != EmptySample) {
         const SweepSample sample{std::clamp(sweepChannel_, 0, 1), sweepX_,
                                  buffer_[static_cast<size_t>(sweepPos_ - 1)], sweepPos_ == 1};
@@ -332,7 +326,7 @@ void Experiment::RunSlice(const SampleCallback& plot) {
             sweepX_ += 1.0f;
         }
         if (sweepPos_ >= header_.NumRecordSamples)
-            loopState_ = LoopState::lsCommitRecord;
+            loopState_ = LoopState::CommitRecord;
     }
 }
 
@@ -350,9 +344,9 @@ FileResult Experiment::CommitRecord(const std::string& identText) {
     // and the next sweep gets the same number.
     const WriteOutcome stored = AppendRecord(header_, block_, buffer_);
     if (!stored.ok()) {
-        loopState_ = LoopState::lsShowRecord;
+        loopState_ = LoopState::ShowRecord;
         Warn(sink_, SweepNotRecordedMessage(stored.error));
-        return {FileFailure::RecordNotWritten, header_.FileName, stored.error};
+        return Failed(FileFailure::RecordNotWritten, header_.FileName, stored.error);
     }
     ++revisions_.records;
     LogStimulus();
@@ -361,7 +355,7 @@ FileResult Experiment::CommitRecord(const std::string& identText) {
     header_.CurrentRecord = header_.NumRecords;
     ++revisions_.selection;
     SetUnsaved(true);
-    loopState_ = LoopState::lsShowRecord;
+    loopState_ = LoopState::ShowRecord;
     return written;
 }
 
@@ -415,10 +409,10 @@ CursorReadout Experiment::ReadCursor() {
     for (int32_t i = 0; i < n; ++i) {
         TChannel& ch = channels_[static_cast<size_t>(i)];
         ch.CursorTime = ch0.CursorTime;
-        const int64_t position = static_cast<int64_t>(ch0.CursorIndex) * n + n - 1 - i;
-        const int16_t sample = position >= 0 && position < static_cast<int64_t>(buffer_.size())
-                                   ? buffer_[static_cast<size_t>(position)]
-                                   : int16_t{0};
+        const size_t position =
+            ch0.CursorIndex >= 0 ? SamplePosition(header_, channels_, i, ch0.CursorIndex) : 0;
+        const int16_t sample =
+            ch0.CursorIndex >= 0 && position < buffer_.size() ? buffer_[position] : int16_t{0};
         ch.CursorValue =
             static_cast<float>((static_cast<double>(sample) - ch.ADCZero) * ch.ADCScale);
         readout.values[static_cast<size_t>(i)] = ch.CursorValue;
@@ -429,10 +423,13 @@ CursorReadout Experiment::ReadCursor() {
 FileResult Experiment::SetRecordIdent(const std::string& text) {
     // With no record selected there is no block to rewrite: the work file stays as it is.
     if (header_.CurrentRecord < 1 || header_.CurrentRecord > header_.NumRecords)
-        return {FileFailure::NoRecordSelected, header_.FileName};
+        return Failed(FileFailure::NoRecordSelected, header_.FileName);
     block_.Ident = text.substr(0, 16);
-    if (!WriteAnalysisBlock(header_, block_, header_.CurrentRecord))
-        return {FileFailure::RecordNotWritten, header_.FileName};
+    if (!WriteAnalysisBlock(header_, block_, header_.CurrentRecord)) {
+        Warn(sink_, " The label of record " + std::to_string(header_.CurrentRecord) +
+                        " could not be written to the work file. ");
+        return Failed(FileFailure::RecordNotWritten, header_.FileName);
+    }
     ++revisions_.records;
     return {};
 }
@@ -545,36 +542,39 @@ std::vector<std::string> Experiment::StatusLines() const {
 }
 
 FileResult Experiment::Save(const fs::path& path) {
-    const bool saved = SaveExperiment(header_, channels_, block_, buffer_, path, sink_);
-    loopState_ = LoopState::lsShowRecord;
+    FileResult saved = SaveExperiment(header_, channels_, block_, buffer_, path, sink_);
+    loopState_ = LoopState::ShowRecord;
     if (!saved)
-        return {FileFailure::NotSaved, path.string()};
+        return saved;
     SetUnsaved(false);
     experimentFile_ = path;
     ++revisions_.file;
     const fs::path logPath = LogPathFor(path);
-    if (const std::string why = WriteWholeFile(logPath, log_.Text()); !why.empty()) {
+    if (FileResult written = WriteWholeFile(logPath, log_.Text()); !written) {
         Warn(sink_, " The experiment was saved, but its log " + logPath.string() +
-                        " was not written: " + why + ". ");
-        return {FileFailure::LogNotWritten, logPath.string()};
+                        " was not written: " + written.error().reason + ". ");
+        written.error().cause = FileFailure::LogNotWritten;
+        return written;
     }
     return {};
 }
 
 FileResult Experiment::LoadInto(const fs::path& path, int32_t& records) {
     bool workFileMade = true;
-    const LoadResult loaded =
+    FileResultOf<int32_t> loaded =
         LoadExperiment(path, header_, channels_, block_, buffer_, sink_, [this, &workFileMade] {
-            workFileMade = NewExperiment().ok() || hasWorkFile();
+            workFileMade = NewExperiment().has_value() || hasWorkFile();
             return workFileMade;
         });
-    if (!loaded.loaded)
-        return {workFileMade ? FileFailure::NotLoaded : FileFailure::WorkFileNotCreated,
-                path.string()};
-    records = loaded.records;
+    if (!loaded) {
+        if (!workFileMade)
+            loaded.error().cause = FileFailure::WorkFileNotCreated;
+        return std::unexpected(std::move(loaded.error()));
+    }
+    records = *loaded;
     ++revisions_.records;
     ++revisions_.selection;
-    loopState_ = LoopState::lsShowRecord;
+    loopState_ = LoopState::ShowRecord;
     ZoomOut();
     return {};
 }
@@ -582,7 +582,7 @@ FileResult Experiment::LoadInto(const fs::path& path, int32_t& records) {
 FileResult Experiment::Load(const fs::path& path) {
     int32_t records = 0;
     FileResult loaded = LoadInto(path, records);
-    if (loaded.ok()) {
+    if (loaded.has_value()) {
         SetUnsaved(false);
         experimentFile_ = path;
         ++revisions_.file;
@@ -594,14 +594,18 @@ FileResult Experiment::Load(const fs::path& path) {
 FileResult Experiment::Recover(const fs::path& path, int32_t records) {
     int32_t taken = 0;
     FileResult loaded = LoadInto(path, taken);
-    if (!loaded.ok())
+    if (!loaded.has_value())
         return loaded;
     SetUnsaved(taken > 0);
     StartLog("recovered " + std::to_string(taken) + " records from a left-over work file");
     FileResult written = WriteHeader();
-    if (written.ok() && taken < records)
-        return {FileFailure::RecordNotWritten, header_.FileName};
+    if (written.has_value() && taken < records)
+        return Failed(FileFailure::RecordNotWritten, header_.FileName);
     return written;
+}
+
+std::vector<LeftOverWorkFile> Experiment::LeftOverWorkFiles(const fs::path& folder) {
+    return FindLeftOverWorkFiles(folder);
 }
 
 bool Experiment::ReadRecordAt(int32_t n) {

@@ -8,14 +8,16 @@
 // revisions() says changed, tavsim drives them from a command line, and tests drive them with no
 // window at all. The experiment alone sets its loop state.
 //
-// Texts for the student go to the warning sink; every file operation also returns a FileResult.
+// Texts for the student go to the warning sink, each failure once; every file operation also
+// returns a FileResult for the caller to decide on its cause.
 
 #include "abandon_reason.h"
 #include "display_list.h"
 #include "drug_table.h"
 #include "experiment_log.h"
-#include "file_result.h"
 #include "files/data_file.h"
+#include "files/file_error.h"
+#include "files/left_over_work_files.h"
 #include "ion_table.h"
 #include "loop_state.h"
 #include "model/deviates.h"
@@ -85,11 +87,11 @@ public:
     // A fresh experiment in a new work file (the old one is closed and deleted first): header,
     // channels and model defaults, header written, nothing unsaved, display list emptied. Leaves
     // the loop state, the display ranges and the normal model alone.
-    FileResult NewExperiment();
+    [[nodiscard]] FileResult NewExperiment();
     // The normal model becomes the present one (once, at start-up, after NewExperiment).
     void TakeNormalModel();
     // Writes the header, closes and deletes the work file. Nothing more can be recorded.
-    FileResult Close();
+    [[nodiscard]] FileResult Close();
     [[nodiscard]] bool hasWorkFile() const { return header_.FileHandle != nullptr; }
 
     // --- What changed ---
@@ -134,20 +136,21 @@ public:
     // Empties the buffer, sets the sweep's calibration and asks the model for a new sweep.
     void StartSweep();
     // Computes the next slice, then hands `plot` each sample that can now be plotted, in buffer
-    // order; once the sweep is complete the loop state becomes lsCommitRecord. Stops early when
-    // the loop state is changed meanwhile (a message box during the slice ends the sweep).
+    // order; once the sweep is complete the loop state becomes LoopState::CommitRecord. Stops early
+    // when the loop state is changed meanwhile (a message box during the slice ends the sweep).
     void RunSlice(const SampleCallback& plot);
     // Stores the finished sweep as the next record, with `identText` (cut to 16 characters) as
     // its ident, and writes the header; it becomes the current record and is unsaved. The log
     // gains the stimulus settings that differ from the last logged ones, then the record. A sweep
     // the work file cannot take is not counted (RecordNotWritten, the student told why) and the
-    // loop state returns to lsShowRecord; a header that cannot be written is told once
+    // loop state returns to LoopState::ShowRecord; a header that cannot be written is told once
     // (HeaderNotWritten) while the record counts.
-    FileResult CommitRecord(const std::string& identText);
+    [[nodiscard]] FileResult CommitRecord(const std::string& identText);
 
     // Stores `samples` (one channel's record) as the next record, as a commit of a sweep with
     // interval `dt` and this ident would: for records made elsewhere than in a sweep.
-    FileResult CommitSamples(std::span<const int16_t> samples, float dt, const std::string& ident);
+    [[nodiscard]] FileResult CommitSamples(std::span<const int16_t> samples, float dt,
+                                           const std::string& ident);
 
     // --- Records ---
     // Lists record `n` for display as the selected one: with auto erase only it is listed,
@@ -159,11 +162,13 @@ public:
     void ReadListedRecords(const RecordCallback& draw);
     // The readout of the record in the buffer; also stored in the channels.
     [[nodiscard]] CursorReadout ReadCursor();
-    // Rewrites the selected record's ident (cut to 16 characters) in the work file.
-    FileResult SetRecordIdent(const std::string& text);
+    // Rewrites the selected record's ident (cut to 16 characters) in the work file. A label the
+    // work file does not take is told (RecordNotWritten); with no record selected nothing is
+    // written and nothing told (NoRecordSelected).
+    [[nodiscard]] FileResult SetRecordIdent(const std::string& text);
     // The experiment's comment line; the header is written at the next WriteChangedHeader.
     void SetIdentLine(const std::string& text);
-    FileResult WriteChangedHeader();
+    [[nodiscard]] FileResult WriteChangedHeader();
     // The readout or zero-time cursor to the sample under pixel column `x`, held in the
     // displayed range. Returns the index it had.
     int32_t MoveTimeCursor(TimeCursor cursor, int32_t x);
@@ -196,15 +201,15 @@ public:
     // --- Experiment files ---
     // Copies the records into an experiment file, then the log beside it as LogPathFor(path);
     // once the records are saved nothing is unsaved any more, even when the log could not be
-    // written (LogNotWritten, the student told why). The loop state becomes lsShowRecord either
-    // way.
-    FileResult Save(const std::filesystem::path& path);
+    // written (LogNotWritten, the student told why). The loop state becomes LoopState::ShowRecord
+    // either way.
+    [[nodiscard]] FileResult Save(const std::filesystem::path& path);
     // A fresh experiment holding the file's records and channel calibration, showing record 1 over
     // the whole record. A refused file leaves the experiment as it was (NotLoaded); a failure to
     // make the new work file gives WorkFileNotCreated. The log beside the file is taken over when
     // it tells of as many records as were loaded; one that does not is kept aside as the refused
     // log, with a warning, and the log starts afresh. No log beside the file: a fresh log.
-    FileResult Load(const std::filesystem::path& path);
+    [[nodiscard]] FileResult Load(const std::filesystem::path& path);
     // The experiment file last saved or loaded; empty for a fresh or recovered experiment.
     [[nodiscard]] const std::filesystem::path& ExperimentFile() const { return experimentFile_; }
 
@@ -216,12 +221,16 @@ public:
     // there is none.
     [[nodiscard]] const std::string& RefusedLog() const { return refusedLog_; }
     [[nodiscard]] const std::string& RefusedLogReason() const { return refusedLogReason_; }
+    // The work files that copies of the program left behind in `folder`, oldest first, each held
+    // locked until it goes (FindLeftOverWorkFiles).
+    [[nodiscard]] static std::vector<LeftOverWorkFile>
+    LeftOverWorkFiles(const std::filesystem::path& folder);
     // A work file that a copy of the program left behind, taken in as Load does, except that its
     // records count as unsaved (they are in no experiment file) and the header is written at
     // once, so that the new work file counts them on disk. NotLoaded and WorkFileNotCreated as
     // for Load; taken in, but with the left-over file still needed: HeaderNotWritten when no
     // header counts the records, RecordNotWritten when fewer than `records` came over.
-    FileResult Recover(const std::filesystem::path& path, int32_t records);
+    [[nodiscard]] FileResult Recover(const std::filesystem::path& path, int32_t records);
 
     // --- The records themselves, for drawing, printing and tools ---
     [[nodiscard]] const TFileHeader& WorkHeader() const { return header_; }
@@ -241,11 +250,11 @@ public:
 
 private:
     // Load's copy into a fresh experiment: the records taken in, or a failure with nothing loaded.
-    FileResult LoadInto(const std::filesystem::path& path, int32_t& records);
+    [[nodiscard]] FileResult LoadInto(const std::filesystem::path& path, int32_t& records);
     // Unsaved records or none; the file facet changes when it flips.
     void SetUnsaved(bool unsaved);
     // Writes the work file's header block; a failure is told once until a write succeeds again.
-    FileResult WriteHeader();
+    [[nodiscard]] FileResult WriteHeader();
     // The clock's time for a log entry (empty without a clock).
     [[nodiscard]] std::string Now() const;
     void AddLogEntry(std::string clock, int32_t record, LogKind kind, std::string text);
@@ -271,7 +280,7 @@ private:
     std::vector<int16_t> buffer_;
     TDisplayList displayList_;
     StimulusSettings stimulus_;
-    LoopState loopState_ = LoopState::lsIdle;
+    LoopState loopState_ = LoopState::Idle;
     CursorMode cursorMode_ = CursorMode::cmNone;
     int32_t dragChannel_ = 0;
     ExperimentLog log_;

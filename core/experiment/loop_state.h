@@ -11,18 +11,18 @@ namespace tav {
 
 // The step the next tick performs.
 enum class LoopState : uint8_t {
-    lsIdle = 0,
-    lsStartSweep = 1,
-    lsSweep = 2,
-    lsCommitRecord = 3,
-    lsShowRecord = 4,
-    lsShowCursor = 5,
+    Idle = 0,
+    StartSweep = 1,
+    Sweep = 2,
+    CommitRecord = 3,
+    ShowRecord = 4,
+    ShowCursor = 5,
 };
 
 // A sweep is under way: started, running or being recorded.
 [[nodiscard]] inline bool SweepRunning(LoopState state) {
-    return state == LoopState::lsStartSweep || state == LoopState::lsSweep ||
-           state == LoopState::lsCommitRecord;
+    return state == LoopState::StartSweep || state == LoopState::Sweep ||
+           state == LoopState::CommitRecord;
 }
 
 // What a drag on the display moves, chosen while the mouse hovers.

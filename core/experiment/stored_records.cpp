@@ -13,7 +13,8 @@ std::vector<RecordTrace> StoredRecords::traces() const {
     return t;
 }
 
-StoredRecordsRead ReadStoredRecords(TFileHeader header, TChannels channels, RecordRange range) {
+StoredRecordsRead ReadStoredRecords(TFileHeader header, TChannels channels, RecordRange range,
+                                    const RecordProgress& progress) {
     StoredRecordsRead result;
     StoredRecords& r = result.records;
     r.samplesPerRecord = std::max(header.NumSamples, 0);
@@ -33,6 +34,11 @@ StoredRecordsRead ReadStoredRecords(TFileHeader header, TChannels channels, Reco
             r.samples.push_back(buffer[SamplePosition(header, channels, 0, i)]);
         r.zeros.push_back(channels[0].ADCZero);
         r.scales.push_back(channels[0].ADCScale);
+        const auto done = static_cast<int32_t>(r.numbers.size());
+        if (progress && !progress(n, done, range.last - range.first + 1)) {
+            result.stopped = n < range.last;
+            break;
+        }
     }
     return result;
 }

@@ -8,6 +8,7 @@
 #include "record_range.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,15 +26,21 @@ struct StoredRecords {
     [[nodiscard]] std::vector<RecordTrace> traces() const;
 };
 
+// Called after each record is read, with its number and how many of the run are read so far;
+// false stops the reading there, keeping the records read.
+using RecordProgress = std::function<bool(int32_t record, int32_t done, int32_t total)>;
+
 // Reads records range.first..range.last of the open data file `header` describes. `channels`
 // is the file's calibration; it is copied, so the caller's channels and analysis block are not
-// touched. On a record that cannot be read, `out` holds the records before it and `failedRecord`
-// names the one that could not (0 when all were read).
+// touched. On a record that cannot be read, `records` holds the records before it and
+// `failedRecord` names the one that could not (0 when all were read).
 struct StoredRecordsRead {
     StoredRecords records;
     int32_t failedRecord = 0;
+    bool stopped = false; // `progress` stopped the reading
 };
 [[nodiscard]] StoredRecordsRead ReadStoredRecords(TFileHeader header, TChannels channels,
-                                                  RecordRange range);
+                                                  RecordRange range,
+                                                  const RecordProgress& progress = {});
 
 } // namespace tav

@@ -137,26 +137,53 @@ RecordCount CountRecords(const TFileHeader& header, int64_t length) {
     return count;
 }
 
-bool SaveExperiment(TFileHeader& workHeader, TChannels& channels, TAnalysisBlock& block,
-                    std::span<int16_t> samples, const fs::path& path, const WarningSink& sink) {
+FileResultOf<OpenedDataFile> OpenDataFile(const fs::path& path, TFileHeader header,
+                                          TChannels channels) {
+    FileResultOf<FilePtr> opened = OpenRegularInput(path);
+    if (!opened)
+        return std::unexpected(std::move(opened.error()));
+    OpenedDataFile data;
+    data.file = std::move(*opened);
+    data.header = std::move(header);
+    data.channels = channels;
+    data.header.FileName = path.string();
+    data.header.FileHandle = data.file.get();
+    struct stat status {};
+    if (::fstat(::fileno(data.file.get()), &status) == 0)
+        data.length = static_cast<int64_t>(status.st_size);
+    const WarningSink collect = [&data](const std::string& text) {
+        data.headerMessages.push_back(text);
+    };
+    data.headerRead = ReadFileHeader(data.header, data.channels, collect);
+    if (data.headerRead)
+        data.count = CountRecords(data.header, std::max<int64_t>(data.length, 0));
+    return data;
+}
+
+FileResult SaveExperiment(TFileHeader& workHeader, TChannels& channels, TAnalysisBlock& block,
+                          std::span<int16_t> samples, const fs::path& path,
+                          const WarningSink& sink) {
     const std::string shown = path.string();
+    int error = 0;
     auto fail = [&](const std::string& why) {
         Warn(sink, " Experiment not saved to " + shown + ": " + why + " ");
-        return false;
+        return Failed(FileFailure::NotSaved, path, error, why);
     };
 
-    ReplacementPlan plan = PlanReplacement(path);
-    if (!plan.problem.empty())
-        return fail(plan.problem + ".");
-    const fs::path& target = plan.target;
+    FileResultOf<ReplacementPlan> plan = PlanReplacement(path);
+    if (!plan)
+        return fail(plan.error().reason + ".");
+    const fs::path& target = plan->target;
     std::error_code ec;
-    const int fd = CreateHiddenFile(plan);
-    if (fd < 0)
-        return fail("no file can be made in its folder (" + ErrnoText(errno) + ").");
-    const fs::path temp = plan.pattern;
-    FilePtr file(::fdopen(fd, "w+b"));
+    const FileResultOf<int> fd = CreateHiddenFile(*plan);
+    if (!fd) {
+        error = fd.error().error;
+        return fail("no file can be made in its folder (" + ErrnoText(error) + ").");
+    }
+    const fs::path temp = plan->pattern;
+    FilePtr file(::fdopen(*fd, "w+b"));
     if (!file) {
-        ::close(fd);
+        ::close(*fd);
         fs::remove(temp, ec);
         return fail("no file can be made in its folder.");
     }
@@ -169,68 +196,75 @@ bool SaveExperiment(TFileHeader& workHeader, TChannels& channels, TAnalysisBlock
     std::string why = copy.failure;
     if (why.empty() && !WriteFileHeader(local, channels, sink))
         why = "its header could not be written.";
-    if (why.empty() && std::fflush(file.get()) != 0)
-        why = "the file could not be written (" + ErrnoText(errno) + ").";
-    if (why.empty() && !(why = SyncFile(::fileno(file.get()))).empty())
-        why += ".";
-    if (std::fclose(file.release()) != 0 && why.empty())
-        why = "the file could not be written (" + ErrnoText(errno) + ").";
-    if (why.empty() && !(why = RenameOver(temp, target)).empty())
-        why += ".";
+    if (why.empty() && std::fflush(file.get()) != 0) {
+        error = errno;
+        why = "the file could not be written (" + ErrnoText(error) + ").";
+    }
+    if (why.empty()) {
+        if (const FileResult synced = SyncFile(::fileno(file.get())); !synced) {
+            error = synced.error().error;
+            why = synced.error().reason + ".";
+        }
+    }
+    if (std::fclose(file.release()) != 0 && why.empty()) {
+        error = errno;
+        why = "the file could not be written (" + ErrnoText(error) + ").";
+    }
+    if (why.empty()) {
+        if (const FileResult renamed = RenameOver(temp, target); !renamed) {
+            error = renamed.error().error;
+            why = renamed.error().reason + ".";
+        }
+    }
     if (!why.empty()) {
         fs::remove(temp, ec);
         return fail(why + " Any earlier file of that name is unchanged.");
     }
-    if (const std::string folder = SyncFolder(target); !folder.empty()) {
-        Warn(sink, " Experiment saved to " + shown + ", but " + folder +
+    FileResult folder = SyncFolder(target);
+    if (!folder) {
+        Warn(sink, " Experiment saved to " + shown + ", but " + folder.error().reason +
                        "; it may be lost if the computer stops now. ");
-        return false;
+        folder.error().cause = FileFailure::NotSaved;
+        folder.error().path = path;
     }
-    return true;
+    return folder;
 }
 
-LoadResult LoadExperiment(const fs::path& path, TFileHeader& workHeader, TChannels& channels,
-                          TAnalysisBlock& block, std::span<int16_t> samples,
-                          const WarningSink& sink, const std::function<bool()>& startFresh) {
-    LoadResult result;
-    result.fileName = path.string();
-    const std::string& name = result.fileName;
+FileResultOf<int32_t> LoadExperiment(const fs::path& path, TFileHeader& workHeader,
+                                     TChannels& channels, TAnalysisBlock& block,
+                                     std::span<int16_t> samples, const WarningSink& sink,
+                                     const std::function<bool()>& startFresh) {
+    const std::string name = path.string();
+    const auto notLoaded = Failed(FileFailure::NotLoaded, path);
     auto refuse = [&](const std::string& why) {
         Warn(sink, " " + name + " cannot be loaded: " + why + " ");
-        return result;
+        return Failed(FileFailure::NotLoaded, path, 0, why);
     };
 
     std::error_code ec;
     if (!fs::exists(path, ec)) {
         Warn(sink, " File does not exist ");
-        return result;
+        return notLoaded;
     }
-    RegularInput opened = OpenRegularInput(path);
-    FilePtr file(opened.file);
-    if (!file)
-        return refuse(opened.problem + ".");
-
-    // The file's header and channel calibration, read over a fresh experiment's values.
-    TFileHeader header{};
-    TChannels fileChannels{};
+    // The file's header read over no values, its channel calibration over a fresh experiment's.
+    TChannels freshCalibration{};
     {
         TFileHeader fresh;
-        FreshLayout(fresh, fileChannels);
+        FreshLayout(fresh, freshCalibration);
     }
-    header.FileName = name;
-    header.FileHandle = file.get();
-    struct stat status {};
-    const bool statted = ::fstat(::fileno(file.get()), &status) == 0;
-    const int64_t length = statted ? static_cast<int64_t>(status.st_size) : 0;
-    if (statted && length < HeaderBytes)
+    FileResultOf<OpenedDataFile> opened = OpenDataFile(path, TFileHeader{}, freshCalibration);
+    if (!opened)
+        return refuse(opened.error().reason + ".");
+    TFileHeader& header = opened->header;
+    TChannels& fileChannels = opened->channels;
+    if (opened->length >= 0 && opened->length < HeaderBytes)
         return refuse("it holds no complete 512-byte header ( File Header Read - Failed ).");
     // Messages of an admitted header are shown only once the file is known to be loadable.
-    std::vector<std::string> headerMessages;
-    const WarningSink collect = [&](const std::string& text) { headerMessages.push_back(text); };
-    if (!ReadFileHeader(header, fileChannels, collect)) {
+    const std::vector<std::string>& headerMessages = opened->headerMessages;
+    if (!opened->headerRead) {
         for (const std::string& text : headerMessages)
             Warn(sink, text); // ReadFileHeader's own refusal: a read failure or a layout it refuses
-        return result;
+        return notLoaded;
     }
 
     TFileHeader freshHeader;
@@ -242,7 +276,7 @@ LoadResult LoadExperiment(const fs::path& path, TFileHeader& workHeader, TChanne
                       std::to_string(header.NumSamples) + " samples; only records of " +
                       std::to_string(freshHeader.NumChannels) + " channel of " +
                       std::to_string(freshHeader.NumSamples) + " samples can be loaded.");
-    const RecordCount counted = CountRecords(header, length);
+    const RecordCount& counted = opened->count;
     if (!counted.refusal.empty())
         return refuse(counted.refusal);
     const int32_t count = counted.usable;
@@ -257,8 +291,7 @@ LoadResult LoadExperiment(const fs::path& path, TFileHeader& workHeader, TChanne
         Warn(sink, shortfall);
 
     if (startFresh && !startFresh())
-        return result;
-    result.loaded = true;
+        return notLoaded;
     // The comment line comes back with the records, so the next save keeps it.
     workHeader.IdentLine = header.IdentLine;
     workHeader.SaveHeader = true;
@@ -278,11 +311,10 @@ LoadResult LoadExperiment(const fs::path& path, TFileHeader& workHeader, TChanne
 
     const CopyOutcome copy = CopyRecords(header, workHeader, count, channels, block, samples, sink);
     workHeader.NumRecords = copy.copied;
-    result.records = copy.copied;
     if (!copy.failure.empty())
         Warn(sink, " " + name + ": " + copy.failure + " " + std::to_string(copy.copied) +
                        " records loaded. ");
-    return result;
+    return copy.copied;
 }
 
 } // namespace tav

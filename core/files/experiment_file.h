@@ -7,11 +7,15 @@
 // large transfers), and report what goes wrong through the warning sink.
 
 #include "data_file.h"
+#include "file_error.h"
+#include "file_ptr.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace tav {
 
@@ -29,10 +33,11 @@ namespace tav {
 // file (a folder, a pipe, a device) and a link that another user left in a shared sticky folder
 // are refused the same way. The new file keeps the replaced file's permission bits (without
 // set-user-ID, set-group-ID and sticky), and it and its folder are flushed to disk; when only the
-// folder's flush fails the file is in place but false is returned all the same.
-[[nodiscard]] bool SaveExperiment(TFileHeader& workHeader, TChannels& channels,
-                                  TAnalysisBlock& block, std::span<int16_t> samples,
-                                  const std::filesystem::path& path, const WarningSink& sink);
+// folder's flush fails the file is in place but NotSaved is returned all the same, marked
+// `replaced`. Every failure is NotSaved.
+[[nodiscard]] FileResult SaveExperiment(TFileHeader& workHeader, TChannels& channels,
+                                        TAnalysisBlock& block, std::span<int16_t> samples,
+                                        const std::filesystem::path& path, const WarningSink& sink);
 
 // How many records of a file can be read: the header's count, cut to the whole records the
 // file's `length` holds after the header. A negative count is refused (`refusal` says so,
@@ -44,13 +49,26 @@ struct RecordCount {
 };
 [[nodiscard]] RecordCount CountRecords(const TFileHeader& header, int64_t length);
 
-struct LoadResult {
-    bool loaded = false;  // false: refused, and the current experiment was not touched
-    int32_t records = 0;  // records copied into the work file
-    std::string fileName; // the loaded file's name, as given
+// A data file opened for reading, with its header read and its records counted: the one way
+// a data file is opened for loading, showing or analysing it.
+struct OpenedDataFile {
+    FilePtr file;
+    TFileHeader header; // as read; FileName the path as given, FileHandle the file
+    TChannels channels{};
+    int64_t length = -1;                     // bytes; -1 when the system could not tell
+    bool headerRead = false;                 // ReadFileHeader admitted the header
+    std::vector<std::string> headerMessages; // what reading the header said, not yet told
+    RecordCount count;                       // from the header's count and the length
 };
 
-// Loads the experiment file at `path` into the work file.
+// Opens `path` for reading (never waiting on a pipe or device: OpenRegularInput's failures) and
+// reads its header over `header` and `channels`, the values keys the file leaves out keep. A
+// header that is refused is no failure here: `headerRead` is false and the messages say why.
+[[nodiscard]] FileResultOf<OpenedDataFile> OpenDataFile(const std::filesystem::path& path,
+                                                        TFileHeader header, TChannels channels);
+
+// Loads the experiment file at `path` into the work file. Returns the records copied into it,
+// or NotLoaded when the file was refused and the current experiment not touched.
 //
 // The file is opened for reading only and its header is read and checked first. It is refused,
 // with a message naming the file and the reason, before anything of the current experiment is
@@ -66,9 +84,9 @@ struct LoadResult {
 // analysis blocks and samples as read, keeping their numbers; the rest of the file's header is
 // dropped. A header whose record count is larger than the records the file holds loads those
 // that are there and says how many; a record that cannot be read or written ends the copy there.
-[[nodiscard]] LoadResult LoadExperiment(const std::filesystem::path& path, TFileHeader& workHeader,
-                                        TChannels& channels, TAnalysisBlock& block,
-                                        std::span<int16_t> samples, const WarningSink& sink,
-                                        const std::function<bool()>& startFresh);
+[[nodiscard]] FileResultOf<int32_t>
+LoadExperiment(const std::filesystem::path& path, TFileHeader& workHeader, TChannels& channels,
+               TAnalysisBlock& block, std::span<int16_t> samples, const WarningSink& sink,
+               const std::function<bool()>& startFresh);
 
 } // namespace tav

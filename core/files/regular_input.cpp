@@ -8,29 +8,36 @@
 
 namespace tav {
 
-RegularInput OpenRegularInput(const std::filesystem::path& path) {
-    RegularInput input;
+namespace {
+
+std::unexpected<FileError> NotOpened(const std::filesystem::path& path, int error) {
+    return Failed(FileFailure::NotOpened, path, error,
+                  std::string("it cannot be opened (") + std::strerror(error) + ")");
+}
+
+} // namespace
+
+FileResultOf<FilePtr> OpenRegularInput(const std::filesystem::path& path) {
     // Without O_NONBLOCK, opening a pipe waits for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        input.problem = std::string("it cannot be opened (") + std::strerror(errno) + ")";
-        return input;
-    }
+    if (fd < 0)
+        return NotOpened(path, errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        input.problem = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
         ::close(fd);
-        return input;
+        return Failed(FileFailure::Refused, path, 0,
+                      S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file");
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    input.file = ::fdopen(fd, "rb");
-    if (input.file == nullptr) {
-        input.problem = std::string("it cannot be opened (") + std::strerror(errno) + ")";
+    FilePtr file(::fdopen(fd, "rb"));
+    if (!file) {
+        const int error = errno;
         ::close(fd);
+        return NotOpened(path, error);
     }
-    return input;
+    return file;
 }
 
 } // namespace tav

@@ -96,11 +96,14 @@ std::string TargetProblem(const fs::path& target) {
 
 } // namespace
 
-ReplacementPlan PlanReplacement(const fs::path& asked) {
+FileResultOf<ReplacementPlan> PlanReplacement(const fs::path& asked) {
     ReplacementPlan plan;
     const Resolved resolved = FollowLinks(asked);
     plan.target = resolved.path;
-    plan.problem = resolved.problem.empty() ? TargetProblem(plan.target) : resolved.problem;
+    if (std::string problem =
+            resolved.problem.empty() ? TargetProblem(plan.target) : resolved.problem;
+        !problem.empty())
+        return Failed(FileFailure::Refused, plan.target, 0, std::move(problem));
     fs::path folder = plan.target.parent_path();
     if (folder.empty())
         folder = ".";
@@ -120,33 +123,41 @@ mode_t NewFileMode(const fs::path& target) {
     return 0666 & ~mask;
 }
 
-int CreateHiddenFile(ReplacementPlan& plan) {
+FileResultOf<int> CreateHiddenFile(ReplacementPlan& plan) {
+    auto failed = [&plan](int error) {
+        return Failed(FileFailure::NotOpened, plan.target, error,
+                      std::string("no file can be made in its folder (") + std::strerror(error) +
+                          ")");
+    };
     const int fd = ::mkstemp(plan.pattern.data());
     if (fd < 0)
-        return -1;
+        return failed(errno);
     if (::fchmod(fd, NewFileMode(plan.target)) != 0) {
         const int error = errno;
         ::close(fd);
         ::unlink(plan.pattern.c_str());
-        errno = error;
-        return -1;
+        return failed(error);
     }
     return fd;
 }
 
-std::string SyncFile(int fd) {
-    if (::fsync(fd) != 0)
-        return std::string("it could not be flushed to disk (") + std::strerror(errno) + ")";
-    return {};
+FileResult SyncFile(int fd) {
+    if (::fsync(fd) == 0)
+        return {};
+    const int error = errno;
+    return Failed(FileFailure::NotFlushed, {}, error,
+                  std::string("it could not be flushed to disk (") + std::strerror(error) + ")");
 }
 
-std::string RenameOver(const fs::path& temp, const fs::path& target) {
-    if (::rename(temp.c_str(), target.c_str()) != 0)
-        return std::string("it could not take the file's place (") + std::strerror(errno) + ")";
-    return {};
+FileResult RenameOver(const fs::path& temp, const fs::path& target) {
+    if (::rename(temp.c_str(), target.c_str()) == 0)
+        return {};
+    const int error = errno;
+    return Failed(FileFailure::NotRenamed, target, error,
+                  std::string("it could not take the file's place (") + std::strerror(error) + ")");
 }
 
-std::string SyncFolder(const fs::path& target) {
+FileResult SyncFolder(const fs::path& target) {
     fs::path folder = target.parent_path();
     if (folder.empty())
         folder = ".";
@@ -157,9 +168,12 @@ std::string SyncFolder(const fs::path& target) {
     const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
     const int error = errno;
     ::close(fd);
-    if (!synced)
-        return std::string("its folder could not be flushed to disk (") + std::strerror(error) +
-               ")";
+    if (!synced) {
+        FileError failed{FileFailure::NotFlushed, error, target, true,
+                         std::string("its folder could not be flushed to disk (") +
+                             std::strerror(error) + ")"};
+        return std::unexpected(std::move(failed));
+    }
     return {};
 }
 

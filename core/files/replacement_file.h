@@ -3,6 +3,8 @@
 // A file written under a hidden name beside the one it is to replace, and renamed over it only
 // once complete, so a failed write never destroys an earlier file.
 
+#include "file_error.h"
+
 #include <filesystem>
 #include <string>
 #include <sys/types.h>
@@ -12,15 +14,14 @@ namespace tav {
 struct ReplacementPlan {
     std::filesystem::path target; // the file to replace; a link's destination, not the link
     std::string pattern;          // mkstemp pattern of the hidden file beside the target
-    std::string problem;          // why the target cannot be replaced; empty when it can
 };
 
 // Where to write a file that will replace `asked`. Links on the way are followed, except a link
 // that another user left in a shared sticky folder such as /tmp (one that is neither the
-// process's nor the folder owner's) and links into /proc. `problem` is set for those, and when
-// the target is a folder, anything else that is not a regular file (a pipe, a device), or an
+// process's nor the folder owner's) and links into /proc. Those are Refused, with the reason,
+// and so are a folder, anything else that is not a regular file (a pipe, a device), and an
 // existing file that may not be written to.
-[[nodiscard]] ReplacementPlan PlanReplacement(const std::filesystem::path& asked);
+[[nodiscard]] FileResultOf<ReplacementPlan> PlanReplacement(const std::filesystem::path& asked);
 
 // Permission bits for the new file: the read, write and execute bits of the file it replaces
 // (never set-user-ID, set-group-ID or sticky), or what creating a fresh file would give under
@@ -28,20 +29,20 @@ struct ReplacementPlan {
 [[nodiscard]] mode_t NewFileMode(const std::filesystem::path& target);
 
 // Creates the hidden file of `plan` (the pattern's XXXXXX made unique, in place) with the
-// permission bits NewFileMode gives. Returns it open for reading and writing, or -1 with errno
-// set and nothing left behind.
-[[nodiscard]] int CreateHiddenFile(ReplacementPlan& plan);
+// permission bits NewFileMode gives. Returns it open for reading and writing, or NotOpened with
+// errno and nothing left behind.
+[[nodiscard]] FileResultOf<int> CreateHiddenFile(ReplacementPlan& plan);
 
-// Flushes the complete file open as `fd` to disk. Returns the reason when it fails, else empty.
-[[nodiscard]] std::string SyncFile(int fd);
+// Flushes the complete file open as `fd` to disk (NotFlushed when it cannot).
+[[nodiscard]] FileResult SyncFile(int fd);
 
-// Renames the finished hidden file `temp` over `target`. Returns the reason when it fails (and
-// `temp` is still there for the caller to remove), else empty.
-[[nodiscard]] std::string RenameOver(const std::filesystem::path& temp,
-                                     const std::filesystem::path& target);
+// Renames the finished hidden file `temp` over `target`. NotRenamed when it fails, and `temp`
+// is still there for the caller to remove.
+[[nodiscard]] FileResult RenameOver(const std::filesystem::path& temp,
+                                    const std::filesystem::path& target);
 
-// Flushes the folder of `target` to disk, so a new name in it survives a power cut. Returns the
-// reason when it fails, else empty.
-[[nodiscard]] std::string SyncFolder(const std::filesystem::path& target);
+// Flushes the folder of `target` to disk, so a new name in it survives a power cut. NotFlushed,
+// with `replaced` set, when it fails: the target has its new contents all the same.
+[[nodiscard]] FileResult SyncFolder(const std::filesystem::path& target);
 
 } // namespace tav

@@ -17,14 +17,20 @@ std::string Reason(int error) {
     return std::strerror(error);
 }
 
-// Writes all of `bytes` to `fd`; empty, or why not.
-std::string WriteAll(int fd, std::string_view bytes) {
+// The failure `cause` of `path` with the system's error, worded as Reason words it.
+std::unexpected<FileError> Failure(FileFailure cause, const std::filesystem::path& path,
+                                   int error) {
+    return Failed(cause, path, error, Reason(error));
+}
+
+// Writes all of `bytes` to `fd`.
+FileResult WriteAll(int fd, std::string_view bytes, const std::filesystem::path& path) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return Reason(n < 0 ? errno : EIO);
+            return Failure(FileFailure::NotWritten, path, n < 0 ? errno : EIO);
         bytes.remove_prefix(static_cast<size_t>(n));
     }
     return {};
@@ -32,26 +38,27 @@ std::string WriteAll(int fd, std::string_view bytes) {
 
 } // namespace
 
-std::string WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
-    ReplacementPlan plan = PlanReplacement(path);
-    if (!plan.problem.empty())
-        return plan.problem;
-    const int fd = CreateHiddenFile(plan);
-    if (fd < 0)
-        return Reason(errno);
-    const std::string& temp = plan.pattern;
-    std::string why = WriteAll(fd, bytes);
-    if (why.empty())
-        why = SyncFile(fd);
-    if (::close(fd) != 0 && why.empty())
-        why = Reason(errno);
-    if (why.empty())
-        why = RenameOver(temp, plan.target);
-    if (!why.empty()) {
+FileResult WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
+    FileResultOf<ReplacementPlan> plan = PlanReplacement(path);
+    if (!plan)
+        return std::unexpected(std::move(plan.error()));
+    const FileResultOf<int> fd = CreateHiddenFile(*plan);
+    if (!fd)
+        return Failure(FileFailure::NotOpened, plan->target, fd.error().error);
+    const std::string& temp = plan->pattern;
+    FileResult written = WriteAll(*fd, bytes, plan->target);
+    if (written)
+        written = SyncFile(*fd);
+    if (::close(*fd) != 0 && written)
+        written = Failure(FileFailure::NotWritten, plan->target, errno);
+    if (written)
+        written = RenameOver(temp, plan->target);
+    if (!written) {
         ::unlink(temp.c_str());
-        return why;
+        written.error().path = plan->target;
+        return written;
     }
-    return SyncFolder(plan.target);
+    return SyncFolder(plan->target);
 }
 
 } // namespace tav

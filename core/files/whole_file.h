@@ -3,15 +3,16 @@
 // A whole file written in one go (an export, a log), beside its target under a hidden name and
 // renamed over it only once complete, as saving an experiment does.
 
+#include "file_error.h"
+
 #include <filesystem>
-#include <string>
 #include <string_view>
 
 namespace tav {
 
-// Writes `bytes` as the file at `path`. Returns empty on success; otherwise why it failed, in
-// words for the user ("it is a folder", "the disk is full", ...), and a file that stood at
-// `path` before is left as it was.
-[[nodiscard]] std::string WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
+// Writes `bytes` as the file at `path`. On failure the error's reason says why in words for the
+// user ("it is a folder", "the disk is full", ...), and a file that stood at `path` before is
+// left as it was unless the error says it was already replaced (only its folder's flush failed).
+[[nodiscard]] FileResult WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
 
 } // namespace tav

@@ -1,6 +1,7 @@
 #include "about_box.h"
 
 #include "screen_centre.h"
+#include "version.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -28,7 +29,7 @@ AboutBox::AboutBox(QWidget* parent)
     ProductName->setAlignment(Qt::AlignCenter);
     ProductName->setGeometry(8, 14, 266, 28);
 
-    Version = new QLabel(QStringLiteral("Version 2.1"), Panel1);
+    Version = new QLabel(QStringLiteral("Version ") + ProgramVersion, Panel1);
     Version->setGeometry(16, 50, 250, 20);
 
     Comments = new QLabel(

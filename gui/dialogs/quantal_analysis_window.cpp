@@ -1,7 +1,7 @@
 #include "quantal_analysis_window.h"
 
 #include "experiment/analysis_report.h"
-#include "files/whole_file.h"
+#include "experiment/output_files.h"
 #include "print_output.h"
 #include "prompts.h"
 #include "quantal_charts.h"
@@ -129,33 +129,10 @@ QuantalSettings QuantalAnalysisWindow::settings() const {
 }
 
 void QuantalAnalysisWindow::Analyse() {
-    const int32_t count = source_.recordCount ? source_.recordCount() : 0;
-    const std::optional<RecordRange> range =
-        ParseRecordRange(edRecords->text().toStdString(), count);
-    QString status;
-    StoredRecordsRead read;
-    if (count == 0)
-        status = "No records yet: record some sweeps, then analyse them.";
-    else if (!range)
-        status = QString("\"%1\" names no records: type all, a record number, or a run such "
-                         "as 3-40 (there are %2 records).")
-                     .arg(edRecords->text().trimmed())
-                     .arg(count);
-    else
-        read = source_.read(*range);
-    if (read.failedRecord != 0)
-        status = QString("Record %1 could not be read; the records before it are analysed.")
-                     .arg(read.failedRecord);
-    const std::vector<RecordTrace> traces = read.records.traces();
-    analysis_ =
-        AnalyseRecords(traces, read.records.dtMs > 0 ? read.records.dtMs : 0.01, settings());
-    if (status.isEmpty())
-        status = QString("Records %1 to %2 analysed (%3).")
-                     .arg(range->first)
-                     .arg(range->last)
-                     .arg(ckCorrection->isChecked() ? "corrected for non-linear summation"
-                                                    : "as measured");
-    showAnalysis(status);
+    const AnalysisRequest request{edRecords->text().toStdString(), settings()};
+    AnalysisRun run = source_.analyse ? source_.analyse(request) : AnalysisRun{};
+    analysis_ = std::move(run.analysis);
+    showAnalysis(QString::fromStdString(run.status));
 }
 
 void QuantalAnalysisWindow::showAnalysis(const QString& status) {
@@ -193,7 +170,8 @@ void QuantalAnalysisWindow::ExportClick() {
     const std::string title =
         (source_.name ? source_.name() : QString("experiment")).toStdString() + ", " +
         analysed_.toStdString();
-    const std::string problem = WriteWholeFile(path.toStdString(), AnalysisCsv(analysis_, title));
+    const FileResult written = WriteOutputFile(path.toStdString(), AnalysisCsv(analysis_, title));
+    const std::string problem = written ? std::string() : written.error().reason;
     if (problem.empty())
         lbStatus->setText("The analysis was saved as " + QDir::toNativeSeparators(path) + ".");
     else

@@ -4,9 +4,9 @@
 // the three estimates of the mean quantal content side by side, with the amplitude histogram and
 // the amplitudes by record. It stays open beside the main window and follows the experiment.
 
+#include "experiment/analysis_run.h"
 #include "experiment/experiment_log.h"
 #include "experiment/quantal_analysis.h"
-#include "experiment/stored_records.h"
 
 #include <QWidget>
 
@@ -34,8 +34,8 @@ public:
     // What the window reads: the experiment's record count, a run of its records, and the
     // experiment's name for exports.
     struct Source {
-        std::function<int32_t()> recordCount;
-        std::function<StoredRecordsRead(RecordRange)> read;
+        // Runs the analysis over the experiment's records (RunAnalysis).
+        std::function<AnalysisRun(const AnalysisRequest&)> analyse;
         std::function<QString()> name;
         std::function<std::vector<LogEntry>()> changes; // the experiment log's changes
         double reversalMv = 0; // the end-plate channel's reversal potential

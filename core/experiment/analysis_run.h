@@ -1,0 +1,42 @@
+#pragma once
+
+// The quantal analysis as the window and tavsim run it: the records the student named taken
+// from a data file (the work file or a saved one), read one by one, analysed, and a status line
+// saying what was analysed or why nothing was. Written once, so both give the same analysis of
+// the same records.
+
+#include "quantal_analysis.h"
+#include "record_range.h"
+#include "stored_records.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tav {
+
+struct AnalysisRequest {
+    std::string recordsText;  // "all", "7", "3-40"; blank for all
+    QuantalSettings settings; // the reversal potential is the model's
+};
+
+struct AnalysisRun {
+    QuantalAnalysis analysis;
+    std::optional<RecordRange> range; // the records named, when the text named any
+    int32_t failedRecord = 0;         // the record that could not be read; 0 when all were read
+    bool stopped = false;             // the progress callback stopped the reading
+    std::string status;               // what was analysed, or why nothing was
+};
+
+// The sampling interval assumed when no record was read (ms).
+constexpr double FallbackIntervalMs = 0.01;
+
+// Reads the records `request` names from the data file `header` and `channels` describe (they
+// are copied: the caller's are not touched), calling `progress` after each record, and
+// analyses those read. An empty or refused run is analysed as no records, with a status that
+// says why.
+[[nodiscard]] AnalysisRun RunAnalysis(const AnalysisRequest& request, const TFileHeader& header,
+                                      const TChannels& channels,
+                                      const RecordProgress& progress = {});
+
+} // namespace tav
