@@ -101,6 +101,23 @@ std::string Experiment::Now() const {
 void Experiment::AddLogEntry(std::string clock, int32_t record, LogKind kind, std::string text) {
     ++revisions_.log;
     log_.Add({std::move(clock), record, kind, std::move(text)});
+    KeepLogBesideWorkFile();
+}
+
+void Experiment::KeepLogBesideWorkFile() {
+    if (workFileName_ != WorkFileName::Kept || !hasWorkFile())
+        return;
+    // A log that cannot be kept there costs only its recovery: the records and the log in
+    // memory are whole, and saving writes the log beside the experiment file.
+    (void)WriteWholeFile(WorkLogPath(header_.FileName), log_.Text());
+}
+
+void Experiment::CloseWorkFileAndLog() {
+    if (hasWorkFile() && workFileName_ == WorkFileName::Kept) {
+        std::error_code ignored;
+        fs::remove(WorkLogPath(header_.FileName), ignored);
+    }
+    CloseWorkFile(header_, workFileName_ == WorkFileName::Kept);
 }
 
 void Experiment::LogChange(std::string text) {
@@ -167,7 +184,7 @@ Experiment::~Experiment() {
 }
 
 FileResult Experiment::NewExperiment() {
-    CloseWorkFile(header_, workFileName_ == WorkFileName::Kept);
+    CloseWorkFileAndLog();
     ++revisions_.records;
     ++revisions_.selection;
     bool created = false;
@@ -231,7 +248,7 @@ FileResult Experiment::Close() {
     if (header_.FileHandle == nullptr)
         return {};
     FileResult written = WriteHeader();
-    CloseWorkFile(header_, workFileName_ == WorkFileName::Kept);
+    CloseWorkFileAndLog();
     return written;
 }
 
@@ -597,7 +614,15 @@ FileResult Experiment::Recover(const fs::path& path, int32_t records) {
     if (!loaded.has_value())
         return loaded;
     SetUnsaved(taken > 0);
-    StartLog("recovered " + std::to_string(taken) + " records from a left-over work file");
+    // The log kept beside the left-over file goes on, when it tells of the records taken in.
+    const std::string recovered =
+        "recovered " + std::to_string(taken) + " records from a left-over work file";
+    const FileResultOf<std::optional<std::string>> kept = ReadLogFile(WorkLogPath(path));
+    ParsedLog parsed = ParseLog(kept && kept->has_value() ? **kept : std::string());
+    if (kept && kept->has_value() && parsed.problem.empty() && parsed.log.RecordCount() == taken)
+        StartLog(recovered, std::move(parsed.log));
+    else
+        StartLog(recovered);
     FileResult written = WriteHeader();
     if (written.has_value() && taken < records)
         return Failed(FileFailure::RecordNotWritten, header_.FileName);

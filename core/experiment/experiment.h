@@ -229,7 +229,9 @@ public:
     // records count as unsaved (they are in no experiment file) and the header is written at
     // once, so that the new work file counts them on disk. NotLoaded and WorkFileNotCreated as
     // for Load; taken in, but with the left-over file still needed: HeaderNotWritten when no
-    // header counts the records, RecordNotWritten when fewer than `records` came over.
+    // header counts the records, RecordNotWritten when fewer than `records` came over. The log
+    // kept beside the left-over file (WorkLogPath) goes on when it tells of the records taken
+    // in; otherwise the log starts afresh.
     [[nodiscard]] FileResult Recover(const std::filesystem::path& path, int32_t records);
 
     // --- The records themselves, for drawing, printing and tools ---
@@ -258,6 +260,10 @@ private:
     // The clock's time for a log entry (empty without a clock).
     [[nodiscard]] std::string Now() const;
     void AddLogEntry(std::string clock, int32_t record, LogKind kind, std::string text);
+    // Writes the log beside the work file (WorkLogPath), so that it is recovered with the records.
+    void KeepLogBesideWorkFile();
+    // Closes the work file; a window's (kept) work file is deleted with the log beside it.
+    void CloseWorkFileAndLog();
     // A change entry preceding the next record.
     void LogChange(std::string text);
     // Begins the log anew from `earlier` (empty unless a log is taken over), drops any refused

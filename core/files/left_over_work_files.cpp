@@ -2,6 +2,7 @@
 
 #include "data_file.h"
 #include "experiment_file.h"
+#include "work_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -110,7 +111,11 @@ bool LeftOverWorkFile::remove() {
         return false;
     if (held.st_dev != named.st_dev || held.st_ino != named.st_ino)
         return false; // the name now leads elsewhere: not ours to delete
-    return ::unlink(path_.c_str()) == 0;
+    if (::unlink(path_.c_str()) != 0)
+        return false;
+    std::error_code ignored; // the log kept beside it goes with it
+    fs::remove(WorkLogPath(path_), ignored);
+    return true;
 }
 
 std::vector<LeftOverWorkFile> FindLeftOverWorkFiles(const fs::path& directory) {

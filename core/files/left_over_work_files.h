@@ -34,8 +34,9 @@ public:
     [[nodiscard]] int32_t records() const { return records_; }
     [[nodiscard]] std::time_t lastChanged() const { return lastChanged_; }
 
-    // Deletes the file, provided its name still leads to the file that was found. False when
-    // the file could not be deleted (it then stays for a later start).
+    // Deletes the file, provided its name still leads to the file that was found, and the log
+    // kept beside it (WorkLogPath). False when the file could not be deleted (it then stays for
+    // a later start).
     bool remove();
 
 private:
