@@ -1,9 +1,12 @@
 // Each view shows what the experiment holds after whatever changed it: the drug and ion memo,
-// the Comments box and the caption after New, Load and recovery.
+// the Comments box and the caption after New, Load and recovery, and the log window after a
+// recovery.
 
 #include "gui_harness.h"
 #include "scratch_folder.h"
 #include "work_file_maker.h"
+
+#include "files/work_file.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -87,4 +90,35 @@ TEST(ViewsFollowTheExperiment, TheCommentLineComesBackOnRecovery) {
     ASSERT_EQ(h.experiment().NumRecords(), 2);
     EXPECT_EQ(h.control<QLineEdit>("Comments").text(), "Tuesday's class");
     EXPECT_EQ(h.window->windowTitle(), MainWindow::CaptionBase());
+}
+
+// A copy that ended without closing leaves its records and, beside them, its log: the recovered
+// experiment's log window tells what was done before the crash.
+TEST(ViewsFollowTheExperiment, TheLogIsRecoveredWithTheRecords) {
+    TempDir scratch;
+    {
+        GuiHarness crashed;
+        crashed.script->onDialog = [&crashed](QDialog&) {
+            crashed.control<QLineEdit>("Concentration").setText("2e-6 M");
+            return int(QDialog::Accepted);
+        };
+        crashed.trigger("Tubocurarine");
+        crashed.Sweep();
+        crashed.Sweep();
+        // What the disk holds at the crash: the work file and the log kept beside it.
+        const std::filesystem::path work = crashed.experiment().WorkHeader().FileName;
+        ASSERT_TRUE(std::filesystem::exists(WorkLogPath(work)));
+        std::filesystem::copy_file(work, scratch.path / work.filename());
+        std::filesystem::copy_file(WorkLogPath(work), WorkLogPath(scratch.path / work.filename()));
+    }
+    GuiHarness h;
+    h.script->recoveries = {Prompts::Recovery::Open};
+    h.window->offerLeftOverWorkFiles(scratch.path);
+    ASSERT_EQ(h.experiment().NumRecords(), 2);
+    h.trigger("Experiment Log");
+    const QString log = h.control<QPlainTextEdit>("Experiment log").toPlainText();
+    EXPECT_TRUE(log.contains("tubocurarine")) << log.toStdString();
+    EXPECT_EQ(log.count("recorded"), 2) << log.toStdString();
+    EXPECT_TRUE(log.contains("recovered 2 records")) << log.toStdString();
+    EXPECT_TRUE(scratch.Names().empty()) << "the left-over file and its log are gone";
 }
