@@ -2,7 +2,7 @@
 
 // The " Stimulus " group: no stimulus, nerve or muscle, and the amplitude and duration as typed.
 
-#include "model/stimulus.h"
+#include "experiment/experiment.h"
 
 #include <QGroupBox>
 

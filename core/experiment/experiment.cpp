@@ -392,17 +392,17 @@ void Experiment::ReadListedRecords(const RecordCallback& draw) {
             draw(role);
     };
     for (size_t i = 0; i < DisplayListSize && list.RecordNum[i] > 0; ++i) {
-        uint8_t& status = list.Status[i];
-        if (status == dsDrawn)
+        DisplayStatus& status = list.Status[i];
+        if (status == DisplayStatus::Drawn)
             continue;
         // A record that cannot be read is drawn from what arrived, as the display always has.
         (void)ReadRecord(header_, block_, list.RecordNum[i], buffer_, channels_);
-        if (status == dsCurrent) {
+        if (status == DisplayStatus::Current) {
             list.Current = list.RecordNum[i];
         } else {
             channels_[0].Color = ColorAqua;
             show(RecordRole::Overlay);
-            status = dsDrawn;
+            status = DisplayStatus::Drawn;
         }
     }
     channels_[0].Color = ColorBlue;

@@ -28,8 +28,6 @@ public:
     // standard form. Changes no concentration; a ratio without a logarithm (a concentration of
     // zero or below) shows NoPotential.
     void ShowReversalPotentials();
-    // The key handler of the five external boxes: Enter (13) recomputes; other keys pass.
-    void edNaCoutKeyPress(char key);
     void bOKClick();
     void bDefaultClick();
 

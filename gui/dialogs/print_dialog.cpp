@@ -73,11 +73,11 @@ PrintDialog::PrintDialog(QWidget* parent) : QDialog(parent) {
     edRightMargin->setText("2.5 cm");
     edBottomMargin->setText("5.0 cm");
 
-    GroupBox3 = new QGroupBox(" Lines ", this);
-    GroupBox3->setGeometry(8, 112, 169, 44);
-    lbThickness = new QLabel("Thickness", GroupBox3);
+    ThicknessGroup = new QGroupBox(" Lines ", this);
+    ThicknessGroup->setGeometry(8, 112, 169, 44);
+    lbThickness = new QLabel("Thickness", ThicknessGroup);
     lbThickness->setGeometry(12, 19, 56, 18);
-    EdLineThickness = new QLineEdit(" 2 pts", GroupBox3);
+    EdLineThickness = new QLineEdit(" 2 pts", ThicknessGroup);
     EdLineThickness->setGeometry(72, 18, 64, 20);
     EdLineThickness->setAccessibleName("Line thickness");
     lbThickness->setBuddy(EdLineThickness);

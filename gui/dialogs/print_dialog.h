@@ -67,7 +67,7 @@ public:
     QLineEdit* edRightMargin = nullptr;
     QLabel* lbBottom = nullptr;
     QLineEdit* edBottomMargin = nullptr;
-    QGroupBox* GroupBox3 = nullptr;
+    QGroupBox* ThicknessGroup = nullptr;
     QLabel* lbThickness = nullptr;
     QLineEdit* EdLineThickness = nullptr;
     QCheckBox* ckMethods = nullptr; // print the log's changes as a "Methods" block
