@@ -1,5 +1,7 @@
 #include "csv_text.h"
 
+#include "point_numbers.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -22,8 +24,8 @@ std::string SampleTime(int32_t index, double stepMs) {
     if (!std::isfinite(stepMs))
         return PlainDecimal(static_cast<float>(index * stepMs));
     // The step as the decimal its float stands for (7 significant digits): digits x 10^power.
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6e", stepMs);
+    const std::string scientific = PointScientific(stepMs, 6);
+    const char* text = scientific.c_str();
     const char* e = std::strchr(text, 'e');
     int64_t digits = 0;
     int decimals = 0;

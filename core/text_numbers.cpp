@@ -1,12 +1,11 @@
 #include "text_numbers.h"
 
+#include "point_numbers.h"
 #include "truncation.h"
 
 #include <algorithm>
 #include <cassert>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -71,8 +70,7 @@ bool ConvertFloatText(const std::string& s, long double& value) {
         ++i;
     if (i != n)
         return false;
-    errno = 0;
-    const long double v = std::strtold(normal.c_str(), nullptr);
+    const long double v = PointToLongDouble(normal);
     if (!std::isfinite(v))
         return false;
     value = v;
@@ -243,10 +241,8 @@ std::string FormatGeneral(long double value, int precision) {
         return value < 0 ? "-INF" : "INF";
     if (value == 0)
         return "0";
-    char buf[128];
     // Round to `precision` digits first: the exponent after rounding decides the form.
-    std::snprintf(buf, sizeof buf, "%.*Le", precision - 1, value);
-    std::string sci = buf;
+    const std::string sci = PointScientific(value, precision - 1);
     const size_t ePos = sci.find('e');
     const int exponent = std::atoi(sci.c_str() + ePos + 1);
     auto stripZeros = [](std::string s) {
@@ -258,10 +254,8 @@ std::string FormatGeneral(long double value, int precision) {
         }
         return s;
     };
-    if (exponent >= -4 && exponent < precision) {
-        std::snprintf(buf, sizeof buf, "%.*Lf", precision - 1 - exponent, value);
-        return stripZeros(buf);
-    }
+    if (exponent >= -4 && exponent < precision)
+        return stripZeros(PointFixed(value, precision - 1 - exponent));
     return stripZeros(sci.substr(0, ePos)) + "E" + std::to_string(exponent);
 }
 
@@ -299,9 +293,7 @@ std::string FormatText(std::string_view format, std::initializer_list<long doubl
             // An out-of-range cast would be undefined (and on x86 prints a huge value negative).
             piece = std::to_string(TruncSaturate<long long>(static_cast<double>(v)));
         } else if (kind == 'f') {
-            char buf[512];
-            std::snprintf(buf, sizeof buf, "%.*Lf", precision < 0 ? 6 : precision, v);
-            piece = buf;
+            piece = PointFixed(v, precision < 0 ? 6 : precision);
         } else if (kind == 'g') {
             piece = FormatGeneral(v, precision <= 0 ? 15 : precision);
         }

@@ -4,6 +4,7 @@
 #include "dialogs/ion_dialog.h"
 #include "modal_runner.h"
 #include "text_numbers.h"
+#include "typed_decimals.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -37,7 +38,8 @@ void DrugIonCommands::applyDrug(Drug drug) {
         FormatText(" %.4g M", {static_cast<long double>(experiment_.DrugConcentration(drug))})));
     if (modal_.exec(*drugDialog_) != QDialog::Accepted)
         return;
-    experiment_.ApplyDrug(drug, drugDialog_->edConc->text().toLatin1().toStdString());
+    experiment_.ApplyDrug(drug,
+                          WithPointDecimals(drugDialog_->edConc->text()).toLatin1().toStdString());
     emit preparationChanged();
 }
 

@@ -1,6 +1,7 @@
 #include "stimulus_panel.h"
 
 #include "pixel_font.h"
+#include "typed_decimals.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -47,8 +48,8 @@ StimulusSettings StimulusPanel::settings() const {
     stim.mode = nerveStimulus_->isChecked()    ? StimMode::Nerve
                 : muscleStimulus_->isChecked() ? StimMode::Muscle
                                                : StimMode::None;
-    stim.amplitudeText = amplitude_->text().toStdString();
-    stim.durationText = duration_->text().toStdString();
+    stim.amplitudeText = WithPointDecimals(amplitude_->text()).toStdString();
+    stim.durationText = WithPointDecimals(duration_->text()).toStdString();
     return stim;
 }
 

@@ -36,7 +36,7 @@ bool OpenLeftOver(Experiment& experiment, LeftOverWorkFile& file,
     }
     // The records are safe in the new work file only once its header counts them.
     if (taken)
-        file.remove();
+        (void)file.remove(); // one that cannot be removed is offered again at a later start
     return true;
 }
 
@@ -57,7 +57,7 @@ bool OfferLeftOverWorkFiles(Experiment& experiment, ModalRunner& modal,
         if (!experiment.hasWorkFile())
             return opened; // the window has closed meanwhile
         if (file.records() == 0) {
-            file.remove(); // nothing was recorded in it
+            (void)file.remove(); // nothing was recorded in it
             continue;
         }
         if (opened)
@@ -72,7 +72,7 @@ bool OfferLeftOverWorkFiles(Experiment& experiment, ModalRunner& modal,
         if (answer == Prompts::Recovery::Open)
             opened = OpenLeftOver(experiment, file, failed);
         else if (answer == Prompts::Recovery::Delete && ConfirmDelete(modal, file))
-            file.remove();
+            (void)file.remove();
     }
     return opened;
 }

@@ -85,6 +85,12 @@ TEST(ExperimentLogText, RefusesWhatIsNoLog) {
         {"number too large", "10:00:00  record 99999999999  x\n", "line 1 is not a log entry"},
         {"backwards", "a  record 5  recorded\nb  record 2  x\n",
          "line 2 goes back to an earlier record"},
+        // What the writer would not give back as it was read.
+        {"a tab within an entry", "10:00:00  record 3  a\tb\n", "line 1 is not a log entry"},
+        {"a carriage return within", "10:00:00  record 3  a\rb\n", "line 1 is not a log entry"},
+        {"a control character in the clock", "10:00\x01  record 3  x\n",
+         "line 1 is not a log entry"},
+        {"a leading zero", "10:00:00  record 03  recorded\n", "line 1 is not a log entry"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -95,6 +101,17 @@ TEST(ExperimentLogText, RefusesWhatIsNoLog) {
         else
             EXPECT_TRUE(parsed.log.Entries().empty());
     }
+}
+
+TEST(ExperimentLogText, WhatIsReadIsWrittenBackUnchanged) {
+    const std::string text = "10:00:00  record 1  new experiment\n"
+                             " 10 h   record 1  loaded caf\u00e9.tav, 0 records \n"
+                             "x  record 1  record 7  recorded\n"
+                             "x  record 1  recordedly  \n"
+                             "\u00e9  record 2147483647  recorded  at last\n";
+    const ParsedLog parsed = ParseLog(text);
+    ASSERT_EQ(parsed.problem, "");
+    EXPECT_EQ(parsed.log.Text(), text);
 }
 
 TEST_F(LogTest, ChangesPrecedeTheRecordTheyShape) {
@@ -203,6 +220,35 @@ TEST_F(LogTest, ALogThatDoesNotBelongIsKeptAsideWithAWarning) {
     }
 }
 
+TEST_F(LogTest, ARefusedLogIsKeptBesideWhenTheNextSaveWritesTheLog) {
+    Sweep();
+    const fs::path file = dir.path / "mixed.tav";
+    ASSERT_TRUE(experiment.Save(file).has_value());
+    const std::vector<std::string> refused = {"x  record 5  recorded\n", "shopping list\n"};
+    const std::vector<std::string> keptAs = {"mixed.refused.log", "mixed.refused-2.log"};
+    for (size_t i = 0; i < refused.size(); ++i) {
+        SCOPED_TRACE(refused[i]);
+        WriteAll(dir.path / "mixed.log", refused[i]);
+        ASSERT_TRUE(experiment.Load(file).has_value());
+        warnings.clear();
+        ASSERT_TRUE(experiment.Save(file).has_value());
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("is kept as " + (dir.path / keptAs[i]).string()),
+                  std::string::npos)
+            << warnings[0];
+        EXPECT_NE(experiment.RefusedLogReason().find("It is kept as"), std::string::npos);
+        EXPECT_EQ(ReadAll(dir.path / keptAs[i]), refused[i]);
+        EXPECT_EQ(ReadAll(dir.path / "mixed.log"), experiment.Log().Text());
+        // The next Save replaces the experiment's own log, and keeps no copy of it.
+        warnings.clear();
+        ASSERT_TRUE(experiment.Save(file).has_value());
+        EXPECT_TRUE(warnings.empty());
+    }
+    EXPECT_EQ(ReadAll(dir.path / keptAs[0]), refused[0]) << "an earlier kept log stays";
+    EXPECT_EQ(dir.Names().size(), 6u)
+        << "the file, its log, two kept logs, the work file and the log kept beside it";
+}
+
 TEST_F(LogTest, APipeBesideTheFileIsRefusedWithoutWaiting) {
     Sweep();
     const fs::path file = dir.path / "piped.tav";
@@ -232,4 +278,29 @@ TEST(LogPath, SitsBesideTheExperimentFileAndNeverOnIt) {
     EXPECT_EQ(LogPathFor("/a/frog.tav"), fs::path("/a/frog.log"));
     EXPECT_EQ(LogPathFor("/a/frog"), fs::path("/a/frog.log"));
     EXPECT_EQ(LogPathFor("/a/notes.log"), fs::path("/a/notes.log.log"));
+}
+
+TEST_F(LogTest, NamesUpToTheFileSystemsLimitSaveAndLoadWithTheirLog) {
+    std::string accented; // 2-byte characters, so a shortened log name could cut one
+    while (accented.size() < 254)
+        accented += "\u00e9";
+    // NAME.tav gives NAME.log of the same length; a name without an ending would give a log
+    // name beyond the limit, so the log's name is shortened, alike at Save and at Load.
+    for (const std::string& name : {std::string(251, 'a') + ".tav", accented + "x"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(name.size(), 255u);
+        ASSERT_TRUE(experiment.NewExperiment().has_value());
+        Sweep();
+        const std::string expectedLog = experiment.Log().Text();
+        const fs::path file = dir.path / name;
+        ASSERT_TRUE(experiment.Save(file).has_value());
+        const fs::path log = LogPathFor(file);
+        EXPECT_LE(log.filename().string().size(), 255u);
+        EXPECT_EQ(ReadAll(log), expectedLog);
+        for (const std::string& left : dir.Names())
+            EXPECT_FALSE(left.starts_with('.')) << "a hidden file was left: " << left;
+        ASSERT_TRUE(experiment.Load(file).has_value());
+        EXPECT_TRUE(warnings.empty()) << warnings.front();
+        EXPECT_TRUE(experiment.Log().Text().starts_with(expectedLog)) << "the log was taken over";
+    }
 }

@@ -193,7 +193,7 @@ TEST_F(LeftOverWorkFiles, RemoveDeletesOnlyTheFileThatWasFound) {
     ASSERT_EQ(found.size(), 1u);
     fs::rename(second, dir / "moved");
     std::ofstream(second) << "a new file under the old name";
-    EXPECT_FALSE(found[0].remove());
+    EXPECT_TRUE(FailedWith(found[0].remove(), FileFailure::Refused));
     EXPECT_TRUE(fs::exists(second));
 }
 

@@ -1,10 +1,13 @@
 // The main window driven tick by tick: sweep cycle, playback and overlays, cursors, drugs.
 
+#include "comma_locale.h"
 #include "file_size_limit.h"
 #include "gui_harness.h"
 #include "scratch_folder.h"
 
 #include "dialogs/drug_dialog.h"
+#include "dialogs/ion_dialog.h"
+#include "dialogs/print_dialog.h"
 #include "display_math.h"
 #include "files/data_file.h"
 #include "text_numbers.h"
@@ -13,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -637,4 +641,52 @@ TEST(Window, AtItsSmallestNoControlCoversAnother) {
                 << controls[i]->metaObject()->className() << " "
                 << controls[j]->metaObject()->className();
     }
+}
+
+namespace {
+
+// The user's locale for the window and the C library: German, which writes decimals with a comma.
+class GermanUser {
+public:
+    GermanUser() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+    ~GermanUser() { QLocale::setDefault(QLocale::c()); }
+    GermanUser(const GermanUser&) = delete;
+    GermanUser& operator=(const GermanUser&) = delete;
+    CommaLocale numbers;
+};
+
+} // namespace
+
+TEST(CommaLocale, BoxesTakeACommaOrAPointAsTheDecimalMark) {
+    const GermanUser german;
+    ASSERT_TRUE(german.numbers.WritesAComma()) << CommaLocaleMissing;
+    GuiHarness h;
+    h.control<QRadioButton>("Stimulate Nerve").setChecked(true);
+    for (const char* typed : {"2,5 nA", "2.5 nA"}) {
+        SCOPED_TRACE(typed);
+        h.control<QLineEdit>("Amplitude").setText(typed);
+        h.Sweep();
+        EXPECT_FLOAT_EQ(h.experiment().Model().StimAmplitude, 2.5e-9f);
+    }
+    h.script->onDialog = [&](QDialog&) {
+        (&h.part<DrugDialog>())->edConc->setText("2,5e-7 M");
+        return int(QDialog::Accepted);
+    };
+    h.trigger("Tubocurarine");
+    EXPECT_FLOAT_EQ(h.experiment().Model().Tub.Conc, 2.5e-7f);
+    EXPECT_EQ(h.control<QPlainTextEdit>("Drug and ion status").toPlainText(), "Tub= 2.5E-7M")
+        << "shown numbers keep their point";
+    h.script->onDialog = [&](QDialog& d) {
+        auto& ions = dynamic_cast<IonDialog&>(d);
+        ions.show();
+        ions.edKCout->setText("7,5 mM");
+        ions.bOK->click();
+        return ions.result();
+    };
+    h.trigger("Ions");
+    EXPECT_EQ(h.experiment().Model().K.Cout, 7.5f);
+    h.part<PrintExportCommands>().printDialog()->edLeftMargin->setText("3,5 cm");
+    EXPECT_EQ(h.part<PrintExportCommands>().printDialog()->settings().leftCm, 3.5);
+    const std::string log = h.experiment().Log().Text();
+    EXPECT_NE(log.find("stimulus amplitude 2.5 nA"), std::string::npos) << log;
 }

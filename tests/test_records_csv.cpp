@@ -4,6 +4,8 @@
 #include "csv_text.h"
 #include "experiment/experiment.h"
 #include "experiment/records_csv.h"
+#include "files/file_name_limit.h"
+#include "files/replacement_file.h"
 #include "files/whole_file.h"
 
 #include "experiment_fixture.h"
@@ -180,4 +182,48 @@ TEST(WholeFile, RefusesTargetsThatAreNoRegularFile) {
             EXPECT_NE(written.error().error, 0);
     }
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"folder", "pipe"}));
+}
+
+TEST(WholeFile, NamesUpToTheFileSystemsLimitAreWritten) {
+    TempDir dir;
+    ASSERT_EQ(FileNameLimit(dir.path), 255u);
+    std::string accented; // 2-byte characters, so a cut could fall inside one
+    while (accented.size() < 254)
+        accented += "\u00e9";
+    const std::vector<std::string> names = {std::string(255, 'a'), std::string(251, 'b') + ".csv",
+                                            accented + "x"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.size());
+        ASSERT_EQ(name.size(), 255u);
+        EXPECT_TRUE(WriteWholeFile(dir.path / name, "first\n"));
+        EXPECT_TRUE(WriteWholeFile(dir.path / name, "second\n"));
+        EXPECT_EQ(ReadAll(dir.path / name), "second\n");
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{name}); // no hidden file left
+        fs::remove(dir.path / name);
+    }
+}
+
+TEST(WholeFile, TheHiddenNameIsTheTargetsOwnWhileItFits) {
+    EXPECT_EQ(HiddenFilePrefix("/tmp/out.csv"), ".out.csv.");
+    // Too long with the hidden file's dot and six characters: shortened, still recognisable,
+    // and different for names that differ only at their end.
+    const std::string first = std::string(250, 'a') + "1.tav";
+    const std::string second = std::string(250, 'a') + "2.tav";
+    const std::string prefix = HiddenFilePrefix("/tmp/" + first);
+    EXPECT_LE(prefix.size() + 6, 255u);
+    EXPECT_TRUE(prefix.starts_with("." + std::string(200, 'a'))) << prefix;
+    EXPECT_TRUE(prefix.ends_with(".")) << prefix;
+    EXPECT_EQ(HiddenFilePrefix("/tmp/" + first), prefix) << "the same at every call";
+    EXPECT_NE(HiddenFilePrefix("/tmp/" + second), prefix);
+}
+
+TEST(FileNameLimit, LongNamesAreCutBetweenCharactersAndMarked) {
+    EXPECT_EQ(FittedName("frog", ".log", 255), "frog.log");
+    std::string accented; // 20 bytes
+    for (int i = 0; i < 10; ++i)
+        accented += "\u00e9";
+    const std::string fitted = FittedName(accented, ".log", 20);
+    EXPECT_EQ(fitted.size(), 19u) << "the cut falls before the last whole character";
+    EXPECT_TRUE(fitted.starts_with("\u00e9\u00e9\u00e9~")) << fitted;
+    EXPECT_TRUE(fitted.ends_with(".log")) << fitted;
 }

@@ -146,9 +146,7 @@ void Analyse(const CommandLine& cl, TextOutput& out) {
     tav::AnalysisRequest request;
     request.settings.failureThresholdMv = cl.thresholdMv;
     request.settings.correctNonLinearSummation = cl.correct;
-    tav::TModelParameters model;
-    tav::SetModelDefaults(model);
-    request.settings.reversalMv = model.VRevEpc * 1000.0;
+    request.settings.reversalMv = tav::NormalReversalMv();
     const tav::AnalysisRun run = tav::RunAnalysis(request, input.Header(), input.Channels());
     if (run.failedRecord != 0)
         throw FileError("cannot read " + cl.dumpFile + ": record " +

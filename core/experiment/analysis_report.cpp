@@ -1,5 +1,7 @@
 #include "analysis_report.h"
 
+#include "point_numbers.h"
+
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -21,9 +23,7 @@ std::array<NamedEstimate, 3> Named(const QuantalEstimates& e) {
 
 // `value` with `decimals` decimals, "-0" written as "0".
 std::string Fixed(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    std::string s = text;
+    std::string s = PointFixed(value, decimals);
     if (s.find_first_not_of("-0.") == std::string::npos && s.starts_with('-'))
         s.erase(0, 1);
     return s;
@@ -32,9 +32,7 @@ std::string Fixed(double value, int decimals) {
 std::string JsonNumber(double value) {
     if (!std::isfinite(value))
         return "null";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return text;
+    return PointGeneral(value, 6);
 }
 
 std::string JsonString(std::string_view text) {

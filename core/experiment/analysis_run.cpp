@@ -1,5 +1,6 @@
 #include "analysis_run.h"
 
+#include "model/model_parameters.h"
 #include "text_trim.h"
 
 namespace tav {
@@ -25,6 +26,12 @@ std::string Status(const AnalysisRequest& request, const AnalysisRun& run, int32
 }
 
 } // namespace
+
+double NormalReversalMv() {
+    TModelParameters model;
+    SetModelDefaults(model);
+    return model.VRevEpc * 1000.0;
+}
 
 AnalysisRun RunAnalysis(const AnalysisRequest& request, const TFileHeader& header,
                         const TChannels& channels, const RecordProgress& progress) {

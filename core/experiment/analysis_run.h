@@ -31,6 +31,10 @@ struct AnalysisRun {
 // The sampling interval assumed when no record was read (ms).
 constexpr double FallbackIntervalMs = 0.01;
 
+// The end-plate channel's reversal potential of a fresh experiment's model (mV): what a saved
+// file is analysed with, since the file keeps no model.
+[[nodiscard]] double NormalReversalMv();
+
 // Reads the records `request` names from the data file `header` and `channels` describe (they
 // are copied: the caller's are not touched), calling `progress` after each record, and
 // analyses those read. An empty or refused run is analysed as no records, with a status that

@@ -1,6 +1,7 @@
 #include "display_description.h"
 
 #include "text_numbers.h"
+#include "text_trim.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,21 +32,14 @@ Peak PeakOf(const Experiment& e, int32_t channel) {
     return peak;
 }
 
-std::string Trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(std::string(" \0", 2));
-    if (first == std::string::npos)
-        return {};
-    const size_t last = text.find_last_not_of(std::string(" \0", 2));
-    return text.substr(first, last - first + 1);
-}
-
 // "46.8 mV at 1.93 ms" for sample `sample` at index `index` of channel 0.
 std::string ValueAt(const Experiment& e, int32_t index, int16_t sample) {
     const TChannel& ch0 = e.Channels()[0];
     const long double value = (static_cast<long double>(sample) - ch0.ADCZero) * ch0.ADCScale;
     const long double ms =
         static_cast<long double>(index - ch0.ZeroIndex) * e.AnalysisBlock().dt * 1000.0L;
-    return FormatText("%.1f ", {value}) + Trimmed(ch0.Units) + FormatText(" at %.2f ms", {ms});
+    return FormatText("%.1f ", {value}) + std::string(TrimPadding(ch0.Units)) +
+           FormatText(" at %.2f ms", {ms});
 }
 
 } // namespace
@@ -56,7 +50,7 @@ std::string DescribeDisplay(const Experiment& e) {
         return "No records";
     std::string text =
         FormatText("Record %d of %d", {1.0L * e.WorkHeader().CurrentRecord, 1.0L * records});
-    const std::string label = Trimmed(e.AnalysisBlock().Ident);
+    const std::string label(TrimPadding(e.AnalysisBlock().Ident));
     if (!label.empty())
         text += ", " + label;
     const Peak peak = PeakOf(e, 0);

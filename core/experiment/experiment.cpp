@@ -2,20 +2,22 @@
 
 #include "display_math.h"
 #include "files/experiment_file.h"
+#include "files/file_name_limit.h"
 #include "files/file_ptr.h"
 #include "files/new_experiment.h"
 #include "files/regular_input.h"
+#include "files/set_aside.h"
 #include "files/whole_file.h"
 #include "files/work_file.h"
 #include "files/work_file_messages.h"
 #include "model/concentrations.h"
 #include "model/sweep.h"
 #include "preparation.h"
+#include "text_case.h"
 #include "text_numbers.h"
 #include "truncation.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <exception>
@@ -41,7 +43,7 @@ std::string LocalClock() {
 std::string LowerCase(std::string_view text) {
     std::string lower(text);
     for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = AsciiLower(c);
     return lower;
 }
 
@@ -82,12 +84,11 @@ FileResultOf<std::optional<std::string>> ReadLogFile(const fs::path& path) {
 } // namespace
 
 fs::path LogPathFor(const fs::path& experimentFile) {
-    fs::path log = experimentFile;
-    log.replace_extension(".log");
     // An experiment file that itself ends in ".log" keeps it: its log goes to NAME.log.log.
-    if (log == experimentFile)
-        log += ".log";
-    return log;
+    const bool keepsItsEnding = experimentFile.extension() == ".log";
+    const fs::path stem = keepsItsEnding ? experimentFile.filename() : experimentFile.stem();
+    const fs::path folder = experimentFile.parent_path();
+    return folder / FittedName(stem.string(), ".log", FileNameLimit(folder));
 }
 
 Experiment::Experiment(WarningSink sink, fs::path workFolder, WorkFileName name)
@@ -129,6 +130,7 @@ void Experiment::StartLog(std::string text, ExperimentLog earlier) {
     log_ = std::move(earlier);
     refusedLog_.clear();
     refusedLogReason_.clear();
+    refusedLogPath_.clear();
     loggedStimulus_.reset();
     LogChange(std::move(text));
 }
@@ -176,6 +178,7 @@ void Experiment::TakeLogBeside(const fs::path& path, int32_t records) {
     StartLog(loadedWithCount);
     refusedLog_ = text;
     refusedLogReason_ = "The log " + logPath.string() + " was not taken over: " + why + ".";
+    refusedLogPath_ = logPath;
     Warn(sink_, " " + refusedLogReason_ + " ");
 }
 
@@ -567,6 +570,8 @@ FileResult Experiment::Save(const fs::path& path) {
     experimentFile_ = path;
     ++revisions_.file;
     const fs::path logPath = LogPathFor(path);
+    if (!KeepRefusedLog(logPath))
+        return Failed(FileFailure::LogNotWritten, logPath);
     if (FileResult written = WriteWholeFile(logPath, log_.Text()); !written) {
         Warn(sink_, " The experiment was saved, but its log " + logPath.string() +
                         " was not written: " + written.error().reason + ". ");
@@ -574,6 +579,32 @@ FileResult Experiment::Save(const fs::path& path) {
         return written;
     }
     return {};
+}
+
+bool Experiment::KeepRefusedLog(const fs::path& logPath) {
+    std::error_code ec;
+    const bool refusedLogThere =
+        !refusedLogPath_.empty() &&
+        (logPath == refusedLogPath_ || fs::equivalent(logPath, refusedLogPath_, ec));
+    // Only a regular file is moved: the log's writer refuses anything else in its place.
+    if (!refusedLogThere || !fs::is_regular_file(fs::symlink_status(logPath, ec)))
+        return true;
+    const FileResultOf<fs::path> kept = SetAside(logPath, "refused");
+    if (!kept) {
+        Warn(sink_, " The experiment was saved, but its log " + logPath.string() +
+                        " was not written, so that the log found there at Load (not taken over) "
+                        "stays as it was: " +
+                        kept.error().reason + ". ");
+        return false;
+    }
+    refusedLogPath_.clear();
+    if (kept->empty())
+        return true;
+    refusedLogReason_ += " It is kept as " + kept->string() + ".";
+    ++revisions_.log;
+    Warn(sink_, " The log " + logPath.string() + ", not taken over at Load, is kept as " +
+                    kept->string() + "; the experiment's own log takes its place. ");
+    return true;
 }
 
 FileResult Experiment::LoadInto(const fs::path& path, int32_t& records) {

@@ -70,7 +70,8 @@ struct LoggedStimulus {
     float duration = 0;  // s
 };
 
-// Where the log of the experiment file `experimentFile` is kept: beside it, as NAME.log.
+// Where the log of the experiment file `experimentFile` is kept: beside it, as NAME.log (a name
+// too long for the folder is shortened as FittedName does, the same way at Save and Load).
 [[nodiscard]] std::filesystem::path LogPathFor(const std::filesystem::path& experimentFile);
 
 class Experiment {
@@ -201,8 +202,10 @@ public:
     // --- Experiment files ---
     // Copies the records into an experiment file, then the log beside it as LogPathFor(path);
     // once the records are saved nothing is unsaved any more, even when the log could not be
-    // written (LogNotWritten, the student told why). The loop state becomes LoopState::ShowRecord
-    // either way.
+    // written (LogNotWritten, the student told why). A log refused at Load that lies where the
+    // log goes is first kept beside it as NAME.refused.log (see SetAside), with a warning saying
+    // where; when it cannot be kept, the log is not written (LogNotWritten). The loop state
+    // becomes LoopState::ShowRecord either way.
     [[nodiscard]] FileResult Save(const std::filesystem::path& path);
     // A fresh experiment holding the file's records and channel calibration, showing record 1 over
     // the whole record. A refused file leaves the experiment as it was (NotLoaded); a failure to
@@ -273,6 +276,9 @@ private:
     void LogStimulus();
     // After a load of `records` records: the log beside `path` taken over, or kept aside.
     void TakeLogBeside(const std::filesystem::path& path, int32_t records);
+    // Before the log is written to `logPath`: a refused log there is kept aside, as Save tells.
+    // False when it is there and could not be kept.
+    bool KeepRefusedLog(const std::filesystem::path& logPath);
 
     WarningSink sink_;
     std::filesystem::path workFolder_;
@@ -294,6 +300,7 @@ private:
     std::function<std::string()> clock_;
     std::string refusedLog_;
     std::string refusedLogReason_;
+    std::filesystem::path refusedLogPath_; // where the refused log lies until a Save keeps it
     std::optional<LoggedStimulus> loggedStimulus_; // none since the log began
     std::filesystem::path experimentFile_;
     bool headerWriteFailing_ = false; // the last header write failed and the student was told

@@ -148,10 +148,13 @@ FileResultOf<ExperimentFileWriter> ExperimentFileWriter::Scratch() {
     const fs::path folder = fs::temp_directory_path(ec);
     std::string pattern = ((ec ? fs::path("/tmp") : folder) / "tavsimXXXXXX").string();
     std::FILE* file = OpenTemporary(pattern);
-    if (file == nullptr)
-        return Failed(FileFailure::NotOpened, folder, errno,
+    // The reason is the whole message: no file of the caller's is named.
+    if (file == nullptr) {
+        const int error = errno;
+        return Failed(FileFailure::NotOpened, {}, error,
                       "cannot make a temporary file in " + folder.string() + ": " +
-                          std::strerror(errno));
+                          std::strerror(error));
+    }
     ExperimentFileWriter output(file, pattern, {});
     if (FileResult started = output.WriteBlankHeader(); !started)
         return std::unexpected(std::move(started.error()));

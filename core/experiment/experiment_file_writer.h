@@ -4,7 +4,8 @@
 // appended as saving copies it, the header block last. It lives under a hidden name until
 // Publish renames it to its own; if it is never published the hidden file is removed, also when
 // the process is interrupted (SIGINT, SIGTERM, SIGHUP, SIGPIPE), so no partial file is ever left
-// under the name asked for. Failures name the file as `path` and say why in `reason`.
+// under the name asked for. Failures name the file as `path` and say why in `reason`; one that
+// names no file (an empty `path`) carries its whole message in `reason`.
 
 #include "experiment.h"
 #include "files/data_file.h"

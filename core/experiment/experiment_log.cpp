@@ -1,5 +1,6 @@
 #include "experiment_log.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace tav {
@@ -9,9 +10,13 @@ namespace {
 constexpr std::string_view RecordWord = "  record ";
 constexpr std::string_view TextGap = "  ";
 
+bool IsControl(char c) {
+    return static_cast<unsigned char>(c) < 32 || c == 127;
+}
+
 std::string OneLine(std::string text) {
     for (char& c : text)
-        if (static_cast<unsigned char>(c) < 32 || c == 127)
+        if (IsControl(c))
             c = ' ';
     return text;
 }
@@ -21,12 +26,18 @@ bool IsRecordText(std::string_view text) {
            (text.starts_with(RecordedText) && text.substr(RecordedText.size()).starts_with(' '));
 }
 
-// One line as an entry; false when it is not one.
+// One line as an entry; false when it is not one. Only what LogLine writes back unchanged is
+// an entry: no control character (the writer would blank it) and the record number in its
+// plain form (no leading zero).
 bool ParseLine(std::string_view line, LogEntry& entry) {
+    if (std::any_of(line.begin(), line.end(), IsControl))
+        return false;
     const size_t word = line.find(RecordWord);
     if (word == std::string_view::npos)
         return false;
     std::string_view rest = line.substr(word + RecordWord.size());
+    if (rest.starts_with('0'))
+        return false;
     int32_t record = 0;
     const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), record);
     if (error != std::errc() || end == rest.data() || record < 1)

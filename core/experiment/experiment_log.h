@@ -64,7 +64,9 @@ struct ParsedLog {
 };
 
 // Reads a log's text (line feed or CR LF line ends; blank lines are skipped). A line that is not
-// an entry, or record numbers that go backwards, make the whole text refused.
+// an entry as LogLine writes it (a control character within it, a record number with a leading
+// zero), or record numbers that go backwards, make the whole text refused: every entry read is
+// written back unchanged.
 [[nodiscard]] ParsedLog ParseLog(std::string_view text);
 
 } // namespace tav

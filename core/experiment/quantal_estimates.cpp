@@ -1,8 +1,11 @@
 #include "quantal_estimates.h"
 
+#include "point_numbers.h"
+
 #include <cmath>
-#include <cstdio>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace tav {
 
@@ -35,10 +38,13 @@ Moments MomentsOf(std::span<const double> values) {
     return r;
 }
 
-std::string Format(const char* format, double a, double b) {
-    char text[160];
-    std::snprintf(text, sizeof text, format, a, b);
-    return text;
+// Builds the texts by appending: GCC 12 at -O3 warns falsely (-Wrestrict) about a literal added
+// in front of a temporary string.
+std::string Joined(std::initializer_list<std::string_view> pieces) {
+    std::string out;
+    for (std::string_view piece : pieces)
+        out.append(piece);
+    return out;
 }
 
 QuantalEstimate NotMade(std::string reason) {
@@ -63,7 +69,8 @@ QuantalEstimate Direct(const Moments& epp, const Moments& mepp) {
     const double relEpp = epp.mean != 0 ? std::sqrt(epp.variance / epp.n) / epp.mean : 0.0;
     const double relMepp = std::sqrt(mepp.variance / mepp.n) / mepp.mean;
     e.se = std::fabs(e.m) * std::sqrt(relEpp * relEpp + relMepp * relMepp);
-    e.formula = Format("m = mean EPP / mean MEPP = %.3f mV / %.3f mV", epp.mean, mepp.mean);
+    e.formula = Joined({"m = mean EPP / mean MEPP = ", PointFixed(epp.mean, 3), " mV / ",
+                        PointFixed(mepp.mean, 3), " mV"});
     return e;
 }
 
@@ -77,7 +84,8 @@ QuantalEstimate Failures(int32_t records, int32_t failures) {
     e.m = std::log(static_cast<double>(records) / failures);
     const double p0 = static_cast<double>(failures) / records;
     e.se = std::sqrt((1 - p0) / failures);
-    e.formula = Format("m = ln(records / failures) = ln(%.0f / %.0f)", records, failures);
+    e.formula = Joined({"m = ln(records / failures) = ln(", std::to_string(records), " / ",
+                        std::to_string(failures), ")"});
     return e;
 }
 
@@ -90,7 +98,8 @@ QuantalEstimate Variance(const Moments& epp) {
     e.made = true;
     e.m = epp.mean * epp.mean / epp.variance;
     e.se = e.m * std::sqrt(4 * epp.variance / (epp.n * epp.mean * epp.mean) + 2.0 / (epp.n - 1));
-    e.formula = Format("m = mean^2 / variance = (%.3f mV)^2 / %.4f mV^2", epp.mean, epp.variance);
+    e.formula = Joined({"m = mean^2 / variance = (", PointFixed(epp.mean, 3), " mV)^2 / ",
+                        PointFixed(epp.variance, 4), " mV^2"});
     return e;
 }
 

@@ -1,21 +1,16 @@
 #include "record_range.h"
 
+#include "text_trim.h"
+
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 
 namespace tav {
 
 namespace {
 
-std::string Trimmed(const std::string& text) {
-    const auto first = std::find_if_not(text.begin(), text.end(), ::isspace);
-    const auto last = std::find_if_not(text.rbegin(), text.rend(), ::isspace).base();
-    return first < last ? std::string(first, last) : std::string();
-}
-
 std::optional<int32_t> Number(const std::string& text) {
-    const std::string t = Trimmed(text);
+    const std::string t(TrimSpace(text));
     int32_t value = 0;
     const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
     if (t.empty() || ec != std::errc() || end != t.data() + t.size())
@@ -26,7 +21,7 @@ std::optional<int32_t> Number(const std::string& text) {
 } // namespace
 
 std::optional<RecordRange> ParseRecordRange(const std::string& text, int32_t count) {
-    const std::string t = Trimmed(text);
+    const std::string t(TrimSpace(text));
     if (t.empty() || t == "all" || t == "All")
         return count > 0 ? std::optional<RecordRange>({1, count}) : std::nullopt;
     const size_t dash = t.find('-', 1);

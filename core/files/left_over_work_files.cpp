@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <optional>
@@ -104,18 +105,18 @@ LeftOverWorkFile::~LeftOverWorkFile() {
         ::close(fd_);
 }
 
-bool LeftOverWorkFile::remove() {
+FileResult LeftOverWorkFile::remove() {
     struct stat held {};
     struct stat named {};
     if (fd_ < 0 || ::fstat(fd_, &held) != 0 || ::lstat(path_.c_str(), &named) != 0)
-        return false;
+        return Failed(FileFailure::NotWritten, path_, fd_ < 0 ? EBADF : errno);
     if (held.st_dev != named.st_dev || held.st_ino != named.st_ino)
-        return false; // the name now leads elsewhere: not ours to delete
+        return Failed(FileFailure::Refused, path_); // the name now leads elsewhere: not ours
     if (::unlink(path_.c_str()) != 0)
-        return false;
+        return Failed(FileFailure::NotWritten, path_, errno);
     std::error_code ignored; // the log kept beside it goes with it
     fs::remove(WorkLogPath(path_), ignored);
-    return true;
+    return {};
 }
 
 std::vector<LeftOverWorkFile> FindLeftOverWorkFiles(const fs::path& directory) {

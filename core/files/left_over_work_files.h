@@ -9,6 +9,8 @@
 // one link (never followed through a symbolic link), owned by the effective user, mode 0600,
 // and with a data file header that reads.
 
+#include "file_error.h"
+
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -34,10 +36,11 @@ public:
     [[nodiscard]] int32_t records() const { return records_; }
     [[nodiscard]] std::time_t lastChanged() const { return lastChanged_; }
 
-    // Deletes the file, provided its name still leads to the file that was found, and the log
-    // kept beside it (WorkLogPath). False when the file could not be deleted (it then stays for
-    // a later start).
-    bool remove();
+    // Deletes the file and the log kept beside it (WorkLogPath), provided the file's name still
+    // leads to the file that was found. Refused when
+    // the name now leads elsewhere, NotWritten when the file could not be deleted; it then stays
+    // for a later start.
+    [[nodiscard]] FileResult remove();
 
 private:
     std::filesystem::path path_;

@@ -1,5 +1,8 @@
 #include "replacement_file.h"
 
+#include "file_name_limit.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -96,6 +99,14 @@ std::string TargetProblem(const fs::path& target) {
 
 } // namespace
 
+std::string HiddenFilePrefix(const fs::path& target) {
+    constexpr size_t UniquePart = 6; // mkstemp's XXXXXX
+    const size_t limit = std::max(FileNameLimit(target.parent_path()), 1 + UniquePart);
+    // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) about "." + string.
+    std::string prefix(1, '.');
+    return prefix.append(FittedName(target.filename().string(), ".", limit - 1 - UniquePart));
+}
+
 FileResultOf<ReplacementPlan> PlanReplacement(const fs::path& asked) {
     ReplacementPlan plan;
     const Resolved resolved = FollowLinks(asked);
@@ -107,10 +118,7 @@ FileResultOf<ReplacementPlan> PlanReplacement(const fs::path& asked) {
     fs::path folder = plan.target.parent_path();
     if (folder.empty())
         folder = ".";
-    // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) about "." + string.
-    std::string hidden(1, '.');
-    hidden.append(plan.target.filename().string()).append(".XXXXXX");
-    plan.pattern = (folder / hidden).string();
+    plan.pattern = (folder / (HiddenFilePrefix(plan.target) + "XXXXXX")).string();
     return plan;
 }
 

@@ -16,6 +16,12 @@ struct ReplacementPlan {
     std::string pattern;          // mkstemp pattern of the hidden file beside the target
 };
 
+// The start of the name of the hidden file that replaces `target` (a resolved target, as
+// PlanReplacement gives it): "." and the target's name and ".", where mkstemp's six characters
+// follow. A name too long for the whole to stay within the folder's limit is shortened as
+// FittedName does. Whatever cleans up after an interrupted replacement looks for this start.
+[[nodiscard]] std::string HiddenFilePrefix(const std::filesystem::path& target);
+
 // Where to write a file that will replace `asked`. Links on the way are followed, except a link
 // that another user left in a shared sticky folder such as /tmp (one that is neither the
 // process's nor the folder owner's) and links into /proc. Those are Refused, with the reason,

@@ -1,6 +1,7 @@
 #include "ion_dialog.h"
 
 #include "text_numbers.h"
+#include "typed_decimals.h"
 
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -22,7 +23,7 @@ QString MilliMolar(float value) {
 }
 
 float Typed(const QLineEdit* box, float present) {
-    return TypedIonConcentration(box->text().toStdString(), present);
+    return TypedIonConcentration(WithPointDecimals(box->text()).toStdString(), present);
 }
 
 } // namespace
@@ -148,7 +149,7 @@ void IonDialog::ShowReversalPotentials() {
 void IonDialog::bOKClick() {
     std::array<std::string, 5> typed;
     for (const IonRow& row : IonTable)
-        typed[IndexOf(row.code)] = ExternalBox(row.code)->text().toStdString();
+        typed[IndexOf(row.code)] = WithPointDecimals(ExternalBox(row.code)->text()).toStdString();
     experiment_.SetIons(typed);
 }
 

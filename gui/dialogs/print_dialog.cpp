@@ -2,6 +2,7 @@
 
 #include "pixel_font.h"
 #include "text_numbers.h"
+#include "typed_decimals.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,7 +21,7 @@ namespace tav::gui::dialogs {
 namespace {
 
 std::string Latin1(const QLineEdit* box) {
-    return box->text().toLatin1().toStdString();
+    return WithPointDecimals(box->text()).toLatin1().toStdString();
 }
 
 // While printing: the busy cursor, Print disabled, Cancel enabled. Undone when it goes out of

@@ -5,6 +5,7 @@
 #include "print_output.h"
 #include "prompts.h"
 #include "quantal_charts.h"
+#include "typed_decimals.h"
 
 #include <QChart>
 #include <QChartView>
@@ -120,7 +121,7 @@ void QuantalAnalysisWindow::buildControls() {
 QuantalSettings QuantalAnalysisWindow::settings() const {
     QuantalSettings s;
     bool ok = false;
-    const double threshold = edThreshold->text().trimmed().toDouble(&ok);
+    const double threshold = WithPointDecimals(edThreshold->text()).trimmed().toDouble(&ok);
     if (ok && std::isfinite(threshold) && threshold > 0)
         s.failureThresholdMv = threshold;
     s.correctNonLinearSummation = ckCorrection->isChecked();
