@@ -135,7 +135,11 @@ void MainWindow::buildKeys() {
         connect(action, &QAction::triggered, this, handler);
         addAction(action);
     };
-    windowKey("Do Sweep", QKeySequence(Qt::Key_F5), [this] { sweepKey(); });
+    // F5 does what the button does, when the button can be pressed.
+    windowKey("Do Sweep", QKeySequence(Qt::Key_F5), [this] {
+        if (records_->sweepEnabled())
+            requestSweep();
+    });
     windowKey("Previous Record", QKeySequence(Qt::Key_PageUp), [this] { stepRecord(-1); });
     windowKey("Next Record", QKeySequence(Qt::Key_PageDown), [this] { stepRecord(1); });
     windowKey("First Record", QKeySequence(Qt::Key_Home), [this] { stepRecord(-selected()); });
@@ -157,7 +161,8 @@ void MainWindow::connectViews() {
         if (FailedWith(written, FileFailure::WorkFileNotCreated))
             workFileLost();
     });
-    connect(status_, &StatusPanel::commentEdited, this, &MainWindow::commentEdited);
+    connect(status_, &StatusPanel::commentEdited, this,
+            [this] { experiment_.SetIdentLine(status_->comment()); });
     connect(status_, &StatusPanel::characterRefused, this,
             &MainWindow::tellCommentCharacterRefused);
     connect(display_, &DisplayController::repaintRequested, this,
@@ -283,12 +288,6 @@ void MainWindow::requestSweep() {
         records_->setSweepEnabled(false);
 }
 
-// F5 does what the button does, when the button can be pressed.
-void MainWindow::sweepKey() {
-    if (records_->sweepEnabled())
-        requestSweep();
-}
-
 void MainWindow::redrawAfterInterruption() {
     experiment_.RequestRedraw();
     display_->endDrag();
@@ -316,10 +315,6 @@ void MainWindow::stepRecord(int32_t delta) {
     const int32_t wanted = std::clamp(selected() + delta, 1, records);
     if (wanted != selected())
         (void)experiment_.SelectRecord(wanted, AbandonReason::RecordKey);
-}
-
-void MainWindow::commentEdited() {
-    experiment_.SetIdentLine(status_->comment());
 }
 
 void MainWindow::tellCommentCharacterRefused() {

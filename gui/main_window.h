@@ -86,8 +86,6 @@ private:
     [[nodiscard]] int32_t selected() const;
     void chooseRecord(int32_t record);
     void stepRecord(int32_t delta);
-    void sweepKey();
-    void commentEdited();
     void tellCommentCharacterRefused();
 
     void startSweep();

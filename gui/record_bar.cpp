@@ -84,7 +84,7 @@ RecordBar::RecordBar(QWidget* client) : QObject(client) {
     recordScrollBar_->setValue(1);
     recordScrollBar_->setFocusPolicy(Qt::TabFocus);
     recordScrollBar_->setGeometry(8, 16, 113, 17);
-    recordNumberBox_ = new QLineEdit("edRecordNum", playbackGroup_);
+    recordNumberBox_ = new QLineEdit(playbackGroup_);
     recordNumberBox_->setAccessibleName("Record number");
     recordNumberBox_->installEventFilter(new SelectAllOnFocus(recordNumberBox_));
     recordNumberBox_->setGeometry(128, 16, 81, 23);

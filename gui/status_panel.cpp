@@ -56,7 +56,7 @@ StatusPanel::StatusPanel(QWidget* client) : QObject(client) {
     auto* drugsGroup = new QGroupBox(" Drugs / Ions ", client);
     drugsGroup->setFont(arial);
     drugsGroup->setGeometry(8, 256, 129, 137);
-    statusMemo_ = AddMemo(drugsGroup, "Drug and ion status", "meStatus");
+    statusMemo_ = AddMemo(drugsGroup, "Drug and ion status", QString());
     statusMemo_->setGeometry(8, 16, 113, 113);
 
     auto* commentLabel = new QLabel("Comments", client);
