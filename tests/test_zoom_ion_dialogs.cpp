@@ -48,10 +48,10 @@ void ExpectWindow(const TChannel& c, const Window& w) {
 
 // Hovers at `from` (which picks the drag mode), presses, moves to `to` and releases.
 void Drag(ZoomDialog& z, QPoint from, QPoint to) {
-    z.pbDisplayMouseMove(from.x(), from.y());
-    z.pbDisplayMouseDown();
-    z.pbDisplayMouseMove(to.x(), to.y());
-    z.pbDisplayMouseUp();
+    z.mouseMoved(from.x(), from.y());
+    z.mousePressed();
+    z.mouseMoved(to.x(), to.y());
+    z.mouseReleased();
 }
 
 bool RowIsWhite(const QImage& image, int y, int x0, int x1) {
@@ -83,7 +83,7 @@ TEST(ZoomDialog, ShowsTheWholeRecordWithTheDisplayedWindowMarked) {
         // After Zoom Out the rectangle is the frame less the last sample's fraction of a pixel.
         EXPECT_EQ(z.selection(), (SelectionRect{5, 3, 275, 166}));
 
-        const QImage& picture = z.pbDisplay->image();
+        const QImage& picture = z.display->image();
         int blue = 0;
         for (int y = 0; y < picture.height(); ++y)
             for (int x = 0; x < picture.width(); ++x)
@@ -112,8 +112,8 @@ TEST(ZoomDialog, OkTurnsTheDraggedRectangleIntoTheWindows) {
         auto& z = dynamic_cast<ZoomDialog&>(d);
         z.show();
         // The bottom-left corner dragged up and right: the top edge stays.
-        z.pbDisplayMouseMove(6, 165);
-        EXPECT_EQ(z.pbDisplay->cursor().shape(), Qt::SizeBDiagCursor);
+        z.mouseMoved(6, 165);
+        EXPECT_EQ(z.display->cursor().shape(), Qt::SizeBDiagCursor);
         Drag(z, {6, 165}, {72, 85});
         EXPECT_EQ(z.selection(), (SelectionRect{72, 3, 275, 85}));
         // The top edge down to 40; then the right edge cannot come within 10 pixels of the left.
@@ -121,8 +121,8 @@ TEST(ZoomDialog, OkTurnsTheDraggedRectangleIntoTheWindows) {
         Drag(z, {274, 60}, {80, 60});
         EXPECT_EQ(z.selection(), (SelectionRect{72, 40, 275, 85}));
         // A move against the right border stops there with the size unchanged.
-        z.pbDisplayMouseMove(150, 60);
-        EXPECT_EQ(z.pbDisplay->cursor().shape(), Qt::SizeAllCursor);
+        z.mouseMoved(150, 60);
+        EXPECT_EQ(z.display->cursor().shape(), Qt::SizeAllCursor);
         Drag(z, {150, 60}, {190, 60});
         EXPECT_EQ(z.selection(), (SelectionRect{73, 40, 276, 85}));
         z.bOK->click();
