@@ -86,7 +86,7 @@ TEST(ExportRecords, AsksWhichRecordsWhenTheDisplayShowsFewerThanAll) {
         h.script->files = {path};
         h.trigger("Export Records as CSV...");
         EXPECT_EQ(h.script->choiceQuestions.back(),
-                  "Export the 1 records shown on the display, or all 2 records?");
+                  "Export the 1 record shown on the display, or all 2 records?");
         if (row.header.isEmpty()) {
             EXPECT_FALSE(QFile::exists(path));
             continue;
