@@ -19,8 +19,10 @@ void AnalysisCommands::addTo(QMenu& menu) {
 QuantalAnalysisWindow* AnalysisCommands::analysisWindow() {
     if (analysisWindow_ == nullptr) {
         QuantalAnalysisWindow::Source source;
-        source.analyse = [this](const AnalysisRequest& request) {
-            return RunAnalysis(request, experiment_.WorkHeader(), experiment_.Channels());
+        source.recordCount = [this] { return experiment_.NumRecords(); };
+        source.file = [this] {
+            return dialogs::RecordFile{experiment_.WorkHeader().FileName, experiment_.WorkHeader(),
+                              experiment_.Channels()};
         };
         source.name = [this] { return window_->windowTitle(); };
         source.changes = [this] { return experiment_.Log().Changes(); };

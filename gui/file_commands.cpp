@@ -82,15 +82,21 @@ void FileCommands::saveExperiment() {
     const QString chosen =
         modal_.chooseFile(QStringLiteral("Save Experiment"), SaveFilter, ExperimentSuffix, true);
     // A failed save keeps the experiment file as it was: the records are in no file yet. A log
-    // that could not be written beside them has been told; the records are saved.
+    // that could not be written beside them, or files not confirmed on disk, have been told; the
+    // records are saved.
     if (!chosen.isEmpty())
         (void)experiment_.Save(QFile::encodeName(chosen).toStdString());
     (void)experiment_.RequestRecordShown(AbandonReason::Dialog);
 }
 
 void FileCommands::exit() {
-    if (modal_.ask("Exit Program?", Prompts::Kind::Confirmation))
-        window_->close();
+    window_->close(); // the window asks first (confirmExit)
+}
+
+bool FileCommands::confirmExit() {
+    const bool unsaved = experiment_.WorkHeader().Unsaved;
+    return modal_.ask(unsaved ? "Un-saved records will be lost! Exit Program?" : "Exit Program?",
+                      unsaved ? Prompts::Kind::Warning : Prompts::Kind::Confirmation);
 }
 
 void FileCommands::offerLeftOverWorkFiles(const std::filesystem::path& directory) {

@@ -30,7 +30,10 @@ public:
     // Loads `path` as Load Experiment does once its file is chosen (the command line's file).
     void loadExperimentFile(const QString& path);
     void saveExperiment();
+    // Closes the window, which asks first (confirmExit).
     void exit();
+    // Asks whether to end the program, saying when records are not saved; true on Yes.
+    [[nodiscard]] bool confirmExit();
     // See work_file_recovery.h.
     void offerLeftOverWorkFiles(const std::filesystem::path& directory);
 

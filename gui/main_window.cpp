@@ -261,15 +261,26 @@ void MainWindow::workFileLost() {
     startedUp_ = false;
     modal_->warn("Cannot open work file!");
     loopTimer_->stop();
+    closeDecided_ = true;
     QTimer::singleShot(0, this, &QWidget::close);
 }
 
 void MainWindow::closeExperiment() {
-    (void)experiment_.Close(); // a failed header write has been shown; the program ends anyway
+    // A failed header write has been shown; the program ends anyway.
+    if (keepUnsavedOnClose_)
+        (void)experiment_.CloseKeepingUnsaved();
+    else
+        (void)experiment_.Close();
     loopTimer_->stop();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // Exit and the window's frame ask first; an end asked by the system does not.
+    if (!closeDecided_ && experiment_.hasWorkFile() && !fileCommands_->confirmExit()) {
+        event->ignore();
+        return;
+    }
+    closeDecided_ = true;
     rememberGeometry();
     closeExperiment();
     event->accept();
@@ -277,6 +288,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::loadExperimentFile(const QString& path) {
     fileCommands_->loadExperimentFile(path);
+}
+
+void MainWindow::endOnRequest() {
+    closeDecided_ = true;
+    keepUnsavedOnClose_ = true;
+    close();
 }
 
 void MainWindow::offerLeftOverWorkFiles(const std::filesystem::path& directory) {

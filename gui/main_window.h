@@ -56,6 +56,10 @@ public:
     // At start-up: the records of work files left in `directory` by copies that ended without
     // closing (see work_file_recovery.h).
     void offerLeftOverWorkFiles(const std::filesystem::path& directory);
+    // The system asked the program to end (SIGTERM, SIGINT, SIGHUP: a logout, a shutdown): the
+    // window closes without a question, and records not saved are kept in the work file for the
+    // next start to offer.
+    void endOnRequest();
     // The smallest client area at which no control covers another.
     [[nodiscard]] QSize minimumClientSize() const;
 
@@ -117,6 +121,8 @@ private:
     bool ticking_ = false; // a tick is running (a message box inside it runs the event loop)
     bool placed_ = false;  // sized and centred at the first show
     bool commentRefusalTold_ = false; // the Comments box said once why it refused a character
+    bool closeDecided_ = false;       // the next close needs no question (Exit answered, ...)
+    bool keepUnsavedOnClose_ = false; // the system asked to end: unsaved records are kept
 };
 
 } // namespace tav::gui

@@ -135,11 +135,16 @@ PrintOutcome PrintDisplayedRecords(Experiment& experiment, QPrinter& chosen, Pri
         AbandonPdfFile(write);
         return failed(why);
     }
-    if (const QString why = FinishPdfFile(write); !why.isEmpty())
-        return failed(why);
+    const PdfFinish finished = FinishPdfFile(write);
+    if (!finished.inPlace)
+        return failed(finished.problem);
     if (!file.reserved)
         dialog.printedChosenFile = file.path;
     const QString where = QDir::toNativeSeparators(file.path);
+    if (!finished.problem.isEmpty())
+        return {"The page was saved as " + where + ", but it is not confirmed on disk: " +
+                    finished.problem + ". It may be lost if the computer stops now.",
+                true};
     if (file.inPdfFolder)
         return {"No printer: the page was saved as " + where};
     return {"The page was saved as " + where};
@@ -257,10 +262,14 @@ void PrintExportCommands::printSetup() {
 void PrintExportCommands::writeExport(const QString& target, std::string_view bytes,
                                       const QString& what) {
     const FileResult written = WriteOutputFile(QFile::encodeName(target).toStdString(), bytes);
-    const std::string why = written ? std::string() : written.error().reason;
-    if (!why.empty())
-        modal_.warn(NotExported(what, target, why) +
+    if (!written && !written.error().replaced)
+        modal_.warn(NotExported(what, target, written.error().reason) +
                     "Any earlier file of that name is unchanged. ");
+    else if (!written)
+        modal_.warn(" " + what + " exported to " + QDir::toNativeSeparators(target) +
+                    ", but it is not confirmed on disk: " +
+                    QString::fromStdString(written.error().reason) +
+                    ". It may be lost if the computer stops now. ");
 }
 
 void PrintExportCommands::exportRecords() {

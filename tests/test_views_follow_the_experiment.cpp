@@ -7,6 +7,7 @@
 #include "work_file_maker.h"
 
 #include "files/work_file.h"
+#include "files/work_file_log.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -107,9 +108,9 @@ TEST(ViewsFollowTheExperiment, TheLogIsRecoveredWithTheRecords) {
         crashed.Sweep();
         // What the disk holds at the crash: the work file and the log kept beside it.
         const std::filesystem::path work = crashed.experiment().WorkHeader().FileName;
-        ASSERT_TRUE(std::filesystem::exists(WorkLogPath(work)));
+        ASSERT_TRUE(std::filesystem::exists(WorkFileLogPath(work)));
         std::filesystem::copy_file(work, scratch.path / work.filename());
-        std::filesystem::copy_file(WorkLogPath(work), WorkLogPath(scratch.path / work.filename()));
+        std::filesystem::copy_file(WorkFileLogPath(work), WorkFileLogPath(scratch.path / work.filename()));
     }
     GuiHarness h;
     h.script->recoveries = {Prompts::Recovery::Open};

@@ -65,10 +65,4 @@ void CloseWorkFile(TFileHeader& header, bool remove) {
     header.FileHandle = nullptr;
 }
 
-std::filesystem::path WorkLogPath(const std::filesystem::path& workFile) {
-    std::filesystem::path log = workFile;
-    log += ".log";
-    return log;
-}
-
 } // namespace tav

@@ -24,8 +24,4 @@ CreateWorkFile(TFileHeader& header,
 // removed while the lock is still held, so no other copy can take the file for a left-over one.
 void CloseWorkFile(TFileHeader& header, bool remove = true);
 
-// Where the experiment keeps its log while it runs: beside the work file, as NAME.log, so that
-// the log is recovered with the records when the program ends without closing.
-[[nodiscard]] std::filesystem::path WorkLogPath(const std::filesystem::path& workFile);
-
 } // namespace tav
