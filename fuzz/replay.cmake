@@ -1,6 +1,11 @@
-# The fuzz entry point with a plain main, run over every seed of fuzz/corpus as a test of the
-# normal build.
+# Each fuzz entry point with a plain main, run over every seed of its corpus
+# (fuzz/corpus/NAME for fuzz_NAME) as a test of the normal build.
 set(TAV_FUZZ_DIR ${PROJECT_SOURCE_DIR}/fuzz)
-add_executable(fuzz_data_file_replay ${TAV_FUZZ_DIR}/fuzz_data_file.cpp ${TAV_FUZZ_DIR}/replay_main.cpp)
-target_link_libraries(fuzz_data_file_replay PRIVATE tavcore)
-add_test(NAME fuzz_data_file_corpus COMMAND fuzz_data_file_replay ${TAV_FUZZ_DIR}/corpus)
+foreach(name data_file analysis experiment_log record_range left_over_work_files
+             tavsim_command_line)
+  add_executable(fuzz_${name}_replay ${TAV_FUZZ_DIR}/fuzz_${name}.cpp ${TAV_FUZZ_DIR}/replay_main.cpp)
+  target_link_libraries(fuzz_${name}_replay PRIVATE tavcore)
+  add_test(NAME fuzz_${name}_corpus COMMAND fuzz_${name}_replay ${TAV_FUZZ_DIR}/corpus/${name})
+endforeach()
+target_sources(fuzz_tavsim_command_line_replay PRIVATE ${PROJECT_SOURCE_DIR}/tools/command_line.cpp)
+target_include_directories(fuzz_tavsim_command_line_replay PRIVATE ${PROJECT_SOURCE_DIR}/tools)

@@ -8,8 +8,10 @@ namespace tav {
 QuantalAnalysisWindow* MainWindow::analysisWindow() {
     if (analysisWindow_ == nullptr) {
         QuantalAnalysisWindow::Source source;
-        source.analyse = [this](const AnalysisRequest& request) {
-            return RunAnalysis(request, experiment_.WorkHeader(), experiment_.Channels());
+        source.recordCount = [this] { return experiment_.NumRecords(); };
+        source.file = [this] {
+            return RecordFile{experiment_.WorkHeader().FileName, experiment_.WorkHeader(),
+                              experiment_.Channels()};
         };
         source.name = [this] { return windowTitle(); };
         source.changes = [this] { return experiment_.Log().Changes(); };

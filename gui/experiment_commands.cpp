@@ -58,10 +58,12 @@ void MainWindow::mnSaveExperimentClick() {
     const QString chosen =
         ChooseFile(QStringLiteral("Save Experiment"), SaveFilter, ExperimentSuffix, true);
     // A failed save keeps the caption and Unsaved as they were: the records are in no file yet.
-    // A log that could not be written beside them has been told; the records are saved.
+    // A log that could not be written beside them, or files not confirmed on disk, have been
+    // told; the records are saved.
     if (!chosen.isEmpty()) {
         const FileResult saved = experiment_.Save(QFile::encodeName(chosen).toStdString());
-        if (saved || FailedWith(saved, FileFailure::LogNotWritten))
+        if (saved || FailedWith(saved, FileFailure::LogNotWritten) ||
+            FailedWith(saved, FileFailure::NotConfirmed))
             setCaption(QString::fromStdString(view_.CaptionBase) + chosen);
     }
     (void)experiment_.RequestRecordShown(AbandonReason::Dialog);

@@ -33,8 +33,9 @@ std::optional<std::vector<int32_t>> ChooseRecords(MainWindow& window, const Prom
         return all;
     const int choice = prompts.askChoice(
         &window,
-        QStringLiteral("Export the %1 records shown on the display, or all %2 records?")
-            .arg(shown.size())
+        QStringLiteral("Export the %1 shown on the display, or all %2 records?")
+            .arg(shown.size() == 1 ? QStringLiteral("1 record")
+                                   : QStringLiteral("%1 records").arg(shown.size()))
             .arg(all.size()),
         {QStringLiteral("Shown Records"), QStringLiteral("All Records"), QStringLiteral("Cancel")});
     if (choice == 0)
@@ -72,9 +73,14 @@ QString MainWindow::ExperimentName() const {
 
 void MainWindow::WriteExport(const QString& target, std::string_view bytes, const QString& what) {
     const FileResult written = WriteOutputFile(QFile::encodeName(target).toStdString(), bytes);
-    const std::string why = written ? std::string() : written.error().reason;
-    if (!why.empty())
-        Warn(NotExported(what, target, why) + "Any earlier file of that name is unchanged. ");
+    if (!written && !written.error().replaced)
+        Warn(NotExported(what, target, written.error().reason) +
+             "Any earlier file of that name is unchanged. ");
+    else if (!written)
+        Warn(" " + what.toStdString() + " exported to " +
+             QDir::toNativeSeparators(target).toStdString() +
+             ", but it is not confirmed on disk: " + written.error().reason +
+             ". It may be lost if the computer stops now. ");
 }
 
 void MainWindow::ExportRecordsClick() {

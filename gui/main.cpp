@@ -55,10 +55,10 @@ int main(int argc, char* argv[]) {
     tav::MainWindow window;
     if (!window.startedUp())
         return 1;
-    // A request to end (SIGTERM, SIGINT, SIGHUP) closes the window as Exit does once answered
-    // Yes, with no question: the header is written and the work file deleted.
+    // A request to end (SIGTERM, SIGINT, SIGHUP: a logout, a shutdown) closes the window with no
+    // question; records not saved stay in the work file for the next start to offer.
     const tav::TerminationSignals endRequests([&window](int) {
-        window.close();
+        window.EndOnRequest();
         QCoreApplication::exit(0);
     });
     window.show();

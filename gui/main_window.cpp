@@ -351,6 +351,7 @@ void MainWindow::WorkFileLost() {
     Warn("Cannot open work file!");
     if (LoopTimer)
         LoopTimer->stop();
+    closeDecided_ = true;
     QTimer::singleShot(0, this, &QWidget::close);
 }
 
@@ -361,12 +362,22 @@ void MainWindow::Check(const FileResult& result) {
 }
 
 void MainWindow::FormClose() {
-    (void)experiment_.Close(); // a failed header write has been shown; the program ends anyway
+    // A failed header write has been shown; the program ends anyway.
+    if (keepUnsavedOnClose_)
+        (void)experiment_.CloseKeepingUnsaved();
+    else
+        (void)experiment_.Close();
     if (LoopTimer)
         LoopTimer->stop();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // Closing from the window's frame asks as Exit does.
+    if (!closeDecided_ && experiment_.hasWorkFile() && !ConfirmExit()) {
+        event->ignore();
+        return;
+    }
+    closeDecided_ = true;
     RememberGeometry();
     FormClose();
     event->accept();
@@ -383,9 +394,25 @@ void MainWindow::New1Click() {
 }
 
 void MainWindow::Exit1Click() {
-    if (RunModal(
-            [&] { return prompts_.askYesNo(this, "Exit Program?", Prompts::Kind::Confirmation); }))
-        close();
+    if (!ConfirmExit())
+        return;
+    closeDecided_ = true;
+    close();
+}
+
+bool MainWindow::ConfirmExit() {
+    const bool unsaved = experiment_.WorkHeader().Unsaved;
+    return RunModal([&] {
+        return prompts_.askYesNo(
+            this, unsaved ? "Un-saved records will be lost! Exit Program?" : "Exit Program?",
+            unsaved ? Prompts::Kind::Warning : Prompts::Kind::Confirmation);
+    });
+}
+
+void MainWindow::EndOnRequest() {
+    closeDecided_ = true;
+    keepUnsavedOnClose_ = true;
+    close();
 }
 
 void MainWindow::FormResize() {

@@ -68,6 +68,10 @@ public:
     void NewExperiment();
     void New1Click();
     void Exit1Click();
+    // The system asked the program to end (SIGTERM, SIGINT, SIGHUP: a logout, a shutdown): the
+    // window closes without a question, and records not saved are kept in the work file for the
+    // next start to offer.
+    void EndOnRequest();
 
     // Sweep cycle
     void bRecordClick();
@@ -218,6 +222,8 @@ private:
     bool RestoreGeometry();
     void FormCreate();
     void FormClose();
+    // Asks whether to end the program, saying when records are not saved; true on Yes.
+    bool ConfirmExit();
 
     void StartSweep();
     void SweepSlice();
@@ -254,8 +260,10 @@ private:
     Experiment experiment_;
     DisplayLook look_;
     bool startedUp_ = false;
-    bool placed_ = false;           // sized and centred at the first show
-    bool identRefusalTold_ = false; // the comment box said once why it refused a character
+    bool placed_ = false;             // sized and centred at the first show
+    bool identRefusalTold_ = false;   // the comment box said once why it refused a character
+    bool closeDecided_ = false;       // the next close needs no question (Exit answered, ...)
+    bool keepUnsavedOnClose_ = false; // the system asked to end: unsaved records are kept
     DrugDialog* drugDialog_ = nullptr;
     ZoomDialog* zoomDialog_ = nullptr;
     IonDialog* ionDialog_ = nullptr;

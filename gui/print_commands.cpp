@@ -69,19 +69,21 @@ QStringList MethodsLines(const Experiment& experiment) {
     return lines;
 }
 
-// Draws the page on `target`; false when the painter could not start, failed or threw.
-bool DrawOn(QPrinter& target, Experiment& experiment, const PageSettings& settings,
-            const QString& experimentFile, const QStringList& methods, const QDateTime& now) {
+// Draws the page on `target`; empty when it was drawn, otherwise why not.
+QString DrawOn(QPrinter& target, Experiment& experiment, const PageSettings& settings,
+               const QString& experimentFile, const QStringList& methods, const QDateTime& now) {
     try {
         Canvas canvas(&target);
         if (!canvas.painter().isActive())
-            return false;
+            return "the printer could not be started";
         (void)DrawPrintPage(canvas, PageMetricsOf(target), settings,
                             {experiment, experiment.DisplayList(), experimentFile, methods},
                             QLocale::system().toString(now, QLocale::ShortFormat));
-        return canvas.painter().end();
-    } catch (const std::exception&) {
-        return false;
+        if (!canvas.painter().end())
+            return "the page could not be finished";
+        return {};
+    } catch (const std::exception& e) {
+        return QString("it could not be drawn (%1)").arg(QString::fromLocal8Bit(e.what()));
     }
 }
 
@@ -96,8 +98,10 @@ PrintOutcome PrintDisplayedRecords(Experiment& experiment, QPrinter& chosen, Pri
     if (!file.problem.isEmpty())
         return {file.problem, true};
     if (file.path.isEmpty()) {
-        if (!DrawOn(chosen, experiment, dialog.settings(), experimentFile, methods, now))
-            return {"The page could not be printed.", true};
+        const QString why =
+            DrawOn(chosen, experiment, dialog.settings(), experimentFile, methods, now);
+        if (!why.isEmpty())
+            return {"The page could not be printed: " + why + ".", true};
         return {};
     }
 
@@ -112,15 +116,22 @@ PrintOutcome PrintDisplayedRecords(Experiment& experiment, QPrinter& chosen, Pri
     if (!write.problem.isEmpty())
         return failed(write.problem);
     const std::unique_ptr<QPrinter> pdf = MakePdfPrinter(chosen, write.temp);
-    if (!DrawOn(*pdf, experiment, dialog.settings(), experimentFile, methods, now)) {
+    if (const QString why =
+            DrawOn(*pdf, experiment, dialog.settings(), experimentFile, methods, now);
+        !why.isEmpty()) {
         AbandonPdfFile(write);
-        return failed("it could not be drawn");
-    }
-    if (const QString why = FinishPdfFile(write); !why.isEmpty())
         return failed(why);
+    }
+    const PdfFinish finished = FinishPdfFile(write);
+    if (!finished.inPlace)
+        return failed(finished.problem);
     if (!file.reserved)
         dialog.printedChosenFile = file.path;
     const QString where = QDir::toNativeSeparators(file.path);
+    if (!finished.problem.isEmpty())
+        return {"The page was saved as " + where + ", but it is not confirmed on disk: " +
+                    finished.problem + ". It may be lost if the computer stops now.",
+                true};
     if (file.inPdfFolder)
         return {"No printer: the page was saved as " + where};
     return {"The page was saved as " + where};

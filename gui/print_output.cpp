@@ -86,14 +86,16 @@ PdfFileWrite BeginPdfFile(const QString& target) {
     return write;
 }
 
-QString FinishPdfFile(const PdfFileWrite& write) {
+PdfFinish FinishPdfFile(const PdfFileWrite& write) {
     if (!EndsAsPdf(write.temp)) {
         AbandonPdfFile(write);
-        return NativeText("the file was not written completely (is the disk full?)");
+        return {false, NativeText("the file was not written completely (is the disk full?)")};
     }
     const FileResult finished = FinishOutputFile({QFile::encodeName(write.target).toStdString(),
                                                   QFile::encodeName(write.temp).toStdString()});
-    return finished ? QString() : NativeText(finished.error().reason);
+    if (finished)
+        return {true, QString()};
+    return {finished.error().replaced, NativeText(finished.error().reason)};
 }
 
 void AbandonPdfFile(const PdfFileWrite& write) {

@@ -37,9 +37,14 @@ struct PdfFileWrite {
 [[nodiscard]] PdfFileWrite BeginPdfFile(const QString& target);
 
 // Checks that the printed file is a complete PDF (it ends in "%%EOF"), flushes it to disk,
-// renames it over the target and flushes the folder. Returns the reason when any of that fails,
-// after removing the hidden file; empty on success.
-[[nodiscard]] QString FinishPdfFile(const PdfFileWrite& write);
+// renames it over the target and flushes the folder. When any of that but the folder's flush
+// fails, the hidden file is removed and the page is not in place; when only the folder's flush
+// fails, the finished page stays in place, not confirmed on disk.
+struct PdfFinish {
+    bool inPlace = false; // the page stands at the target
+    QString problem; // why it is not in place, or not confirmed on disk; empty when all went well
+};
+[[nodiscard]] PdfFinish FinishPdfFile(const PdfFileWrite& write);
 
 // Removes the hidden file of a page that was not printed.
 void AbandonPdfFile(const PdfFileWrite& write);

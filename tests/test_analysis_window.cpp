@@ -2,21 +2,26 @@
 // record, a typed run narrows it, new sweeps reach it, and its table and estimates export.
 
 #include "dialogs/quantal_analysis_window.h"
+#include "dialogs/quantal_charts.h"
+#include "file_size_limit.h"
 #include "gui_harness.h"
 
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -28,6 +33,10 @@ using namespace tav;
 using namespace tav::testing;
 
 namespace {
+
+int Rows(const QuantalAnalysisWindow& a) {
+    return a.tbRecords->model()->rowCount();
+}
 
 QStringList MenuTitles(QMenuBar* bar) {
     QStringList titles;
@@ -52,26 +61,29 @@ TEST(AnalysisWindow, MeasuresTheRecordsAndFollowsNewSweeps) {
         h.Sweep();
     w.QuantalAnalysis1Click();
     QuantalAnalysisWindow& a = *w.analysisWindow();
+    a.WaitForAnalysis();
     EXPECT_TRUE(a.isVisible());
-    EXPECT_EQ(a.tbRecords->rowCount(), 6);
+    EXPECT_EQ(Rows(a), 6);
     EXPECT_EQ(a.analysis().records.size(), 6u);
     EXPECT_TRUE(a.meEstimates->toPlainText().contains("direct"));
     EXPECT_EQ(a.cvHistogram->chart()->series().size() >= 1, true);
 
     a.edRecords->setText("2-4");
     a.Analyse();
-    EXPECT_EQ(a.tbRecords->rowCount(), 3);
-    EXPECT_EQ(a.tbRecords->item(0, 0)->text(), "2");
+    a.WaitForAnalysis();
+    EXPECT_EQ(Rows(a), 3);
+    EXPECT_EQ(a.tbRecords->model()->index(0, 0).data().toString(), "2");
 
     a.edRecords->setText("40-50");
     a.Analyse();
-    EXPECT_EQ(a.tbRecords->rowCount(), 0);
+    EXPECT_EQ(Rows(a), 0);
     EXPECT_TRUE(a.lbStatus->text().contains("names no records"))
         << a.lbStatus->text().toStdString();
 
     a.edRecords->clear();
     h.Sweep();
-    EXPECT_EQ(a.tbRecords->rowCount(), 7) << "a new record reaches the open window";
+    a.WaitForAnalysis();
+    EXPECT_EQ(Rows(a), 7) << "a new record reaches the open window";
 
     // A drug applied before record 8 is marked on the time course, between records 7 and 8.
     const auto markNamed = [&a](const QString& part) {
@@ -83,14 +95,15 @@ TEST(AnalysisWindow, MeasuresTheRecordsAndFollowsNewSweeps) {
     h.experiment().ApplyDrug(Drug::Tub, "2e-6");
     EXPECT_EQ(markNamed("ubocurarine"), nullptr) << "no record follows the change yet";
     h.Sweep();
+    a.WaitForAnalysis();
     const QLineSeries* mark = markNamed("ubocurarine");
     ASSERT_NE(mark, nullptr);
     EXPECT_DOUBLE_EQ(mark->at(0).x(), 7.5);
 
     // Every control can be found by name.
     for (QWidget* c : std::initializer_list<QWidget*>{
-             a.edRecords, a.edThreshold, a.ckCorrection, a.bAnalyse, a.bExport, a.bPrint,
-             a.meEstimates, a.tbRecords, a.cvHistogram, a.cvTimeCourse, a.lbStatus}) {
+             a.edRecords, a.edThreshold, a.ckCorrection, a.bAnalyse, a.bExport, a.bPrint, a.bCancel,
+             a.pbAnalysis, a.meEstimates, a.tbRecords, a.cvHistogram, a.cvTimeCourse, a.lbStatus}) {
         const QString name =
             c->accessibleName().isEmpty() ? c->property("text").toString() : c->accessibleName();
         EXPECT_FALSE(name.isEmpty()) << c->metaObject()->className();
@@ -106,6 +119,7 @@ TEST(AnalysisWindow, ExportWritesTheTableAndEstimatesOrSaysWhyNot) {
     h.Sweep();
     w.QuantalAnalysis1Click();
     QuantalAnalysisWindow& a = *w.analysisWindow();
+    a.WaitForAnalysis();
 
     const QString path = dir.filePath("analysis.csv");
     h.script->files.push_back(path);
@@ -136,6 +150,7 @@ TEST(AnalysisWindow, PrintSavesTheWholePageAsAPdf) {
     h.Sweep();
     w.QuantalAnalysis1Click();
     QuantalAnalysisWindow& a = *w.analysisWindow();
+    a.WaitForAnalysis();
     a.PrintClick();
     qputenv("HOME", realHome);
 
@@ -147,4 +162,107 @@ TEST(AnalysisWindow, PrintSavesTheWholePageAsAPdf) {
     QFile pdf(home.filePath(files[0]));
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.readAll().trimmed().endsWith("%%EOF"));
+}
+
+TEST(AnalysisWindow, AFailedPrintGivesItsReasonAndLeavesNoFile) {
+    QTemporaryDir home;
+    const QByteArray realHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    GuiHarness h;
+    h.window->rbNerveStim->setChecked(true);
+    h.Sweep();
+    h.window->QuantalAnalysis1Click();
+    h.window->analysisWindow()->WaitForAnalysis();
+    {
+        const FileSizeLimit limit(2000); // writes beyond 2000 bytes fail, as on a full disk
+        ASSERT_TRUE(limit.active());
+        h.window->analysisWindow()->PrintClick();
+    }
+    qputenv("HOME", realHome);
+    ASSERT_EQ(h.script->warnings.size(), 1u);
+    const QString& told = h.script->warnings[0];
+    EXPECT_TRUE(told.startsWith("The analysis page could not be saved as " +
+                                QDir::toNativeSeparators(home.path())))
+        << told.toStdString();
+    EXPECT_TRUE(told.endsWith(": the file was not written completely (is the disk full?)."))
+        << told.toStdString();
+    EXPECT_TRUE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// The analysis runs beside the window: Cancel, a new analysis, hiding or closing the window while
+// it runs stop it, and what was stopped never shows afterwards.
+TEST(AnalysisWindow, ARunningAnalysisStopsCleanlyAndLeavesNoStaleResult) {
+    GuiHarness h;
+    MainWindow& w = *h.window;
+    w.rbNerveStim->setChecked(true);
+    for (int i = 0; i < 5; ++i)
+        h.Sweep();
+    w.QuantalAnalysis1Click();
+    QuantalAnalysisWindow& a = *w.analysisWindow();
+    a.WaitForAnalysis();
+    ASSERT_EQ(Rows(a), 5);
+
+    a.Analyse();
+    EXPECT_TRUE(a.analysing());
+    EXPECT_TRUE(a.bCancel->isVisibleTo(&a));
+    EXPECT_FALSE(a.bExport->isEnabled()) << "nothing to export until the analysis has finished";
+    a.CancelClick();
+    EXPECT_FALSE(a.analysing());
+    EXPECT_FALSE(a.bCancel->isVisibleTo(&a));
+    QElapsedTimer waited; // long enough for the window to poll a few times
+    waited.start();
+    while (waited.elapsed() < 150)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(Rows(a), 0) << "nothing of the cancelled analysis or the one before it shows";
+    EXPECT_TRUE(a.analysis().records.empty());
+    EXPECT_TRUE(a.lbStatus->text().contains("cancelled")) << a.lbStatus->text().toStdString();
+
+    a.Analyse(); // replaced at once by a narrower one: only the second shows
+    a.edRecords->setText("2-3");
+    a.Analyse();
+    a.WaitForAnalysis();
+    EXPECT_EQ(Rows(a), 2);
+    EXPECT_TRUE(a.lbStatus->text().contains("Records 2 to 3")) << a.lbStatus->text().toStdString();
+
+    a.Analyse();
+    a.close();
+    EXPECT_FALSE(a.analysing()) << "closing the window stops its analysis";
+    a.show();
+    a.Analyse(); // still running when the main window and its experiment go
+}
+
+// Every record lies between the lowest and highest point drawn for its kind at its column, and
+// no more than six points a column are drawn.
+TEST(AnalysisCharts, ThinnedRecordsCoverEveryRecord) {
+    QuantalAnalysis a;
+    const int n = 10007;
+    for (int i = 0; i < n; ++i) {
+        RecordMeasurement r;
+        r.record = i + 1;
+        r.eppMv = std::sin(i * 0.37) * 3 + (i % 97 == 0 ? 40 : 0);
+        r.failure = r.eppMv < 0.2;
+        r.disturbed = i % 31 == 0;
+        a.records.push_back(r);
+    }
+    const int width = 300;
+    const std::vector<size_t> shown = ThinnedRecords(a, width);
+    EXPECT_LE(shown.size(), 6u * width);
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    for (size_t c = 0; c < width; ++c) {
+        const size_t begin = n * c / width, end = n * (c + 1) / width;
+        for (size_t i = begin; i < end; ++i) {
+            const auto kind = [&](size_t k) {
+                return std::pair(a.records[k].disturbed, a.records[k].failure);
+            };
+            double low = INFINITY, high = -INFINITY;
+            for (const size_t k : shown)
+                if (k >= begin && k < end && kind(k) == kind(i)) {
+                    low = std::min(low, a.records[k].eppMv);
+                    high = std::max(high, a.records[k].eppMv);
+                }
+            ASSERT_GE(a.records[i].eppMv, low) << i;
+            ASSERT_LE(a.records[i].eppMv, high) << i;
+        }
+    }
+    EXPECT_EQ(ThinnedRecords(a, 20000).size(), static_cast<size_t>(n)) << "all when they fit";
 }

@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 #include <vector>
 
 using namespace tav;
@@ -256,6 +258,27 @@ TEST_F(ExperimentTest, FailedWritesComeBackTyped) {
 
     const FileResult loaded = experiment.Load(dir.path / "missing.tav");
     EXPECT_TRUE(FailedWith(loaded, FileFailure::NotLoaded));
+}
+
+TEST_F(ExperimentTest, ALabelTheWorkFileCannotTakeIsTold) {
+    Sweep();
+    experiment.SelectRecord(1, true);
+    // The work file's descriptor made read-only for the one write.
+    const int work = ::fileno(experiment.WorkHeader().FileHandle);
+    const int kept = ::dup(work);
+    const int readOnly = ::open(experiment.WorkHeader().FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(kept, 0);
+    ASSERT_GE(readOnly, 0);
+    ASSERT_GE(::dup2(readOnly, work), 0);
+    warnings.clear();
+    const FileResult labelled = experiment.SetRecordIdent("lost?");
+    ::dup2(kept, work);
+    ::close(kept);
+    ::close(readOnly);
+    EXPECT_TRUE(FailedWith(labelled, FileFailure::RecordNotWritten));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "The label of record 1 was not stored: the work file could not be "
+                           "written (Bad file descriptor).");
 }
 
 TEST(ExperimentWorkFile, NoWorkFileInAMissingFolder) {

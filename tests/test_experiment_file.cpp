@@ -3,19 +3,24 @@
 
 #include "files/experiment_file.h"
 #include "files/new_experiment.h"
+#include "files/whole_file.h"
 #include "files/work_file.h"
 
+#include "failing_folder_sync.h"
 #include "file_size_limit.h"
 #include "scratch_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <pwd.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -259,11 +264,13 @@ TEST_F(ExperimentFile, FilesThatCannotBeLoadedLeaveTheExperimentAlone) {
 
     struct Case {
         const char* name;
-        std::string bytes; // written to bad.tav; empty: no file at all
+        std::string bytes; // written to bad.tav; empty: no file at all; "->": a link to itself
         std::string message;
     };
     const std::vector<Case> cases = {
         {"no such file", "", " File does not exist "},
+        {"a loop of symbolic links", "->",
+         " " + file + " cannot be loaded: Too many levels of symbolic links. "},
         {"shorter than a header", std::string(100, 'x'),
          " " + file +
              " cannot be loaded: it holds no complete 512-byte header ( File Header Read - "
@@ -293,7 +300,9 @@ TEST_F(ExperimentFile, FilesThatCannotBeLoadedLeaveTheExperimentAlone) {
         SCOPED_TRACE(c.name);
         warnings.texts.clear();
         fs::remove(file);
-        if (!c.bytes.empty())
+        if (c.bytes == "->")
+            fs::create_symlink(file, file);
+        else if (!c.bytes.empty())
             WriteAll(file, c.bytes);
         const FileResultOf<int32_t> result = Load(file);
         EXPECT_FALSE(result);
@@ -354,10 +363,11 @@ TEST_F(ExperimentFile, FailedSaveKeepsTheEarlierFileAndSaysSo) {
     }
 
     EXPECT_FALSE(saved);
-    ASSERT_FALSE(warnings.texts.empty());
-    EXPECT_TRUE(warnings.texts.front().ends_with("Write - Failed ")) << warnings.texts.front();
-    EXPECT_EQ(warnings.texts.back().rfind(" Experiment not saved to " + path.string() + ": ", 0),
-              0u);
+    ASSERT_EQ(warnings.texts.size(), 1u) << "one message per failed save";
+    EXPECT_EQ(warnings.texts[0].rfind(" Experiment not saved to " + path.string() + ": ", 0), 0u);
+    EXPECT_NE(warnings.texts[0].find("File too large"), std::string::npos) << warnings.texts[0];
+    EXPECT_NE(warnings.texts[0].find("Any earlier file of that name is unchanged."),
+              std::string::npos);
     EXPECT_EQ(ReadAll(path), earlier);
     EXPECT_EQ(OtherFiles(), std::vector<std::string>{"earlier.tav"}) << "temporary file removed";
 
@@ -366,6 +376,71 @@ TEST_F(ExperimentFile, FailedSaveKeepsTheEarlierFileAndSaysSo) {
     ASSERT_TRUE(Save(path));
     EXPECT_TRUE(warnings.texts.empty());
     EXPECT_EQ(fs::file_size(path), 512u + 4u * 2560u);
+}
+
+TEST_F(ExperimentFile, AFolderNotFlushedAfterTheRenameIsSavedButNotConfirmed) {
+    work.Commit(1, 0, "rec");
+    const fs::path path = dir / "exp.tav";
+    WriteAll(path, "an experiment saved before");
+    FileResult saved;
+    FileResult log;
+    {
+        const tav::testing::FailingFolderSync failing;
+        saved = SaveExperiment(work.header, work.channels, work.block, work.samples, path,
+                               warnings.sink);
+        log = WriteWholeFile(dir / "exp.log", "log\n");
+    }
+    EXPECT_TRUE(FailedWith(saved, FileFailure::NotConfirmed));
+    EXPECT_TRUE(!saved && saved.error().replaced);
+    EXPECT_EQ(fs::file_size(path), 512u + 2560u) << "the finished file stays";
+    ASSERT_EQ(warnings.texts.size(), 1u);
+    EXPECT_EQ(warnings.texts[0].rfind(" Experiment saved to " + path.string() +
+                                          ", but it is not confirmed on disk: ",
+                                      0),
+              0u)
+        << warnings.texts[0];
+    EXPECT_EQ(warnings.texts[0].find("unchanged"), std::string::npos);
+    ASSERT_FALSE(log);
+    EXPECT_TRUE(log.error().replaced) << "the new log stands in place";
+    EXPECT_NE(log.error().reason.find("folder could not be flushed"), std::string::npos);
+    EXPECT_EQ(ReadAll(dir / "exp.log"), "log\n");
+}
+
+TEST_F(ExperimentFile, SaveRemovesOnlyTheHiddenFilesAnEarlierSaveOfItsTargetLeft) {
+    work.Commit(1, 0, "rec");
+    const fs::path path = dir / "exp.tav";
+    const fs::path elsewhere = dir / "elsewhere";
+    WriteAll(elsewhere, "not ours to delete");
+    // What a save killed half-way leaves, and names that are not its own.
+    const fs::path killed = dir / ".exp.tav.Ab12Cd";
+    WriteAll(killed, std::string(5000, 'x'));
+    const fs::path running = dir / ".exp.tav.Zz99Yy"; // a save in progress holds its lock
+    WriteAll(running, "half");
+    std::vector<std::string> kept = {".exp.tav.Ab12C",  ".exp.tav.Ab12Cde", ".other.tav.Ab12Cd",
+                                     ".exp.tav.link12", ".exp.tav.fold12",  ".exp.tav.Zz99Yy",
+                                     "elsewhere"};
+    fs::create_symlink(elsewhere, dir / ".exp.tav.link12");
+    fs::create_directory(dir / ".exp.tav.fold12");
+    for (const char* name : {".exp.tav.Ab12C", ".exp.tav.Ab12Cde", ".other.tav.Ab12Cd"})
+        WriteAll(dir / name, "other");
+    const int held = ::open(running.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    if (::geteuid() == 0) { // a file of another user, planted under the hidden name
+        WriteAll(dir / ".exp.tav.Other1", "theirs");
+        ASSERT_EQ(::chown((dir / ".exp.tav.Other1").c_str(), 65534, 65534), 0);
+        kept.push_back(".exp.tav.Other1");
+    }
+    ASSERT_TRUE(Save(path));
+    ::close(held);
+    std::vector<std::string> expected = kept;
+    expected.push_back("exp.tav");
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> names = OtherFiles();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(ReadAll(elsewhere), "not ours to delete");
 }
 
 TEST_F(ExperimentFile, SaveReplacesOnlyRegularFilesAndTrustedLinks) {

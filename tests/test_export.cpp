@@ -1,6 +1,7 @@
 // Exports and the log from the window: records as CSV, the display as PNG and SVG, the readout
 // and the display on the clipboard, and the experiment log's window.
 
+#include "failing_folder_sync.h"
 #include "gui_harness.h"
 
 #include "dialogs/drug_dialog.h"
@@ -85,7 +86,7 @@ TEST(ExportRecords, AsksWhichRecordsWhenTheDisplayShowsFewerThanAll) {
         h.script->files = {path};
         w.ExportRecordsClick();
         EXPECT_EQ(h.script->choiceQuestions.back(),
-                  "Export the 1 records shown on the display, or all 2 records?");
+                  "Export the 1 record shown on the display, or all 2 records?");
         if (row.header.isEmpty()) {
             EXPECT_FALSE(QFile::exists(path));
             continue;
@@ -115,6 +116,27 @@ TEST(ExportRecords, AFailedWriteIsToldAndLeavesTheEarlierFile) {
                                          ": it is a folder. Any earlier file of that name is "
                                          "unchanged. ");
     EXPECT_TRUE(std::filesystem::is_directory(folder.toStdString()));
+}
+
+TEST(ExportRecords, AFolderNotFlushedIsToldAsSavedButNotConfirmed) {
+    QTemporaryDir dir;
+    GuiHarness h;
+    TwoSweeps(h);
+    const QString path = dir.filePath("records.csv");
+    h.script->choices = {1};
+    h.script->files = {path};
+    {
+        const FailingFolderSync failing;
+        h.window->ExportRecordsClick();
+    }
+    ASSERT_EQ(h.script->warnings.size(), 1u);
+    const QString& told = h.script->warnings[0];
+    EXPECT_TRUE(told.startsWith(" Records exported to " + path +
+                                ", but it is not confirmed on "
+                                "disk: "))
+        << told.toStdString();
+    EXPECT_FALSE(told.contains("unchanged"));
+    EXPECT_TRUE(ReadText(path).startsWith("# Experiment: "));
 }
 
 TEST(ExportDisplay, ThePngHoldsTheCanvasPixelForPixel) {

@@ -83,6 +83,7 @@ TEST_F(LeftOverWorkFiles, RecordCountFollowsWhatTheFileHolds) {
     const Row rows[] = {
         {"header and records agree", 2, {}, 2},
         {"crash before the header was rewritten", 2, 0, 2},
+        {"kill between a record's write and the header's", 3, 2, 3},
         {"header promises more than the file holds", 1, 3, 1},
         {"nothing recorded", 0, {}, 0},
         {"header gives a negative count", 1, -2, {}},

@@ -264,17 +264,43 @@ TEST(Experiment, NewExperimentAsksOnlyWithUnsavedRecords) {
     EXPECT_EQ(std::filesystem::file_size(h.experiment().WorkHeader().FileName), 512u);
 }
 
-TEST(Experiment, ExitAsksFirst) {
-    GuiHarness h;
-    h.script->answers = {false};
-    h.window->Exit1Click();
-    EXPECT_EQ(h.script->questions.back(), "Exit Program?");
-    EXPECT_TRUE(h.window->isVisible());
-    const std::string file = h.experiment().WorkHeader().FileName;
-    h.script->answers = {true};
-    h.window->Exit1Click();
-    EXPECT_FALSE(h.window->isVisible());
-    EXPECT_FALSE(std::filesystem::exists(file)) << "closing deletes the work file";
+TEST(Experiment, ExitAndTheWindowFrameAskFirstAndSayWhenRecordsAreNotSaved) {
+    struct Row {
+        const char* name;
+        bool fromFrame; // closed from the window's frame, not with File > Exit
+        bool sweep;     // a record not saved
+        const char* question;
+    };
+    const Row rows[] = {
+        {"Exit, nothing unsaved", false, false, "Exit Program?"},
+        {"Exit, a record unsaved", false, true, "Un-saved records will be lost! Exit Program?"},
+        {"frame, nothing unsaved", true, false, "Exit Program?"},
+        {"frame, a record unsaved", true, true, "Un-saved records will be lost! Exit Program?"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        GuiHarness h;
+        if (row.sweep)
+            h.Sweep();
+        auto close = [&] {
+            if (row.fromFrame)
+                h.window->close();
+            else
+                h.window->Exit1Click();
+        };
+        const std::string file = h.experiment().WorkHeader().FileName;
+        h.script->answers = {false};
+        close();
+        ASSERT_EQ(h.script->questions.size(), 1u);
+        EXPECT_EQ(h.script->questions.back(), row.question);
+        EXPECT_TRUE(h.window->isVisible());
+        EXPECT_TRUE(std::filesystem::exists(file)) << "No keeps everything";
+        h.script->answers = {true};
+        close();
+        EXPECT_EQ(h.script->questions.size(), 2u);
+        EXPECT_FALSE(h.window->isVisible());
+        EXPECT_FALSE(std::filesystem::exists(file)) << "closing deletes the work file";
+    }
 }
 
 TEST(Drugs, DialogMemoAndWash) {

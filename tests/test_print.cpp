@@ -1,6 +1,7 @@
 // Printing: the page drawn onto an image of known size and resolution, one print to a PDF file
 // end to end, the print dialog's Enter clamping and button states, and the printer setup.
 
+#include "failing_folder_sync.h"
 #include "file_size_limit.h"
 #include "gui_harness.h"
 
@@ -660,6 +661,28 @@ TEST(PrintCommand, AFailedWriteIsToldAndLeavesNoFile) {
     EXPECT_TRUE(h.script->warnings[0].startsWith("The page could not be saved as "))
         << h.script->warnings[0].toStdString();
     EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST(PrintCommand, AFolderNotFlushedKeepsThePageAndSaysItIsNotConfirmed) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    GuiHarness h;
+    h.Sweep();
+    h.window->printDialog()->pdfFolder = folder.path();
+    PressPrintWhenAsked(h);
+    {
+        const FailingFolderSync failing;
+        h.window->Print1Click();
+    }
+    EXPECT_TRUE(h.script->notices.empty());
+    ASSERT_EQ(h.script->warnings.size(), 1u);
+    const QString& told = h.script->warnings[0];
+    EXPECT_TRUE(told.startsWith("The page was saved as ")) << told.toStdString();
+    EXPECT_TRUE(told.contains(", but it is not confirmed on disk: "));
+    const QStringList pages = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(pages.size(), 1) << "the finished page stays";
+    EXPECT_TRUE(told.contains(pages[0]));
+    EXPECT_GT(QFileInfo(QDir(folder.path()).filePath(pages[0])).size(), 0);
 }
 
 TEST(PrintCommand, PageNamesTheSavedExperimentFile) {

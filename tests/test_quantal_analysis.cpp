@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -313,4 +314,95 @@ TEST(AnalysisReport, TableCsvAndJsonCarryTheSameNumbers) {
         << oneJson;
     const std::string text = AnalysisText(a);
     EXPECT_NE(text.find("failures  m = 0.693 +/- "), std::string::npos) << text;
+}
+
+namespace {
+
+// Hand-made records with their own stored interval and scale; record `unreadable` cannot be read.
+class ListedTraces final : public TraceSource {
+public:
+    std::vector<std::vector<int16_t>> samples;
+    std::vector<SampledTrace> traces;
+    int32_t unreadable = 0;
+
+    void add(double dtMs, double mVPerCount, std::vector<int16_t> counts = Trace({{103, 3.0}})) {
+        samples.push_back(std::move(counts));
+        traces.push_back({{static_cast<int32_t>(traces.size()) + 1, {}, 0, mVPerCount}, dtMs});
+    }
+    [[nodiscard]] int32_t size() const override { return static_cast<int32_t>(traces.size()); }
+    [[nodiscard]] bool read(int32_t index, SampledTrace& out) override {
+        out = traces[static_cast<size_t>(index)];
+        out.trace.samples = samples[static_cast<size_t>(index)];
+        return out.trace.record != unreadable;
+    }
+};
+
+std::vector<int32_t> Measured(const QuantalAnalysis& a) {
+    std::vector<int32_t> numbers;
+    for (const RecordMeasurement& r : a.records)
+        numbers.push_back(r.record);
+    return numbers;
+}
+
+bool HasNote(const QuantalAnalysis& a, const std::string& start) {
+    return std::any_of(a.notes.begin(), a.notes.end(),
+                       [&](const std::string& n) { return n.starts_with(start); });
+}
+
+} // namespace
+
+// Stored values that would size a window, index a sample or divide are checked first: such a
+// record is left out with a note, the others are measured as if it were not there.
+TEST(QuantalAnalysis, RecordsWithUnusableStoredValuesAreLeftOutAndNamed) {
+    ListedTraces s;
+    s.add(2.3e-10, 0.1);                            // 1: an interval that once wrapped the windows
+    s.add(0.01, 0.1);                               // 2: the run's first measurable record
+    s.add(0.01, NAN);                               // 3
+    s.add(0.02, 0.1);                               // 4: another interval than record 2's
+    s.add(0.01, 0.1, std::vector<int16_t>(512, 0)); // 5: another length
+    s.add(0.01, 0.0);                               // 6
+    s.add(INFINITY, 0.1);                           // 7
+    s.add(0.01, 0.1);                               // 8
+    const QuantalAnalysis a = AnalyseTraces(s, {});
+    EXPECT_EQ(Measured(a), (std::vector<int32_t>{2, 8}));
+    EXPECT_EQ(a.refused, 6);
+    EXPECT_TRUE(HasNote(a, "Records 1 and 7 left out: the stored sampling interval is not usable"));
+    EXPECT_TRUE(HasNote(a, "Records 3 and 6 left out: the stored calibration"));
+    EXPECT_TRUE(
+        HasNote(a, "Record 4 left out: sampled at another interval than record 2 (0.01 ms)"));
+    EXPECT_TRUE(HasNote(a, "Record 5 left out: another number of samples than record 2"));
+
+    ListedTraces many;
+    for (int i = 0; i < 9; ++i)
+        many.add(0, 0.1);
+    const QuantalAnalysis none = AnalyseTraces(many, {});
+    EXPECT_TRUE(none.records.empty());
+    EXPECT_TRUE(HasNote(none, "Records 1, 2, 3, 4, 5 and 4 more left out:"));
+}
+
+// The analysis reads each record twice and reports its progress; it stops at a record it cannot
+// read (measuring those before it) and at once when the progress answers no.
+TEST(QuantalAnalysis, ProgressUnreadRecordAndCancel) {
+    ListedTraces s;
+    for (int i = 0; i < 5; ++i)
+        s.add(0.01, 0.1);
+    std::vector<int64_t> steps;
+    const QuantalAnalysis whole = AnalyseTraces(s, {}, [&](int64_t done, int64_t total) {
+        EXPECT_EQ(total, 10);
+        steps.push_back(done);
+        return true;
+    });
+    EXPECT_EQ(steps, (std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(whole.records.size(), 5u);
+    EXPECT_FALSE(whole.cancelled);
+
+    s.unreadable = 4;
+    const QuantalAnalysis cut = AnalyseTraces(s, {});
+    EXPECT_EQ(Measured(cut), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(cut.unreadRecord, 4);
+
+    const QuantalAnalysis stopped =
+        AnalyseTraces(s, {}, [](int64_t done, int64_t) { return done < 2; });
+    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_TRUE(stopped.records.empty());
 }

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,28 +26,100 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(TerminationSignals, CloseTheWindowAndDeleteTheWorkFileWithoutAQuestion) {
+// Points the system's temporary folder, where the window makes its work file, at `folder` for
+// as long as it lives.
+class TemporaryFolderAt {
+public:
+    explicit TemporaryFolderAt(const fs::path& folder) {
+        if (const char* was = std::getenv("TMPDIR"))
+            previous_ = was;
+        ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~TemporaryFolderAt() {
+        if (previous_)
+            ::setenv("TMPDIR", previous_->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+    TemporaryFolderAt(const TemporaryFolderAt&) = delete;
+    TemporaryFolderAt& operator=(const TemporaryFolderAt&) = delete;
+
+private:
+    std::optional<std::string> previous_;
+};
+
+// Raises `signal` with the window's end requests in place, as the program installs them, and
+// waits until it has been handled.
+void EndBySignal(GuiHarness& h, int signal) {
+    int received = 0;
+    TerminationSignals endRequests([&](int number) {
+        received = number;
+        h.window->EndOnRequest();
+    });
+    ASSERT_TRUE(endRequests.installed());
+    std::raise(signal);
+    QElapsedTimer waited;
+    waited.start();
+    while (received == 0 && waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(received, signal);
+    EXPECT_FALSE(h.window->isVisible());
+    EXPECT_TRUE(h.script->questions.empty());
+}
+
+TEST(TerminationSignals, KeepUnsavedRecordsWithTheirLogForTheNextStart) {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
-        GuiHarness h;
-        h.Sweep();
-        const fs::path work = h.experiment().WorkHeader().FileName;
-        ASSERT_TRUE(fs::exists(work));
-        int received = 0;
-        TerminationSignals endRequests([&](int number) {
-            received = number;
-            h.window->close();
-        });
-        ASSERT_TRUE(endRequests.installed());
-        std::raise(signal);
-        QElapsedTimer waited;
-        waited.start();
-        while (received == 0 && waited.elapsed() < 5000)
-            QApplication::processEvents(QEventLoop::AllEvents, 50);
-        EXPECT_EQ(received, signal);
+        TempDir scratch;
+        const TemporaryFolderAt temporary(scratch.path);
+        fs::path work;
+        {
+            GuiHarness h;
+            h.Sweep();
+            h.Sweep();
+            work = h.experiment().WorkHeader().FileName;
+            ASSERT_EQ(work.parent_path(), scratch.path);
+            EndBySignal(h, signal);
+        }
+        ASSERT_TRUE(fs::exists(work)) << "a logout never costs recorded sweeps";
+        EXPECT_EQ(fs::status(work).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+        const fs::path log = work.string() + ".log";
+        EXPECT_EQ(fs::status(log).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+        GuiHarness next;
+        next.script->recoveries = {Prompts::Recovery::Open};
+        OfferLeftOverWorkFiles(*next.window, scratch.path);
+        ASSERT_EQ(next.script->recoveryQuestions.size(), 1u);
+        EXPECT_TRUE(next.script->recoveryQuestions[0].contains("2 records"));
+        EXPECT_EQ(next.experiment().NumRecords(), 2);
+        EXPECT_EQ(next.experiment().Log().RecordCount(), 2);
+        EXPECT_EQ(next.experiment().Log().Entries().front().text, "new experiment")
+            << "the log of the sweeps came back with them";
         EXPECT_FALSE(fs::exists(work));
-        EXPECT_FALSE(h.window->isVisible());
-        EXPECT_TRUE(h.script->questions.empty());
+        EXPECT_FALSE(fs::exists(log));
+    }
+}
+
+TEST(TerminationSignals, DeleteAWorkFileWithNothingUnsaved) {
+    struct Row {
+        const char* name;
+        int sweeps;
+        bool saved;
+    };
+    for (const Row& row : {Row{"nothing recorded", 0, false}, Row{"all saved", 2, true}}) {
+        SCOPED_TRACE(row.name);
+        TempDir scratch;
+        const TemporaryFolderAt temporary(scratch.path);
+        GuiHarness h;
+        for (int i = 0; i < row.sweeps; ++i)
+            h.Sweep();
+        if (row.saved) {
+            ASSERT_TRUE(h.experiment().Save(scratch.path / "kept.tav").has_value());
+        }
+        const fs::path work = h.experiment().WorkHeader().FileName;
+        EndBySignal(h, SIGTERM);
+        EXPECT_FALSE(fs::exists(work));
+        EXPECT_TRUE(FindLeftOverWorkFiles(scratch.path).empty());
     }
 }
 
@@ -125,6 +198,22 @@ TEST_F(WorkFileRecovery, EmptyFilesGoQuietlyAndOneOpenedFileLeavesTheOthers) {
     EXPECT_EQ(h.script->recoveryQuestions.size(), 1u);
     EXPECT_EQ(fs::exists(first) + fs::exists(second), 1) << "one opened, one left for later";
     EXPECT_EQ(h.experiment().WorkHeader().NumRecords, 1);
+}
+
+TEST_F(WorkFileRecovery, OpenGivesBackRecordsTheHeaderDidNotCountYet) {
+    // A kill between a record's write and the header's: the header counts one record fewer.
+    WorkFileMaker maker;
+    ASSERT_TRUE(maker.Start(dir));
+    maker.Commit(3, 200, "left");
+    maker.SayRecords(2);
+    const fs::path left = maker.Abandon();
+    GuiHarness h;
+    h.script->recoveries = {Prompts::Recovery::Open};
+    OfferLeftOverWorkFiles(*h.window, dir);
+    ASSERT_EQ(h.script->recoveryQuestions.size(), 1u);
+    EXPECT_TRUE(h.script->recoveryQuestions[0].contains("3 records"));
+    EXPECT_EQ(h.experiment().NumRecords(), 3);
+    EXPECT_FALSE(fs::exists(left)) << "removed only once all three are in the new work file";
 }
 
 TEST_F(WorkFileRecovery, AWorkFileInUseIsNotOffered) {

@@ -1,5 +1,6 @@
 #include "dump_output.h"
 
+#include "terminal_text.h"
 #include "text_numbers.h"
 #include "tool_error.h"
 
@@ -41,7 +42,7 @@ std::string Number(long double value) {
 
 void WriteHeaderSummary(const tav::ExperimentFileReader& input, TextOutput& out) {
     const tav::TFileHeader& h = input.Header();
-    out << "file                 " << h.FileName << '\n';
+    out << "file                 " << EscapeControlCharacters(h.FileName) << '\n';
     out << "version              " << Number(h.Version) << '\n';
     out << "channels             " << std::to_string(h.NumChannels) << '\n';
     out << "samples per channel  " << std::to_string(h.NumSamples) << '\n';

@@ -9,6 +9,7 @@
 #include "experiment/experiment_file_reader.h"
 #include "experiment/experiment_file_writer.h"
 #include "experiment/records_csv.h"
+#include "terminal_text.h"
 #include "text_numbers.h"
 #include "text_output.h"
 #include "text_trim.h"
@@ -30,7 +31,13 @@ using namespace tavsim;
 // Core messages for the student go to standard error, without their framing blanks.
 void PrintWarning(const std::string& text) {
     const std::string core(tav::TrimBlanks(text));
-    std::fprintf(stderr, "tavsim: %s\n", (core.empty() ? text : core).c_str());
+    std::fprintf(stderr, "tavsim: %s\n",
+                 EscapeControlCharacters(core.empty() ? text : core).c_str());
+}
+
+// An error for the terminal: a file name in it may hold control characters.
+void PrintError(const char* text) {
+    std::fprintf(stderr, "tavsim: %s\n", EscapeControlCharacters(text).c_str());
 }
 
 // Every record of `input` as CSV.
@@ -98,8 +105,9 @@ void Simulate(const CommandLine& cl, TextOutput& out) {
     // Records go to the file as they are made: the experiment file asked for, or a scratch
     // file for CSV and the summary, read back when the sweeps are done.
     const bool toFile = !cl.out.empty() && cl.out != StandardOutputName;
-    tav::ExperimentFileWriter file = WriteOrThrow(toFile ? tav::ExperimentFileWriter::Beside(cl.out)
-                                                         : tav::ExperimentFileWriter::Scratch());
+    tav::ExperimentFileWriter file = WriteOrThrow(
+        toFile ? tav::ExperimentFileWriter::Beside(cl.out)
+               : tav::ExperimentFileWriter::Scratch(cl.csv ? "the CSV" : "the summary"));
     std::string identBox = " ";
     if (cl.truth)
         out << "sweep,evoked_quanta,spontaneous_quanta\n";
@@ -178,15 +186,16 @@ int main(int argc, char** argv) {
         out.Flush();
         return 0;
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "tavsim: %s (see tavsim --help)\n", e.what());
+        std::fprintf(stderr, "tavsim: %s (see tavsim --help)\n",
+                     EscapeControlCharacters(e.what()).c_str());
         return 2;
     } catch (const FileError& e) {
         std::fflush(stdout);
-        std::fprintf(stderr, "tavsim: %s\n", e.what());
+        PrintError(e.what());
         return 1;
     } catch (const std::exception& e) {
         std::fflush(stdout);
-        std::fprintf(stderr, "tavsim: %s\n", e.what());
+        PrintError(e.what());
         return 1;
     }
 }

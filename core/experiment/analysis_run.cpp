@@ -7,6 +7,36 @@ namespace tav {
 
 namespace {
 
+// The records of a run as the analysis reads them, telling `progress` of each the first time it
+// is read. Once `progress` says stop, the records from there on are not read, so the analysis
+// ends at them and keeps those before.
+class ReportedTraces final : public TraceSource {
+public:
+    ReportedTraces(TraceSource& source, const RecordProgress& progress)
+        : source_(source), progress_(progress) {}
+    [[nodiscard]] int32_t size() const override { return source_.size(); }
+    [[nodiscard]] bool read(int32_t index, SampledTrace& out) override {
+        if (stopped_ && index >= reported_) {
+            out.trace.record = 0;
+            return false;
+        }
+        const bool read = source_.read(index, out);
+        if (read && index == reported_) {
+            ++reported_;
+            if (progress_ && !progress_(out.trace.record, reported_, size()))
+                stopped_ = true;
+        }
+        return read;
+    }
+    [[nodiscard]] bool stopped() const { return stopped_; }
+
+private:
+    TraceSource& source_;
+    const RecordProgress& progress_;
+    int32_t reported_ = 0;
+    bool stopped_ = false;
+};
+
 std::string Status(const AnalysisRequest& request, const AnalysisRun& run, int32_t count) {
     if (count <= 0)
         return "No records yet: record some sweeps, then analyse them.";
@@ -37,17 +67,19 @@ AnalysisRun RunAnalysis(const AnalysisRequest& request, const TFileHeader& heade
                         const TChannels& channels, const RecordProgress& progress) {
     AnalysisRun run;
     const int32_t count = std::max(header.NumRecords, 0);
-    StoredRecordsRead read;
-    if (count > 0) {
+    if (count > 0)
         run.range = ParseRecordRange(request.recordsText, count);
-        if (run.range)
-            read = ReadStoredRecords(header, channels, *run.range, progress);
+    if (!run.range) {
+        run.analysis = AnalyseRecords({}, FallbackIntervalMs, request.settings);
+        run.status = Status(request, run, count);
+        return run;
     }
-    run.failedRecord = read.failedRecord;
-    run.stopped = read.stopped;
-    const std::vector<RecordTrace> traces = read.records.traces();
-    run.analysis = AnalyseRecords(
-        traces, read.records.dtMs > 0 ? read.records.dtMs : FallbackIntervalMs, request.settings);
+    StoredTraceSource stored(header, channels, *run.range);
+    ReportedTraces source(stored, progress);
+    run.analysis = AnalyseTraces(source, request.settings);
+    run.stopped = source.stopped();
+    if (!run.stopped)
+        run.failedRecord = run.analysis.unreadRecord;
     run.status = Status(request, run, count);
     return run;
 }

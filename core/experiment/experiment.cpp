@@ -9,6 +9,7 @@
 #include "files/set_aside.h"
 #include "files/whole_file.h"
 #include "files/work_file.h"
+#include "files/work_file_log.h"
 #include "files/work_file_messages.h"
 #include "model/concentrations.h"
 #include "model/sweep.h"
@@ -18,6 +19,7 @@
 #include "truncation.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <exception>
@@ -45,6 +47,11 @@ std::string LowerCase(std::string_view text) {
     for (char& c : lower)
         c = AsciiLower(c);
     return lower;
+}
+
+// "1 record", "2 records".
+std::string RecordsText(int32_t count) {
+    return std::to_string(count) + (count == 1 ? " record" : " records");
 }
 
 std::string StimulusModeText(StimMode mode) {
@@ -238,6 +245,17 @@ FileResult Experiment::Close() {
     return written;
 }
 
+FileResult Experiment::CloseKeepingUnsaved() {
+    if (header_.FileHandle == nullptr || !header_.Unsaved || workFileName_ == WorkFileName::Removed)
+        return Close();
+    FileResult written = WriteHeader();
+    // Written while the work file is still locked, so that no copy starting meanwhile finds the
+    // work file without its log. Without the log the records are still kept.
+    (void)WriteWorkFileLog(header_.FileName, log_.Text());
+    CloseWorkFile(header_, false);
+    return written;
+}
+
 bool Experiment::RequestSweep() {
     if (SweepRunning(loopState_))
         return false;
@@ -428,10 +446,11 @@ FileResult Experiment::SetRecordIdent(const std::string& text) {
     if (header_.CurrentRecord < 1 || header_.CurrentRecord > header_.NumRecords)
         return Failed(FileFailure::NoRecordSelected, header_.FileName);
     block_.Ident = text.substr(0, 16);
+    errno = 0;
     if (!WriteAnalysisBlock(header_, block_, header_.CurrentRecord)) {
-        Warn(sink_, " The label of record " + std::to_string(header_.CurrentRecord) +
-                        " could not be written to the work file. ");
-        return Failed(FileFailure::RecordNotWritten, header_.FileName);
+        const int error = errno;
+        Warn(sink_, LabelNotStoredMessage(header_.CurrentRecord, error));
+        return Failed(FileFailure::RecordNotWritten, header_.FileName, error);
     }
     ++revisions_.records;
     return {};
@@ -547,7 +566,7 @@ std::vector<std::string> Experiment::StatusLines() const {
 FileResult Experiment::Save(const fs::path& path) {
     FileResult saved = SaveExperiment(header_, channels_, block_, buffer_, path, sink_);
     loopState_ = LoopState::ShowRecord;
-    if (!saved)
+    if (!saved && saved.error().cause != FileFailure::NotConfirmed)
         return saved;
     SetUnsaved(false);
     experimentFile_ = path;
@@ -555,11 +574,21 @@ FileResult Experiment::Save(const fs::path& path) {
     const fs::path logPath = LogPathFor(path);
     if (!KeepRefusedLog(logPath))
         return Failed(FileFailure::LogNotWritten, logPath);
-    if (FileResult written = WriteWholeFile(logPath, log_.Text()); !written) {
+    FileResult log = WriteWholeFile(logPath, log_.Text());
+    if (!log && !log.error().replaced) {
         Warn(sink_, " The experiment was saved, but its log " + logPath.string() +
-                        " was not written: " + written.error().reason + ". ");
-        written.error().cause = FileFailure::LogNotWritten;
-        return written;
+                        " was not written: " + log.error().reason + ". ");
+        log.error().cause = FileFailure::LogNotWritten;
+        return log;
+    }
+    // A log not confirmed on disk shares its folder with the experiment file, which said so.
+    if (!saved)
+        return saved;
+    if (!log) {
+        Warn(sink_, " The experiment was saved, and its log " + logPath.string() +
+                        ", but the log is not confirmed on disk: " + log.error().reason + ". ");
+        log.error().cause = FileFailure::NotConfirmed;
+        return log;
     }
     return {};
 }
@@ -590,13 +619,15 @@ bool Experiment::KeepRefusedLog(const fs::path& logPath) {
     return true;
 }
 
-FileResult Experiment::LoadInto(const fs::path& path, int32_t& records) {
+FileResult Experiment::LoadInto(const fs::path& path, int32_t& records, RecordsToLoad which) {
     bool workFileMade = true;
-    FileResultOf<int32_t> loaded =
-        LoadExperiment(path, header_, channels_, block_, buffer_, sink_, [this, &workFileMade] {
+    FileResultOf<int32_t> loaded = LoadExperiment(
+        path, header_, channels_, block_, buffer_, sink_,
+        [this, &workFileMade] {
             workFileMade = NewExperiment().has_value() || hasWorkFile();
             return workFileMade;
-        });
+        },
+        which);
     if (!loaded) {
         if (!workFileMade)
             loaded.error().cause = FileFailure::WorkFileNotCreated;
@@ -624,11 +655,13 @@ FileResult Experiment::Load(const fs::path& path) {
 
 FileResult Experiment::Recover(const fs::path& path, int32_t records) {
     int32_t taken = 0;
-    FileResult loaded = LoadInto(path, taken);
+    FileResult loaded = LoadInto(path, taken, RecordsToLoad::WholeRecords);
     if (!loaded.has_value())
         return loaded;
     SetUnsaved(taken > 0);
-    StartLog("recovered " + std::to_string(taken) + " records from a left-over work file");
+    std::optional<ExperimentLog> kept = KeptWorkFileLog(path, taken);
+    StartLog("recovered " + RecordsText(taken) + " from a left-over work file",
+             kept ? std::move(*kept) : ExperimentLog{});
     FileResult written = WriteHeader();
     if (written.has_value() && taken < records)
         return Failed(FileFailure::RecordNotWritten, header_.FileName);
@@ -637,6 +670,17 @@ FileResult Experiment::Recover(const fs::path& path, int32_t records) {
 
 std::vector<LeftOverWorkFile> Experiment::LeftOverWorkFiles(const fs::path& folder) {
     return FindLeftOverWorkFiles(folder);
+}
+
+std::optional<ExperimentLog> Experiment::KeptWorkFileLog(const fs::path& workFile,
+                                                         int32_t records) {
+    const std::optional<std::string> text = ReadWorkFileLog(workFile);
+    if (!text)
+        return std::nullopt;
+    ParsedLog parsed = ParseLog(*text);
+    if (!parsed.problem.empty() || parsed.log.RecordCount() != records)
+        return std::nullopt;
+    return std::move(parsed.log);
 }
 
 bool Experiment::ReadRecordAt(int32_t n) {

@@ -16,6 +16,7 @@
 #include "drug_table.h"
 #include "experiment_log.h"
 #include "files/data_file.h"
+#include "files/experiment_file.h"
 #include "files/file_error.h"
 #include "files/left_over_work_files.h"
 #include "ion_table.h"
@@ -93,6 +94,11 @@ public:
     void TakeNormalModel();
     // Writes the header, closes and deletes the work file. Nothing more can be recorded.
     [[nodiscard]] FileResult Close();
+    // Close for a program asked to end by the system (a logout, a shutdown): with records that
+    // are in no experiment file, the work file is kept, with its log beside it (work_file_log.h),
+    // for the next start to offer; otherwise as Close. A work file without a name in its folder
+    // (WorkFileName::Removed) cannot be kept.
+    [[nodiscard]] FileResult CloseKeepingUnsaved();
     [[nodiscard]] bool hasWorkFile() const { return header_.FileHandle != nullptr; }
 
     // --- What changed ---
@@ -202,10 +208,11 @@ public:
     // --- Experiment files ---
     // Copies the records into an experiment file, then the log beside it as LogPathFor(path);
     // once the records are saved nothing is unsaved any more, even when the log could not be
-    // written (LogNotWritten, the student told why). A log refused at Load that lies where the
-    // log goes is first kept beside it as NAME.refused.log (see SetAside), with a warning saying
-    // where; when it cannot be kept, the log is not written (LogNotWritten). The loop state
-    // becomes LoopState::ShowRecord either way.
+    // written (LogNotWritten, the student told why) or the files are in place but not confirmed
+    // on disk (NotConfirmed, told once). A log refused at Load that lies where the log goes is
+    // first kept beside it as NAME.refused.log (see SetAside), with a warning saying where; when
+    // it cannot be kept, the log is not written (LogNotWritten). The loop state becomes
+    // LoopState::ShowRecord either way.
     [[nodiscard]] FileResult Save(const std::filesystem::path& path);
     // A fresh experiment holding the file's records and channel calibration, showing record 1 over
     // the whole record. A refused file leaves the experiment as it was (NotLoaded); a failure to
@@ -230,9 +237,12 @@ public:
     LeftOverWorkFiles(const std::filesystem::path& folder);
     // A work file that a copy of the program left behind, taken in as Load does, except that its
     // records count as unsaved (they are in no experiment file) and the header is written at
-    // once, so that the new work file counts them on disk. NotLoaded and WorkFileNotCreated as
-    // for Load; taken in, but with the left-over file still needed: HeaderNotWritten when no
-    // header counts the records, RecordNotWritten when fewer than `records` came over.
+    // once, so that the new work file counts them on disk. Every whole record the file holds is
+    // taken, also those its header did not count yet. The log kept beside it is taken over when
+    // it tells of as many records; otherwise the log starts afresh. NotLoaded and
+    // WorkFileNotCreated as for Load; taken in, but with the left-over file still needed:
+    // HeaderNotWritten when no header counts the records, RecordNotWritten when fewer than
+    // `records` came over.
     [[nodiscard]] FileResult Recover(const std::filesystem::path& path, int32_t records);
 
     // --- The records themselves, for drawing, printing and tools ---
@@ -253,7 +263,11 @@ public:
 
 private:
     // Load's copy into a fresh experiment: the records taken in, or a failure with nothing loaded.
-    [[nodiscard]] FileResult LoadInto(const std::filesystem::path& path, int32_t& records);
+    [[nodiscard]] FileResult LoadInto(const std::filesystem::path& path, int32_t& records,
+                                      RecordsToLoad which = RecordsToLoad::HeaderCount);
+    // The log kept beside a left-over work file, when it tells of `records` records.
+    [[nodiscard]] static std::optional<ExperimentLog>
+    KeptWorkFileLog(const std::filesystem::path& workFile, int32_t records);
     // Unsaved records or none; the file facet changes when it flips.
     void SetUnsaved(bool unsaved);
     // Writes the work file's header block; a failure is told once until a write succeeds again.

@@ -1,5 +1,6 @@
 #include "experiment_file_writer.h"
 
+#include "files/left_over_hidden_files.h"
 #include "files/replacement_file.h"
 
 #include <atomic>
@@ -7,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <stdio.h> // fmemopen
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +76,9 @@ std::FILE* OpenTemporary(std::string& pattern) {
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0)
         return nullptr;
+    // Held until the file is closed, so that a save of the same target by another copy of the
+    // program does not take it for one left behind.
+    (void)::flock(fd, LOCK_EX | LOCK_NB);
     SetPending(pattern);
     std::FILE* file = ::fdopen(fd, "w+b");
     if (file == nullptr) {
@@ -131,6 +136,7 @@ FileResultOf<ExperimentFileWriter> ExperimentFileWriter::Beside(const fs::path& 
         plan.error().path = asked;
         return std::unexpected(std::move(plan.error()));
     }
+    RemoveLeftOverHiddenFiles(*plan);
     std::string& pattern = plan->pattern;
     std::FILE* file = OpenTemporary(pattern);
     if (file == nullptr)
@@ -143,19 +149,25 @@ FileResultOf<ExperimentFileWriter> ExperimentFileWriter::Beside(const fs::path& 
     return output;
 }
 
-FileResultOf<ExperimentFileWriter> ExperimentFileWriter::Scratch() {
+FileResultOf<ExperimentFileWriter> ExperimentFileWriter::Scratch(const std::string& purpose) {
     std::error_code ec;
-    const fs::path folder = fs::temp_directory_path(ec);
-    std::string pattern = ((ec ? fs::path("/tmp") : folder) / "tavsimXXXXXX").string();
+    fs::path folder = fs::temp_directory_path(ec);
+    if (ec)
+        folder = "/tmp";
+    // The scratch file's own name means nothing to the user: messages name what it is for.
+    const std::string shown = purpose +
+                              " (its records are kept meanwhile in the temporary folder " +
+                              folder.string() + ")";
+    std::string pattern = (folder / "tavsimXXXXXX").string();
     std::FILE* file = OpenTemporary(pattern);
     // The reason is the whole message: no file of the caller's is named.
     if (file == nullptr) {
         const int error = errno;
         return Failed(FileFailure::NotOpened, {}, error,
-                      "cannot make a temporary file in " + folder.string() + ": " +
-                          std::strerror(error));
+                      "cannot write " + shown + ": " + std::strerror(error));
     }
     ExperimentFileWriter output(file, pattern, {});
+    output.shownName_ = shown;
     if (FileResult started = output.WriteBlankHeader(); !started)
         return std::unexpected(std::move(started.error()));
     return output;

@@ -25,8 +25,9 @@ public:
     // Refused when `target` is a folder, not a regular file or may not be written to.
     [[nodiscard]] static FileResultOf<ExperimentFileWriter>
     Beside(const std::filesystem::path& target);
-    // A scratch file in the system's temporary folder, removed when this object goes.
-    [[nodiscard]] static FileResultOf<ExperimentFileWriter> Scratch();
+    // A scratch file in the system's temporary folder, removed when this object goes, holding
+    // the records for `purpose` ("the CSV"), which its messages name with the folder.
+    [[nodiscard]] static FileResultOf<ExperimentFileWriter> Scratch(const std::string& purpose);
 
     ExperimentFileWriter(ExperimentFileWriter&& other) noexcept;
     ExperimentFileWriter& operator=(ExperimentFileWriter&&) = delete;

@@ -9,10 +9,18 @@
 // potential that falls in the window for an evoked one. A response whose rise is not in step
 // with the mean response (half its height reached more than 0.1 ms earlier or later) carries a
 // spontaneous potential and is left out of the estimates; it stays in the table, marked.
+//
+// The records are read twice, one at a time (the mean response first, then each record at its
+// peak), so a run of any length is held as its measurements only. A record whose stored values
+// cannot be measured (a sampling interval that is not a plausible number or differs from the
+// run's first record's, a calibration of zero or not a number, another length) is left out of
+// everything, with a note naming it.
 
 #include "quantal_estimates.h"
 #include "record_measurement.h"
+#include "trace_source.h"
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,6 +37,11 @@ struct QuantalSettings {
 
 constexpr double MinFailureThresholdMv = 0.2;
 
+// The sampling intervals a record may have to be measured: each of the analysis's windows
+// (0.05 ms to 2 ms) is then a sensible number of samples.
+constexpr double MinIntervalMs = 1e-4;
+constexpr double MaxIntervalMs = 10;
+
 struct QuantalAnalysis {
     std::vector<RecordMeasurement> records;
     MeasurementWindows windows;
@@ -41,9 +54,20 @@ struct QuantalAnalysis {
     double noiseMv = 0; // typical spread of a record's baseline
     QuantalEstimates estimates;
     std::vector<std::string> notes; // why an estimate could not be made, and other cautions
+    int32_t refused = 0;            // records whose stored values could not be measured
+    int32_t unreadRecord = 0;       // a record that could not be read: those before it are analysed
+    bool cancelled = false;         // stopped on request: nothing else here is a result
 };
 
-// Analyses `traces` (all of one length, sampled every dtMs). An empty span gives an analysis
+// Told how far the analysis is (`done` of `total` steps); answers false to stop it.
+using AnalysisProgress = std::function<bool(int64_t done, int64_t total)>;
+
+// Analyses the records of `source` in order, reading each twice. A record that cannot be read
+// ends the run there (`unreadRecord`).
+[[nodiscard]] QuantalAnalysis AnalyseTraces(TraceSource& source, const QuantalSettings& settings,
+                                            const AnalysisProgress& progress = {});
+
+// Analyses `traces`, each sampled every dtMs. An empty span gives an analysis
 // with no records and every estimate not made.
 [[nodiscard]] QuantalAnalysis AnalyseRecords(std::span<const RecordTrace> traces, double dtMs,
                                              const QuantalSettings& settings);

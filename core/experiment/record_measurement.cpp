@@ -10,8 +10,9 @@ namespace {
 constexpr double RiseWindowMs = 0.3; // a miniature potential rises within this
 constexpr double PeakWindowMs = 1.0; // and peaks within this of its foot
 
-int32_t SamplesIn(double ms, double dtMs) {
-    return std::max<int32_t>(1, static_cast<int32_t>(std::lround(ms / dtMs)));
+// A window of `ms` in a segment of `n` samples: at least one sample, at most the segment.
+int32_t SamplesIn(double ms, double dtMs, int32_t n) {
+    return SamplesWithin(ms, dtMs, 1, std::max(n, 1));
 }
 
 // The lowest value of the last `width` samples, as the scan moves on one sample at a time: the
@@ -56,8 +57,9 @@ double SlopeBefore(std::span<const double> mv, int32_t segmentStart, int32_t foo
 void FindInSegment(std::span<const double> mv, int32_t begin, int32_t end,
                    const MeasurementWindows& w, double thresholdMv,
                    std::vector<MiniPotential>& found) {
-    const int32_t rise = SamplesIn(RiseWindowMs, w.dtMs);
-    const int32_t peakWindow = SamplesIn(PeakWindowMs, w.dtMs);
+    const int32_t n = static_cast<int32_t>(mv.size());
+    const int32_t rise = SamplesIn(RiseWindowMs, w.dtMs, n);
+    const int32_t peakWindow = SamplesIn(PeakWindowMs, w.dtMs, n);
     RunningMinimum lowest(mv, rise);
     for (int32_t i = begin; i < end; ++i) {
         lowest.push(i);
@@ -78,6 +80,15 @@ void FindInSegment(std::span<const double> mv, int32_t begin, int32_t end,
 }
 
 } // namespace
+
+int32_t SamplesWithin(double ms, double dtMs, int32_t low, int32_t high) {
+    const double samples = ms / dtMs;
+    if (!(samples > low)) // also not a number
+        return low;
+    if (samples >= high)
+        return high;
+    return std::clamp(static_cast<int32_t>(std::lround(samples)), low, high);
+}
 
 void PotentialMv(const RecordTrace& trace, std::vector<double>& mv) {
     mv.resize(trace.samples.size());

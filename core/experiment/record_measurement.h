@@ -39,6 +39,10 @@ struct RecordMeasurement {
     std::vector<MiniPotential> minis;
 };
 
+// `ms` as a whole number of samples at `dtMs`, within [low, high]: an interval of any size,
+// however small, large or not a number, gives a count in that range.
+[[nodiscard]] int32_t SamplesWithin(double ms, double dtMs, int32_t low, int32_t high);
+
 // The record's samples in mV, into `mv` (resized to fit; its storage is reused).
 void PotentialMv(const RecordTrace& trace, std::vector<double>& mv);
 

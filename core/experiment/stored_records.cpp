@@ -1,6 +1,7 @@
 #include "stored_records.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tav {
 
@@ -41,6 +42,31 @@ StoredRecordsRead ReadStoredRecords(TFileHeader header, TChannels channels, Reco
         }
     }
     return result;
+}
+
+StoredTraceSource::StoredTraceSource(TFileHeader header, TChannels channels, RecordRange range)
+    : header_(std::move(header)), channels_(channels), range_(range), buffer_(SampleBufferSize),
+      samples_(static_cast<size_t>(std::max(header_.NumSamples, 0))) {
+    range_.first = std::max(range_.first, 1);
+    range_.last = std::min(range_.last, header_.NumRecords);
+}
+
+int32_t StoredTraceSource::size() const {
+    return std::max(range_.last - range_.first + 1, 0);
+}
+
+bool StoredTraceSource::read(int32_t index, SampledTrace& out) {
+    const int32_t n = range_.first + index;
+    out.trace.record = n;
+    if (!ReadRecord(header_, block_, n, buffer_, channels_))
+        return false;
+    for (size_t i = 0; i < samples_.size(); ++i)
+        samples_[i] = buffer_[SamplePosition(header_, channels_, 0, static_cast<int32_t>(i))];
+    out.trace.samples = samples_;
+    out.trace.zeroCount = channels_[0].ADCZero;
+    out.trace.mVPerCount = channels_[0].ADCScale;
+    out.dtMs = static_cast<double>(block_.dt) * 1000.0;
+    return true;
 }
 
 } // namespace tav

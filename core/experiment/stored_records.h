@@ -6,6 +6,7 @@
 #include "../files/data_file.h"
 #include "record_measurement.h"
 #include "record_range.h"
+#include "trace_source.h"
 
 #include <cstdint>
 #include <functional>
@@ -42,5 +43,24 @@ struct StoredRecordsRead {
 [[nodiscard]] StoredRecordsRead ReadStoredRecords(TFileHeader header, TChannels channels,
                                                   RecordRange range,
                                                   const RecordProgress& progress = {});
+
+// Channel 0 of records range.first..range.last (cut to 1..NumRecords) of the open data file
+// `header` describes, read one at a time with each record's stored interval and calibration.
+// The header and channels are copies: the caller's are not touched, and the handle in `header`
+// is the only thing shared (a reader on another thread opens its own).
+class StoredTraceSource final : public TraceSource {
+public:
+    StoredTraceSource(TFileHeader header, TChannels channels, RecordRange range);
+    [[nodiscard]] int32_t size() const override;
+    [[nodiscard]] bool read(int32_t index, SampledTrace& out) override;
+
+private:
+    TFileHeader header_;
+    TChannels channels_;
+    RecordRange range_;
+    TAnalysisBlock block_;
+    std::vector<int16_t> buffer_;
+    std::vector<int16_t> samples_;
+};
 
 } // namespace tav

@@ -1,6 +1,7 @@
 #include "experiment_file.h"
 
 #include "file_ptr.h"
+#include "left_over_hidden_files.h"
 #include "regular_input.h"
 #include "replacement_file.h"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -103,9 +105,10 @@ CopyOutcome CopyRecords(TFileHeader& source, TFileHeader& target, int32_t count,
                        SEEK_SET) == 0)
             written = std::fwrite(out.data(), 1, outBytes, target.FileHandle);
         if (written < outBytes || std::fflush(target.FileHandle) != 0) {
+            const int error = errno;
             Warn(sink, target.FileName + " Write - Failed ");
             outcome.failure = "records " + std::to_string(first) + " to " + std::to_string(last) +
-                              " could not be written.";
+                              " could not be written (" + ErrnoText(error) + ").";
             return outcome;
         }
         outcome.copied = last;
@@ -125,10 +128,7 @@ RecordCount CountRecords(const TFileHeader& header, int64_t length) {
         count.refusal = given + ".";
         return count;
     }
-    const int64_t present =
-        header.RecordBytes > 0
-            ? std::max<int64_t>(0, (length - header.DataStart) / header.RecordBytes)
-            : 0;
+    const int32_t present = WholeRecords(header, length);
     count.usable = header.NumRecords;
     if (count.usable > present) {
         count.usable = static_cast<int32_t>(present);
@@ -160,6 +160,13 @@ FileResultOf<OpenedDataFile> OpenDataFile(const fs::path& path, TFileHeader head
     return data;
 }
 
+int32_t WholeRecords(const TFileHeader& header, int64_t length) {
+    if (header.RecordBytes <= 0)
+        return 0;
+    const int64_t whole = std::max<int64_t>(0, (length - header.DataStart) / header.RecordBytes);
+    return static_cast<int32_t>(std::min<int64_t>(whole, INT32_MAX));
+}
+
 FileResult SaveExperiment(TFileHeader& workHeader, TChannels& channels, TAnalysisBlock& block,
                           std::span<int16_t> samples, const fs::path& path,
                           const WarningSink& sink) {
@@ -169,12 +176,16 @@ FileResult SaveExperiment(TFileHeader& workHeader, TChannels& channels, TAnalysi
         Warn(sink, " Experiment not saved to " + shown + ": " + why + " ");
         return Failed(FileFailure::NotSaved, path, error, why);
     };
+    // The copy's own warnings are folded into the one message of a failed save; a header line
+    // that does not fit (" Array Full ") is told as it comes.
+    const WarningSink quiet;
 
     FileResultOf<ReplacementPlan> plan = PlanReplacement(path);
     if (!plan)
         return fail(plan.error().reason + ".");
     const fs::path& target = plan->target;
     std::error_code ec;
+    RemoveLeftOverHiddenFiles(*plan);
     const FileResultOf<int> fd = CreateHiddenFile(*plan);
     if (!fd) {
         error = fd.error().error;
@@ -192,10 +203,14 @@ FileResult SaveExperiment(TFileHeader& workHeader, TChannels& channels, TAnalysi
     local.FileName = shown; // messages name the file the user chose
     local.FileHandle = file.get();
     const CopyOutcome copy =
-        CopyRecords(workHeader, local, local.NumRecords, channels, block, samples, sink);
+        CopyRecords(workHeader, local, local.NumRecords, channels, block, samples, quiet);
     std::string why = copy.failure;
-    if (why.empty() && !WriteFileHeader(local, channels, sink))
-        why = "its header could not be written.";
+    if (const WriteOutcome header =
+            why.empty() ? StoreFileHeader(local, channels, sink) : WriteOutcome{};
+        !header.ok()) {
+        error = header.error;
+        why = "its header could not be written (" + ErrnoText(header.error) + ").";
+    }
     if (why.empty() && std::fflush(file.get()) != 0) {
         error = errno;
         why = "the file could not be written (" + ErrnoText(error) + ").";
@@ -222,9 +237,9 @@ FileResult SaveExperiment(TFileHeader& workHeader, TChannels& channels, TAnalysi
     }
     FileResult folder = SyncFolder(target);
     if (!folder) {
-        Warn(sink, " Experiment saved to " + shown + ", but " + folder.error().reason +
-                       "; it may be lost if the computer stops now. ");
-        folder.error().cause = FileFailure::NotSaved;
+        Warn(sink, " Experiment saved to " + shown + ", but it is not confirmed on disk: " +
+                       folder.error().reason + ". It may be lost if the computer stops now. ");
+        folder.error().cause = FileFailure::NotConfirmed;
         folder.error().path = path;
     }
     return folder;
@@ -233,7 +248,7 @@ FileResult SaveExperiment(TFileHeader& workHeader, TChannels& channels, TAnalysi
 FileResultOf<int32_t> LoadExperiment(const fs::path& path, TFileHeader& workHeader,
                                      TChannels& channels, TAnalysisBlock& block,
                                      std::span<int16_t> samples, const WarningSink& sink,
-                                     const std::function<bool()>& startFresh) {
+                                     const std::function<bool()>& startFresh, RecordsToLoad which) {
     const std::string name = path.string();
     const auto notLoaded = Failed(FileFailure::NotLoaded, path);
     auto refuse = [&](const std::string& why) {
@@ -242,7 +257,10 @@ FileResultOf<int32_t> LoadExperiment(const fs::path& path, TFileHeader& workHead
     };
 
     std::error_code ec;
-    if (!fs::exists(path, ec)) {
+    const bool present = fs::exists(path, ec);
+    if (ec) // a loop of symbolic links, a folder that may not be searched, ...
+        return refuse(ec.message() + ".");
+    if (!present) {
         Warn(sink, " File does not exist ");
         return notLoaded;
     }
@@ -279,7 +297,9 @@ FileResultOf<int32_t> LoadExperiment(const fs::path& path, TFileHeader& workHead
     const RecordCount& counted = opened->count;
     if (!counted.refusal.empty())
         return refuse(counted.refusal);
-    const int32_t count = counted.usable;
+    const int32_t count = which == RecordsToLoad::WholeRecords
+                              ? WholeRecords(header, std::max<int64_t>(opened->length, 0))
+                              : counted.usable;
     std::string shortfall;
     if (!counted.shortfall.empty())
         shortfall =

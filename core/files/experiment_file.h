@@ -27,14 +27,15 @@ namespace tav {
 //
 // The file is written under a temporary name in the target's folder and renamed over `path` only
 // once every read, write and the final flush have succeeded. On any failure the temporary file
-// is removed, a file that already stood at `path` is left as it was, the sink is told (the
-// failing routine's own text where it has one, then a line naming the file and the reason), and
-// false is returned. An existing file that may not be written to, a target that is not a regular
-// file (a folder, a pipe, a device) and a link that another user left in a shared sticky folder
-// are refused the same way. The new file keeps the replaced file's permission bits (without
-// set-user-ID, set-group-ID and sticky), and it and its folder are flushed to disk; when only the
-// folder's flush fails the file is in place but NotSaved is returned all the same, marked
-// `replaced`. Every failure is NotSaved.
+// is removed, a file that already stood at `path` is left as it was, the sink is told once (a
+// line naming the file and the reason), and NotSaved is returned. An existing file that may not
+// be written to, a target that is not a regular file (a folder, a pipe, a device) and a link
+// that another user left in a shared sticky folder are refused the same way. The new file keeps
+// the replaced file's permission bits (without set-user-ID, set-group-ID and sticky), and it and
+// its folder are flushed to disk; when only the folder's flush fails the file is in place:
+// the sink is told that it was saved but is not confirmed on disk, and NotConfirmed is
+// returned, marked `replaced`. Hidden files that an earlier save of the same target left behind
+// when it was killed are removed first (left_over_hidden_files.h).
 [[nodiscard]] FileResult SaveExperiment(TFileHeader& workHeader, TChannels& channels,
                                         TAnalysisBlock& block, std::span<int16_t> samples,
                                         const std::filesystem::path& path, const WarningSink& sink);
@@ -48,6 +49,15 @@ struct RecordCount {
     std::string shortfall; // "its header gives 9 records (NR=) but the file holds 2"
 };
 [[nodiscard]] RecordCount CountRecords(const TFileHeader& header, int64_t length);
+
+// How many whole records a file of this layout holds after its header, whatever its header's
+// count says: a work file whose copy was killed between a record's write and the header's holds
+// one more record than its header counts.
+[[nodiscard]] int32_t WholeRecords(const TFileHeader& header, int64_t length);
+
+// Which records a load copies: those the header counts (an experiment file), or every whole
+// record the file holds (a work file left behind, whose header may lag behind its records).
+enum class RecordsToLoad : uint8_t { HeaderCount, WholeRecords };
 
 // A data file opened for reading, with its header read and its records counted: the one way
 // a data file is opened for loading, showing or analysing it.
@@ -84,9 +94,11 @@ struct OpenedDataFile {
 // analysis blocks and samples as read, keeping their numbers; the rest of the file's header is
 // dropped. A header whose record count is larger than the records the file holds loads those
 // that are there and says how many; a record that cannot be read or written ends the copy there.
+// With RecordsToLoad::WholeRecords a non-negative count is replaced by WholeRecords.
 [[nodiscard]] FileResultOf<int32_t>
 LoadExperiment(const std::filesystem::path& path, TFileHeader& workHeader, TChannels& channels,
                TAnalysisBlock& block, std::span<int16_t> samples, const WarningSink& sink,
-               const std::function<bool()>& startFresh);
+               const std::function<bool()>& startFresh,
+               RecordsToLoad which = RecordsToLoad::HeaderCount);
 
 } // namespace tav

@@ -28,6 +28,7 @@ enum class FileFailure : uint8_t {
     NotSaved,           // the experiment file was not written; an earlier file is unchanged
     NotLoaded,          // the file was refused; the experiment is as it was
     LogNotWritten,      // the experiment file was saved, but not the log beside it
+    NotConfirmed,       // the experiment file was saved, but its folder was not flushed to disk
 };
 
 struct FileError {

@@ -2,9 +2,10 @@
 
 #include "data_file.h"
 #include "experiment_file.h"
+#include "unique_name_part.h"
+#include "work_file_log.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -24,10 +25,7 @@ namespace {
 
 // "TAV" and the six letters or digits mkstemp puts in place of "XXXXXX".
 bool IsWorkFileName(const std::string& name) {
-    if (name.size() != 9 || name.compare(0, 3, "TAV") != 0)
-        return false;
-    return std::all_of(name.begin() + 3, name.end(),
-                       [](unsigned char c) { return std::isalnum(c) != 0; });
+    return name.starts_with("TAV") && IsUniqueNamePart(std::string_view(name).substr(3));
 }
 
 bool IsPrivateWorkFile(const struct stat& st) {
@@ -53,10 +51,10 @@ std::optional<int32_t> ReadableRecords(int fd, const fs::path& path, int64_t len
     std::fclose(file);
     if (!read)
         return std::nullopt;
-    const RecordCount count = CountRecords(header, length);
-    if (!count.refusal.empty())
+    if (!CountRecords(header, length).refusal.empty())
         return std::nullopt;
-    return count.usable;
+    // A copy killed between a record's write and the header's leaves more records than counted.
+    return WholeRecords(header, length);
 }
 
 // Opens and locks `path` if it is a left-over work file of this user.
@@ -113,6 +111,7 @@ FileResult LeftOverWorkFile::remove() {
         return Failed(FileFailure::Refused, path_); // the name now leads elsewhere: not ours
     if (::unlink(path_.c_str()) != 0)
         return Failed(FileFailure::NotWritten, path_, errno);
+    RemoveWorkFileLog(path_);
     return {};
 }
 

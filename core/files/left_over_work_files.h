@@ -31,14 +31,14 @@ public:
     ~LeftOverWorkFile(); // releases the lock
 
     [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-    // Whole records the file holds: its header's count, or, when the header says 0, as many as
-    // its length holds; never more than its length holds.
+    // Whole records the file holds, as many as its length holds whatever its header counts (a
+    // copy killed between a record's write and the header's leaves one more than counted).
     [[nodiscard]] int32_t records() const { return records_; }
     [[nodiscard]] std::time_t lastChanged() const { return lastChanged_; }
 
-    // Deletes the file, provided its name still leads to the file that was found. Refused when
-    // the name now leads elsewhere, NotWritten when the file could not be deleted; it then stays
-    // for a later start.
+    // Deletes the file, and the log kept beside it (work_file_log.h), provided its name still
+    // leads to the file that was found. Refused when the name now leads elsewhere, NotWritten
+    // when the file could not be deleted; it then stays for a later start, with its log.
     [[nodiscard]] FileResult remove();
 
 private:

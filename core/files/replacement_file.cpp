@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -140,6 +141,8 @@ FileResultOf<int> CreateHiddenFile(ReplacementPlan& plan) {
     const int fd = ::mkstemp(plan.pattern.data());
     if (fd < 0)
         return failed(errno);
+    // Held until the file is closed, so that no other save takes it for a left-over one.
+    (void)::flock(fd, LOCK_EX | LOCK_NB);
     if (::fchmod(fd, NewFileMode(plan.target)) != 0) {
         const int error = errno;
         ::close(fd);

@@ -35,8 +35,8 @@ struct ReplacementPlan {
 [[nodiscard]] mode_t NewFileMode(const std::filesystem::path& target);
 
 // Creates the hidden file of `plan` (the pattern's XXXXXX made unique, in place) with the
-// permission bits NewFileMode gives. Returns it open for reading and writing, or NotOpened with
-// errno and nothing left behind.
+// permission bits NewFileMode gives, locked (flock) until it is closed. Returns it open for
+// reading and writing, or NotOpened with errno and nothing left behind.
 [[nodiscard]] FileResultOf<int> CreateHiddenFile(ReplacementPlan& plan);
 
 // Flushes the complete file open as `fd` to disk (NotFlushed when it cannot).

@@ -1,5 +1,6 @@
 #include "whole_file.h"
 
+#include "left_over_hidden_files.h"
 #include "replacement_file.h"
 
 #include <cerrno>
@@ -42,6 +43,7 @@ FileResult WriteWholeFile(const std::filesystem::path& path, std::string_view by
     FileResultOf<ReplacementPlan> plan = PlanReplacement(path);
     if (!plan)
         return std::unexpected(std::move(plan.error()));
+    RemoveLeftOverHiddenFiles(*plan);
     const FileResultOf<int> fd = CreateHiddenFile(*plan);
     if (!fd)
         return Failure(FileFailure::NotOpened, plan->target, fd.error().error);

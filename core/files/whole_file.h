@@ -12,7 +12,8 @@ namespace tav {
 
 // Writes `bytes` as the file at `path`. On failure the error's reason says why in words for the
 // user ("it is a folder", "the disk is full", ...), and a file that stood at `path` before is
-// left as it was unless the error says it was already replaced (only its folder's flush failed).
+// left as it was unless the error says it was already replaced: then the new file stands at the
+// path but is not confirmed on disk (only its folder's flush failed).
 [[nodiscard]] FileResult WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
 
 } // namespace tav

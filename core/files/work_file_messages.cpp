@@ -26,4 +26,14 @@ std::string WorkHeaderNotWrittenMessage(int error) {
     return " File Header Write - Failed ";
 }
 
+std::string LabelNotStoredMessage(int32_t record, int error) {
+    std::string text = "The label of record " + std::to_string(record) +
+                       " was not stored: the work file could not be written";
+    if (DiskFull(error))
+        text += " (the disk is full)";
+    else if (error != 0)
+        text += " (" + std::string(std::strerror(error)) + ")";
+    return text + ".";
+}
+
 } // namespace tav

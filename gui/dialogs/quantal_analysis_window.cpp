@@ -2,6 +2,7 @@
 
 #include "experiment/analysis_report.h"
 #include "experiment/output_files.h"
+#include "measurement_table_model.h"
 #include "print_output.h"
 #include "prompts.h"
 #include "quantal_charts.h"
@@ -15,14 +16,18 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
-#include <QTableWidget>
+#include <QTableView>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -39,9 +44,7 @@ QChartView* MakeChartView(const QString& name) {
     return view;
 }
 
-QString Number(double value, int decimals) {
-    return std::isfinite(value) ? QString::number(value, 'f', decimals) : QString("-");
-}
+constexpr int PollMs = 50; // how often the window asks a running analysis how far it is
 
 } // namespace
 
@@ -52,6 +55,8 @@ QuantalAnalysisWindow::QuantalAnalysisWindow(QWidget* parent, Source source, Pro
     buildControls();
     resize(1000, 720);
 }
+
+QuantalAnalysisWindow::~QuantalAnalysisWindow() = default; // the job stops and its thread ends
 
 void QuantalAnalysisWindow::buildControls() {
     auto* settingsRow = new QHBoxLayout;
@@ -76,6 +81,18 @@ void QuantalAnalysisWindow::buildControls() {
         settingsRow->addWidget(w);
     settingsRow->setStretchFactor(edRecords, 1);
 
+    auto* progressRow = new QHBoxLayout;
+    pbAnalysis = new QProgressBar;
+    pbAnalysis->setRange(0, 1000);
+    pbAnalysis->setAccessibleName("Analysis progress");
+    bCancel = new QPushButton("Ca&ncel");
+    progressRow->addWidget(pbAnalysis, 1);
+    progressRow->addWidget(bCancel);
+    pbAnalysis->hide();
+    bCancel->hide();
+    poll_ = new QTimer(this);
+    poll_->setInterval(PollMs);
+
     lbStatus = new QLabel;
     lbStatus->setWordWrap(true);
     lbStatus->setAccessibleName("Analysis status");
@@ -86,8 +103,9 @@ void QuantalAnalysisWindow::buildControls() {
     meEstimates->setFixedHeight(QFontMetrics(meEstimates->font()).lineSpacing() * 7 + 12);
     meEstimates->setTabChangesFocus(true);
 
-    tbRecords = new QTableWidget(0, 4);
-    tbRecords->setHorizontalHeaderLabels({"Record", "EPP (mV)", "Failure", "Minis (mV)"});
+    table_ = new MeasurementTableModel(this);
+    tbRecords = new QTableView;
+    tbRecords->setModel(table_);
     tbRecords->setAccessibleName("Measurements per record");
     tbRecords->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tbRecords->verticalHeader()->hide();
@@ -106,6 +124,7 @@ void QuantalAnalysisWindow::buildControls() {
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(settingsRow);
+    layout->addLayout(progressRow);
     layout->addWidget(lbStatus);
     layout->addWidget(meEstimates);
     layout->addWidget(body, 1);
@@ -116,6 +135,8 @@ void QuantalAnalysisWindow::buildControls() {
     connect(ckCorrection, &QCheckBox::toggled, this, &QuantalAnalysisWindow::Analyse);
     connect(bExport, &QPushButton::clicked, this, &QuantalAnalysisWindow::ExportClick);
     connect(bPrint, &QPushButton::clicked, this, &QuantalAnalysisWindow::PrintClick);
+    connect(bCancel, &QPushButton::clicked, this, &QuantalAnalysisWindow::CancelClick);
+    connect(poll_, &QTimer::timeout, this, &QuantalAnalysisWindow::showProgress);
 }
 
 QuantalSettings QuantalAnalysisWindow::settings() const {
@@ -130,36 +151,102 @@ QuantalSettings QuantalAnalysisWindow::settings() const {
 }
 
 void QuantalAnalysisWindow::Analyse() {
-    const AnalysisRequest request{edRecords->text().toStdString(), settings()};
-    AnalysisRun run = source_.analyse ? source_.analyse(request) : AnalysisRun{};
-    analysis_ = std::move(run.analysis);
-    showAnalysis(QString::fromStdString(run.status));
+    stopAnalysis();
+    const int32_t count = source_.recordCount ? source_.recordCount() : 0;
+    const std::optional<RecordRange> range =
+        ParseRecordRange(edRecords->text().toStdString(), count);
+    if (count == 0 || !range || !source_.file) {
+        analysis_ = AnalyseRecords({}, 0.01, settings());
+        showAnalysis(count == 0 ? QString("No records yet: record some sweeps, then analyse them.")
+                                : QString("\"%1\" names no records: type all, a record number, "
+                                          "or a run such as 3-40 (there are %2 records).")
+                                      .arg(edRecords->text().trimmed())
+                                      .arg(count));
+        return;
+    }
+    jobRange_ = *range;
+    jobCorrected_ = ckCorrection->isChecked();
+    job_ = std::make_unique<AnalysisJob>(source_.file(), jobRange_, settings());
+    lbStatus->setText(QString("Analysing records %1 to %2...").arg(range->first).arg(range->last));
+    pbAnalysis->setValue(0);
+    pbAnalysis->show();
+    bCancel->show();
+    for (QPushButton* b : {bExport, bPrint}) // they would give the analysis being replaced
+        b->setEnabled(false);
+    poll_->start();
 }
 
-void QuantalAnalysisWindow::showAnalysis(const QString& status) {
+void QuantalAnalysisWindow::CancelClick() {
+    if (job_ == nullptr)
+        return;
+    stopAnalysis();
+    analysis_ = AnalyseRecords({}, 0.01, settings());
+    showAnalysis("The analysis was cancelled: press Analyse to measure the records.");
+}
+
+void QuantalAnalysisWindow::WaitForAnalysis() {
+    while (job_ != nullptr && !job_->finished())
+        QThread::msleep(5);
+    if (job_ != nullptr)
+        finishAnalysis();
+}
+
+// Closed or hidden by the program or the user (not minimised with the main window): the
+// analysis stops, as no one is looking at it.
+void QuantalAnalysisWindow::hideEvent(QHideEvent* event) {
+    if (job_ != nullptr && !event->spontaneous())
+        CancelClick();
+    QWidget::hideEvent(event);
+}
+
+void QuantalAnalysisWindow::stopAnalysis() {
+    poll_->stop();
+    job_.reset(); // asks the thread to stop and waits for it: at most one record
+    pbAnalysis->hide();
+    bCancel->hide();
+    for (QPushButton* b : {bExport, bPrint})
+        b->setEnabled(true);
+}
+
+void QuantalAnalysisWindow::showProgress() {
+    if (job_ == nullptr)
+        return;
+    if (job_->finished())
+        finishAnalysis();
+    else
+        pbAnalysis->setValue(job_->permille());
+}
+
+void QuantalAnalysisWindow::finishAnalysis() {
+    analysis_ = job_->take();
+    const HistogramData histogram = job_->histogram();
+    stopAnalysis();
+    showAnalysis(finishedStatus(), &histogram);
+}
+
+QString QuantalAnalysisWindow::finishedStatus() const {
+    if (analysis_.unreadRecord == jobRange_.first)
+        return QString("Record %1 could not be read: no records were analysed.")
+            .arg(analysis_.unreadRecord);
+    if (analysis_.unreadRecord != 0)
+        return QString("Record %1 could not be read; the records before it are analysed.")
+            .arg(analysis_.unreadRecord);
+    return QString("Records %1 to %2 analysed (%3).")
+        .arg(jobRange_.first)
+        .arg(jobRange_.last)
+        .arg(jobCorrected_ ? "corrected for non-linear summation" : "as measured");
+}
+
+void QuantalAnalysisWindow::showAnalysis(const QString& status, const HistogramData* histogram) {
     lbStatus->setText(status);
     meEstimates->setPlainText(QString::fromStdString(EstimatesText(analysis_)));
-    fillTable();
-    FillHistogramChart(*cvHistogram->chart(), analysis_);
-    FillTimeCourseChart(*cvTimeCourse->chart(), analysis_,
-                        source_.changes ? source_.changes() : std::vector<LogEntry>{});
-}
-
-void QuantalAnalysisWindow::fillTable() {
-    tbRecords->setRowCount(static_cast<int>(analysis_.records.size()));
-    int row = 0;
-    for (const RecordMeasurement& r : analysis_.records) {
-        QStringList minis;
-        for (const MiniPotential& m : r.minis)
-            minis << Number(m.amplitudeMv, 2);
-        const QString failure = r.disturbed ? "left out" : r.failure ? "yes" : "no";
-        const QString cells[] = {QString::number(r.record), Number(r.eppMv, 3), failure,
-                                 minis.join(' ')};
-        for (int c = 0; c < 4; ++c)
-            tbRecords->setItem(row, c, new QTableWidgetItem(cells[c]));
-        ++row;
-    }
+    table_->show(&analysis_);
     tbRecords->resizeColumnsToContents();
+    FillHistogramChart(*cvHistogram->chart(), analysis_,
+                       histogram != nullptr ? *histogram : MakeHistogram(analysis_));
+    FillTimeCourseChart(*cvTimeCourse->chart(), analysis_,
+                        source_.changes ? source_.changes() : std::vector<LogEntry>{},
+                        cvTimeCourse->width());
 }
 
 void QuantalAnalysisWindow::ExportClick() {
@@ -170,13 +257,17 @@ void QuantalAnalysisWindow::ExportClick() {
     const std::string title =
         (source_.name ? source_.name() : QString("experiment")).toStdString() + ", " +
         lbStatus->text().toStdString();
-    const FileResult written = WriteOutputFile(path.toStdString(), AnalysisCsv(analysis_, title));
-    const std::string problem = written ? std::string() : written.error().reason;
-    if (problem.empty())
-        lbStatus->setText("The analysis was saved as " + QDir::toNativeSeparators(path) + ".");
+    const FileResult written =
+        WriteOutputFile(QFile::encodeName(path).toStdString(), AnalysisCsv(analysis_, title));
+    const QString where = QDir::toNativeSeparators(path);
+    const QString problem = written ? QString() : QString::fromStdString(written.error().reason);
+    if (!written && !written.error().replaced)
+        prompts_.warn(this, "The analysis could not be saved as " + where + ": " + problem + ".");
+    else if (!written)
+        prompts_.warn(this, "The analysis was saved as " + where +
+                                ", but it is not confirmed on disk: " + problem + ".");
     else
-        prompts_.warn(this, "The analysis could not be saved as " + QDir::toNativeSeparators(path) +
-                                ": " + QString::fromStdString(problem) + ".");
+        lbStatus->setText("The analysis was saved as " + where + ".");
 }
 
 void QuantalAnalysisWindow::PrintClick() {
@@ -187,22 +278,29 @@ void QuantalAnalysisWindow::PrintClick() {
         return;
     }
     // Drawn into a hidden file beside the reserved name and put in place only once complete.
+    const QString where = QDir::toNativeSeparators(path);
     const PdfFileWrite write = BeginPdfFile(path);
-    bool printed = write.problem.isEmpty();
-    if (printed) {
+    PdfFinish finished{false, write.problem};
+    if (write.problem.isEmpty()) {
         const QPrinter chosen(QPrinter::HighResolution);
         const std::unique_ptr<QPrinter> pdf = MakePdfPrinter(chosen, write.temp);
-        printed = DrawPage(*pdf);
-        if (printed)
-            printed = FinishPdfFile(write).isEmpty();
-        else
+        if (DrawPage(*pdf)) {
+            finished = FinishPdfFile(write);
+        } else {
             AbandonPdfFile(write);
+            finished.problem = "it could not be drawn";
+        }
     }
-    if (printed) {
-        lbStatus->setText("The analysis page was saved as " + QDir::toNativeSeparators(path) + ".");
+    if (!finished.inPlace) {
+        QFile::remove(path); // the name reserved for the page
+        prompts_.warn(this, "The analysis page could not be saved as " + where + ": " +
+                                finished.problem + ".");
+    } else if (!finished.problem.isEmpty()) {
+        prompts_.warn(this, "The analysis page was saved as " + where +
+                                ", but it is not confirmed on disk: " + finished.problem +
+                                ". It may be lost if the computer stops now.");
     } else {
-        QFile::remove(path);
-        prompts_.warn(this, "The analysis page could not be printed.");
+        lbStatus->setText("The analysis page was saved as " + where + ".");
     }
 }
 

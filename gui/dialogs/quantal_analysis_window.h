@@ -3,14 +3,19 @@
 // The quantal analysis window: measures the experiment's records (all, or a typed run) and sets
 // the three estimates of the mean quantal content side by side, with the amplitude histogram and
 // the amplitudes by record. It stays open beside the main window and follows the experiment.
+//
+// The records are measured on a thread of the analysis's own (analysis_job.h) while a progress
+// bar shows how far it is; Cancel, a new analysis, hiding or closing the window stop it, and a
+// stopped analysis shows nothing rather than a result of other settings.
 
-#include "experiment/analysis_run.h"
+#include "analysis_job.h"
 #include "experiment/experiment_log.h"
 #include "experiment/quantal_analysis.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class QChartView;
@@ -19,30 +24,39 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPrinter;
+class QProgressBar;
 class QPushButton;
-class QTableWidget;
+class QTableView;
+class QTimer;
 
 namespace tav {
 
+class MeasurementTableModel;
 struct Prompts;
 
 class QuantalAnalysisWindow : public QWidget {
     Q_OBJECT
 public:
-    // What the window reads: the experiment's record count, a run of its records, and the
-    // experiment's name for exports.
+    // What the window reads: the experiment's record count, the data file holding its records,
+    // and the experiment's name for exports.
     struct Source {
-        // Runs the analysis over the experiment's records (RunAnalysis).
-        std::function<AnalysisRun(const AnalysisRequest&)> analyse;
+        std::function<int32_t()> recordCount;
+        std::function<RecordFile()> file;
         std::function<QString()> name;
         std::function<std::vector<LogEntry>()> changes; // the experiment log's changes
         double reversalMv = 0; // the end-plate channel's reversal potential
     };
     QuantalAnalysisWindow(QWidget* parent, Source source, Prompts& prompts);
+    ~QuantalAnalysisWindow() override;
 
-    // Measures the records again with the settings shown (after a sweep, a load, a new
-    // experiment, or a changed setting).
+    // Starts measuring the records again with the settings shown (after a sweep, a load, a new
+    // experiment, or a changed setting), stopping an analysis still running.
     void Analyse();
+    // Stops the running analysis; the window then shows no result.
+    void CancelClick();
+    // Waits for the running analysis and shows it (for a caller that needs the result now).
+    void WaitForAnalysis();
+    [[nodiscard]] bool analysing() const { return job_ != nullptr; }
     void ExportClick();
     void PrintClick();
 
@@ -54,16 +68,25 @@ public:
     QPushButton* bAnalyse = nullptr;
     QPushButton* bExport = nullptr;
     QPushButton* bPrint = nullptr;
+    QPushButton* bCancel = nullptr;
+    QProgressBar* pbAnalysis = nullptr;
     QLabel* lbStatus = nullptr;
     QPlainTextEdit* meEstimates = nullptr;
-    QTableWidget* tbRecords = nullptr;
+    QTableView* tbRecords = nullptr;
     QChartView* cvHistogram = nullptr;
     QChartView* cvTimeCourse = nullptr;
 
+protected:
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void buildControls();
-    void showAnalysis(const QString& status);
-    void fillTable();
+    // Shows analysis_ with `status`; its histogram is made here unless given.
+    void showAnalysis(const QString& status, const HistogramData* histogram = nullptr);
+    void showProgress();
+    void finishAnalysis();
+    void stopAnalysis();
+    [[nodiscard]] QString finishedStatus() const;
     [[nodiscard]] QuantalSettings settings() const;
     // The analysis page (the status, the estimates and both charts); false when it failed.
     bool DrawPage(QPrinter& printer);
@@ -71,6 +94,11 @@ private:
     Source source_;
     Prompts& prompts_;
     QuantalAnalysis analysis_;
+    MeasurementTableModel* table_ = nullptr;
+    std::unique_ptr<AnalysisJob> job_; // the analysis running, if any
+    RecordRange jobRange_;             // its records
+    bool jobCorrected_ = false;        // its settings' correction
+    QTimer* poll_ = nullptr;           // asks the running analysis how far it is
 };
 
 } // namespace tav

@@ -8,6 +8,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace tav {
@@ -92,63 +93,108 @@ std::vector<double> HistogramEdges(const QuantalAnalysis& a) {
     return edges;
 }
 
+// Kind of point a record is drawn as: 0 response, 1 failure, 2 left out.
+size_t KindOf(const RecordMeasurement& r) {
+    return r.disturbed ? 2 : r.failure ? 1 : 0;
+}
+
 } // namespace
 
-void FillHistogramChart(QChart& chart, const QuantalAnalysis& a) {
-    Reset(chart, "End-plate potential amplitudes");
-    const std::vector<double> edges = HistogramEdges(a);
-    std::vector<double> counts(edges.size() - 1, 0.0);
+std::vector<size_t> ThinnedRecords(const QuantalAnalysis& a, int widthPixels) {
+    std::vector<size_t> shown;
+    const size_t n = a.records.size();
+    const size_t columns = static_cast<size_t>(std::max(widthPixels, 1));
+    for (size_t start = 0, c = 0; start < n; ++c) {
+        const size_t end = n <= columns ? start + 1 : std::max(start + 1, n * (c + 1) / columns);
+        // Within the column, each kind's lowest and highest record.
+        std::array<size_t, 3> lowest, highest;
+        lowest.fill(n);
+        highest.fill(n);
+        for (size_t i = start; i < end; ++i) {
+            const RecordMeasurement& r = a.records[i];
+            if (!std::isfinite(r.eppMv))
+                continue;
+            const size_t k = KindOf(r);
+            if (lowest[k] == n || r.eppMv < a.records[lowest[k]].eppMv)
+                lowest[k] = i;
+            if (highest[k] == n || r.eppMv > a.records[highest[k]].eppMv)
+                highest[k] = i;
+        }
+        std::vector<size_t> column;
+        for (size_t k = 0; k < 3; ++k)
+            for (const size_t i : {lowest[k], highest[k]})
+                if (i != n)
+                    column.push_back(i);
+        std::sort(column.begin(), column.end());
+        column.erase(std::unique(column.begin(), column.end()), column.end());
+        shown.insert(shown.end(), column.begin(), column.end());
+        start = end;
+    }
+    return shown;
+}
+
+HistogramData MakeHistogram(const QuantalAnalysis& a) {
+    HistogramData h;
+    h.edges = HistogramEdges(a);
+    h.counts.assign(h.edges.size() - 1, 0.0);
     const std::vector<double> v = UsedAmplitudes(a);
     for (double x : v) {
-        const auto at = std::upper_bound(edges.begin(), edges.end(), x) - edges.begin() - 1;
-        if (at >= 0 && static_cast<size_t>(at) < counts.size())
-            counts[static_cast<size_t>(at)] += 1;
+        const auto at = std::upper_bound(h.edges.begin(), h.edges.end(), x) - h.edges.begin() - 1;
+        if (at >= 0 && static_cast<size_t>(at) < h.counts.size())
+            h.counts[static_cast<size_t>(at)] += 1;
     }
+    // The prediction per bin, drawn as a smooth curve: worked out on bins a tenth as wide and
+    // scaled back up.
+    for (size_t b = 0; b + 1 < h.edges.size(); ++b)
+        for (int k = 0; k < PredictionSteps; ++k)
+            h.fine.push_back(h.edges[b] + (h.edges[b + 1] - h.edges[b]) * k / PredictionSteps);
+    h.fine.push_back(h.edges.back());
+    const QuantalEstimate& direct = a.estimates.direct;
+    if (direct.made)
+        h.predicted = PoissonAmplitudeCounts(direct.m, a.meppMeanMv, a.meppSpreadMv, a.noiseMv,
+                                             static_cast<int32_t>(v.size()), h.fine);
+    for (double& p : h.predicted)
+        p *= PredictionSteps;
+    return h;
+}
+
+void FillHistogramChart(QChart& chart, const QuantalAnalysis& a) {
+    FillHistogramChart(chart, a, MakeHistogram(a));
+}
+
+void FillHistogramChart(QChart& chart, const QuantalAnalysis& a, const HistogramData& h) {
+    Reset(chart, "End-plate potential amplitudes");
     auto* outline = new QLineSeries;
     auto* floor = new QLineSeries;
-    for (size_t b = 0; b < counts.size(); ++b) {
-        outline->append(edges[b], counts[b]);
-        outline->append(edges[b + 1], counts[b]);
-        floor->append(edges[b], 0);
-        floor->append(edges[b + 1], 0);
+    for (size_t b = 0; b < h.counts.size(); ++b) {
+        outline->append(h.edges[b], h.counts[b]);
+        outline->append(h.edges[b + 1], h.counts[b]);
+        floor->append(h.edges[b], 0);
+        floor->append(h.edges[b + 1], 0);
     }
     auto* bars = new QAreaSeries(outline, floor);
     bars->setName("records");
     bars->setColor(QColor(120, 150, 200));
     bars->setBorderColor(QColor(40, 60, 110));
-    double top = counts.empty() ? 1 : *std::max_element(counts.begin(), counts.end());
-    QValueAxis* x =
-        AddAxis(chart, Qt::AlignBottom, "EPP amplitude (mV)", edges.front(), edges.back());
-    // The prediction per bin, drawn as a smooth curve: worked out on bins a tenth as wide and
-    // scaled back up.
-    std::vector<double> fine;
-    for (size_t b = 0; b + 1 < edges.size(); ++b)
-        for (int k = 0; k < PredictionSteps; ++k)
-            fine.push_back(edges[b] + (edges[b + 1] - edges[b]) * k / PredictionSteps);
-    fine.push_back(edges.back());
-    std::vector<double> predicted;
-    const QuantalEstimate& direct = a.estimates.direct;
-    if (direct.made)
-        predicted = PoissonAmplitudeCounts(direct.m, a.meppMeanMv, a.meppSpreadMv, a.noiseMv,
-                                           static_cast<int32_t>(v.size()), fine);
-    for (double& p : predicted) {
-        p *= PredictionSteps;
+    double top = h.counts.empty() ? 1 : *std::max_element(h.counts.begin(), h.counts.end());
+    for (const double p : h.predicted)
         top = std::max(top, p);
-    }
+    QValueAxis* x =
+        AddAxis(chart, Qt::AlignBottom, "EPP amplitude (mV)", h.edges.front(), h.edges.back());
     QValueAxis* y = AddAxis(chart, Qt::AlignLeft, "records", 0, std::ceil(top * 1.1));
     Attach(chart, bars, x, y);
-    if (!predicted.empty()) {
+    if (!h.predicted.empty()) {
         auto* poisson = new QLineSeries;
-        poisson->setName(QString("Poisson, m = %1").arg(direct.m, 0, 'f', 2));
+        poisson->setName(QString("Poisson, m = %1").arg(a.estimates.direct.m, 0, 'f', 2));
         poisson->setPen(QPen(QColor(200, 40, 40), 2));
-        for (size_t b = 0; b < predicted.size(); ++b)
-            poisson->append((fine[b] + fine[b + 1]) / 2, predicted[b]);
+        for (size_t b = 0; b < h.predicted.size(); ++b)
+            poisson->append((h.fine[b] + h.fine[b + 1]) / 2, h.predicted[b]);
         Attach(chart, poisson, x, y);
     }
 }
 
 void FillTimeCourseChart(QChart& chart, const QuantalAnalysis& a,
-                         const std::vector<LogEntry>& changes) {
+                         const std::vector<LogEntry>& changes, int widthPixels) {
     Reset(chart, "Amplitude by record");
     auto* responses = new QScatterSeries;
     auto* failures = new QScatterSeries;
@@ -158,16 +204,17 @@ void FillTimeCourseChart(QChart& chart, const QuantalAnalysis& a,
     leftOut->setName("left out");
     failures->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
     leftOut->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
+    const std::vector<size_t> shown = ThinnedRecords(a, widthPixels);
+    const qreal marker = shown.size() > static_cast<size_t>(std::max(widthPixels, 1)) / 4 ? 3 : 7;
     for (QScatterSeries* s : {responses, failures, leftOut})
-        s->setMarkerSize(7);
+        s->setMarkerSize(marker);
     responses->setColor(QColor(40, 60, 110));
     failures->setColor(QColor(230, 140, 20));
     leftOut->setColor(QColor(160, 160, 160));
     double low = 0, high = 1;
     int32_t first = 1, last = 1;
-    for (const RecordMeasurement& r : a.records) {
-        if (!std::isfinite(r.eppMv))
-            continue;
+    for (const size_t i : shown) {
+        const RecordMeasurement& r = a.records[i];
         QScatterSeries* s = r.disturbed ? leftOut : r.failure ? failures : responses;
         s->append(r.record, r.eppMv);
         low = std::min(low, r.eppMv);

@@ -6,6 +6,9 @@
 #include "experiment/experiment_log.h"
 #include "experiment/quantal_analysis.h"
 
+#include <cstddef>
+#include <vector>
+
 class QChart;
 
 namespace tav {
@@ -15,10 +18,29 @@ namespace tav {
 // estimate's m predicts for each bin, drawn as a line through the bins' centres.
 void FillHistogramChart(QChart& chart, const QuantalAnalysis& analysis);
 
+// What the histogram draws, worked out without the chart (the Poisson prediction at a large m
+// takes a while, so the analysis window has it made beside the analysis).
+struct HistogramData {
+    std::vector<double> edges;     // of the bins: at least two, at most 201
+    std::vector<double> counts;    // records per bin
+    std::vector<double> fine;      // edges of bins a tenth as wide, for the prediction
+    std::vector<double> predicted; // per fine bin, scaled to the bins' width; empty: none
+};
+[[nodiscard]] HistogramData MakeHistogram(const QuantalAnalysis& analysis);
+void FillHistogramChart(QChart& chart, const QuantalAnalysis& analysis, const HistogramData& h);
+
 // Each record's amplitude against its number: responses, failures and records left out in
 // three series, so a drug's wash-in and wash-out show as a time course. Each change of the
 // experiment log that falls within the records is a dashed line before the record it precedes.
+// Where there are more records than the chart's `widthPixels`, the points drawn are thinned to
+// those of ThinnedRecords.
 void FillTimeCourseChart(QChart& chart, const QuantalAnalysis& analysis,
-                         const std::vector<LogEntry>& changes = {});
+                         const std::vector<LogEntry>& changes = {}, int widthPixels = 1000);
+
+// The records (indices into analysis.records) to draw on a chart `widthPixels` wide: every record
+// with a finite amplitude when they fit; otherwise the records fall into as many runs as there
+// are pixel columns, and each run gives, for each kind of point (response, failure, left out),
+// its lowest and highest record, so that every record lies within what is drawn at its column.
+[[nodiscard]] std::vector<size_t> ThinnedRecords(const QuantalAnalysis& analysis, int widthPixels);
 
 } // namespace tav

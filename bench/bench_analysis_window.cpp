@@ -1,0 +1,115 @@
+// The quantal analysis of one experiment file three ways, wall-clock: as tavsim --analyse does it
+// (the records read one at a time and measured on the calling thread), and twice in the analysis
+// window, offscreen, from Analyse until the result is shown (the first time, and again as after a
+// changed setting). While the window analyses, a 10 ms timer on the interface thread records the
+// longest wait between its ticks: how long the window could have kept a user waiting.
+//
+//   bench_analysis_window FILE.tav [tavsim|window]
+//
+// With "tavsim" or "window" only that part runs, so that /usr/bin/time -v gives its peak memory.
+
+#include "dialogs/quantal_analysis_window.h"
+#include "experiment/stored_records.h"
+#include "files/data_file.h"
+#include "files/file_ptr.h"
+#include "prompts.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+using namespace tav;
+
+namespace {
+
+struct OpenFile {
+    FilePtr handle;
+    RecordFile file;
+};
+
+OpenFile Open(const char* path) {
+    OpenFile f{FilePtr(std::fopen(path, "rb")), {path, {}, {}}};
+    f.file.header.FileName = path;
+    f.file.header.FileHandle = f.handle.get();
+    if (f.handle == nullptr || !ReadFileHeader(f.file.header, f.file.channels, {})) {
+        std::fprintf(stderr, "cannot read %s\n", path);
+        std::exit(1);
+    }
+    return f;
+}
+
+double TavsimSeconds(const OpenFile& f) {
+    QElapsedTimer clock;
+    clock.start();
+    StoredTraceSource source(f.file.header, f.file.channels, {1, f.file.header.NumRecords});
+    const QuantalAnalysis a = AnalyseTraces(source, {});
+    const double seconds = clock.nsecsElapsed() * 1e-9;
+    std::printf("tavsim's analysis: %zu records in %.2f s\n", a.records.size(), seconds);
+    return seconds;
+}
+
+// Analyse in the window until its result shows; the seconds it took.
+double WindowSeconds(QuantalAnalysisWindow& window, const char* what) {
+    QElapsedTimer clock;
+    QElapsedTimer sinceTick;
+    qint64 longestWaitMs = 0;
+    QTimer ticks;
+    ticks.setInterval(10);
+    QObject::connect(&ticks, &QTimer::timeout,
+                     [&] { longestWaitMs = std::max(longestWaitMs, sinceTick.restart()); });
+    clock.start();
+    window.Analyse();
+    sinceTick.start();
+    ticks.start();
+    QEventLoop loop; // as the program's own loop runs: waiting for events, not polling
+    QTimer finished;
+    QObject::connect(&finished, &QTimer::timeout, [&] {
+        if (!window.analysing())
+            loop.quit();
+    });
+    finished.start(20);
+    loop.exec();
+    const double seconds = clock.nsecsElapsed() * 1e-9;
+    std::printf("window, %s: %zu records in %.2f s; longest wait between 10 ms ticks %lld ms\n",
+                what, window.analysis().records.size(), seconds,
+                static_cast<long long>(longestWaitMs));
+    std::printf("  %s\n", window.lbStatus->text().toUtf8().constData());
+    return seconds;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_analysis_window FILE.tav [tavsim|window]\n");
+        return 2;
+    }
+    const std::string only = argc > 2 ? argv[2] : "";
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    const OpenFile f = Open(argv[1]);
+    double tavsim = 0;
+    if (only != "window")
+        tavsim = TavsimSeconds(f);
+    if (only == "tavsim")
+        return 0;
+    Prompts prompts;
+    QuantalAnalysisWindow::Source source;
+    source.recordCount = [&f] { return f.file.header.NumRecords; };
+    source.file = [&f] { return f.file; };
+    QuantalAnalysisWindow window(nullptr, source, prompts);
+    window.show();
+    const double first = WindowSeconds(window, "first analysis");
+    const double again = WindowSeconds(window, "analysed again");
+    if (tavsim > 0)
+        std::printf("window / tavsim: %.2f and %.2f\n", first / tavsim, again / tavsim);
+    return 0;
+}

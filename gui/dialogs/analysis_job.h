@@ -1,0 +1,58 @@
+#pragma once
+
+// A quantal analysis run on a thread of its own, so the window answers while it reads and
+// measures the records. The thread reads through its own open of the data file (never the
+// handle the experiment writes through) and touches no widget: the window polls how far it is
+// and takes the result when it has finished.
+
+#include "experiment/quantal_analysis.h"
+#include "experiment/record_range.h"
+#include "files/data_file.h"
+#include "quantal_charts.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+namespace tav {
+
+// The data file to analyse as it stood when the analysis began: its path, and its header and
+// channels (whose handle is not used).
+struct RecordFile {
+    std::string path;
+    TFileHeader header;
+    TChannels channels{};
+};
+
+class AnalysisJob {
+public:
+    AnalysisJob(const RecordFile& file, RecordRange range, QuantalSettings settings);
+    ~AnalysisJob(); // stops the analysis and waits for its thread
+    AnalysisJob(const AnalysisJob&) = delete;
+    AnalysisJob& operator=(const AnalysisJob&) = delete;
+
+    // Asks the analysis to stop at its next record.
+    void cancel() { cancel_ = true; }
+    [[nodiscard]] bool finished() const { return finished_; }
+    // How far it is, 0 to 1000.
+    [[nodiscard]] int permille() const { return permille_; }
+    // The analysis, once finished(); `unreadRecord` names range.first when the file could not
+    // be opened.
+    [[nodiscard]] QuantalAnalysis take();
+    // Its histogram, made beside it; after take().
+    [[nodiscard]] const HistogramData& histogram() const { return histogram_; }
+
+private:
+    void run(TFileHeader header, TChannels channels, RecordRange range, QuantalSettings settings);
+
+    std::FILE* file_ = nullptr; // the thread's own
+    std::atomic<bool> cancel_ = false;
+    std::atomic<bool> finished_ = false;
+    std::atomic<int> permille_ = 0;
+    QuantalAnalysis result_;
+    HistogramData histogram_;
+    std::thread thread_;
+};
+
+} // namespace tav
