@@ -22,7 +22,7 @@ QuantalAnalysisWindow* AnalysisCommands::analysisWindow() {
         source.recordCount = [this] { return experiment_.NumRecords(); };
         source.file = [this] {
             return dialogs::RecordFile{experiment_.WorkHeader().FileName, experiment_.WorkHeader(),
-                              experiment_.Channels()};
+                                       experiment_.Channels()};
         };
         source.name = [this] { return window_->windowTitle(); };
         source.changes = [this] { return experiment_.Log().Changes(); };

@@ -266,10 +266,10 @@ void PrintExportCommands::writeExport(const QString& target, std::string_view by
         modal_.warn(NotExported(what, target, written.error().reason) +
                     "Any earlier file of that name is unchanged. ");
     else if (!written)
-        modal_.warn(" " + what + " exported to " + QDir::toNativeSeparators(target) +
-                    ", but it is not confirmed on disk: " +
-                    QString::fromStdString(written.error().reason) +
-                    ". It may be lost if the computer stops now. ");
+        modal_.warn(
+            " " + what + " exported to " + QDir::toNativeSeparators(target) +
+            ", but it is not confirmed on disk: " + QString::fromStdString(written.error().reason) +
+            ". It may be lost if the computer stops now. ");
 }
 
 void PrintExportCommands::exportRecords() {

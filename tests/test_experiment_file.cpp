@@ -172,7 +172,7 @@ TEST_F(ExperimentFile, SaveThenLoadGivesTheSameRecords) {
     EXPECT_EQ(work.freshStarts, 2);
     EXPECT_TRUE(warnings.texts.empty());
     EXPECT_EQ(work.header.NumRecords, 3);
-    EXPECT_EQ(work.header.IdentLine, " group 4 ") << "the comment line comes back with the records";
+    EXPECT_EQ(work.header.IdentLine, DefaultIdentLine) << "only records and calibration come over";
     EXPECT_EQ(work.channels[0].Units, "pA");
     EXPECT_EQ(work.channels[0].ADCZero, 7);
     for (int n = 1; n <= 3; ++n) {
@@ -390,8 +390,9 @@ TEST_F(ExperimentFile, AFolderNotFlushedAfterTheRenameIsSavedButNotConfirmed) {
                                warnings.sink);
         log = WriteWholeFile(dir / "exp.log", "log\n");
     }
-    EXPECT_TRUE(FailedWith(saved, FileFailure::NotConfirmed));
-    EXPECT_TRUE(!saved && saved.error().replaced);
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().cause, FileFailure::NotConfirmed);
+    EXPECT_TRUE(saved.error().replaced);
     EXPECT_EQ(fs::file_size(path), 512u + 2560u) << "the finished file stays";
     ASSERT_EQ(warnings.texts.size(), 1u);
     EXPECT_EQ(warnings.texts[0].rfind(" Experiment saved to " + path.string() +
@@ -401,7 +402,7 @@ TEST_F(ExperimentFile, AFolderNotFlushedAfterTheRenameIsSavedButNotConfirmed) {
         << warnings.texts[0];
     EXPECT_EQ(warnings.texts[0].find("unchanged"), std::string::npos);
     ASSERT_FALSE(log);
-    EXPECT_TRUE(log.error().replaced) << "the new log stands in place";
+    EXPECT_TRUE(log.error().replaced);
     EXPECT_NE(log.error().reason.find("folder could not be flushed"), std::string::npos);
     EXPECT_EQ(ReadAll(dir / "exp.log"), "log\n");
 }

@@ -110,7 +110,8 @@ TEST(ViewsFollowTheExperiment, TheLogIsRecoveredWithTheRecords) {
         const std::filesystem::path work = crashed.experiment().WorkHeader().FileName;
         ASSERT_TRUE(std::filesystem::exists(WorkFileLogPath(work)));
         std::filesystem::copy_file(work, scratch.path / work.filename());
-        std::filesystem::copy_file(WorkFileLogPath(work), WorkFileLogPath(scratch.path / work.filename()));
+        std::filesystem::copy_file(WorkFileLogPath(work),
+                                   WorkFileLogPath(scratch.path / work.filename()));
     }
     GuiHarness h;
     h.script->recoveries = {Prompts::Recovery::Open};

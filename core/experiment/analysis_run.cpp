@@ -5,39 +5,7 @@
 
 namespace tav {
 
-namespace {
-
-// The records of a run as the analysis reads them, telling `progress` of each the first time it
-// is read. Once `progress` says stop, the records from there on are not read, so the analysis
-// ends at them and keeps those before.
-class ReportedTraces final : public TraceSource {
-public:
-    ReportedTraces(TraceSource& source, const RecordProgress& progress)
-        : source_(source), progress_(progress) {}
-    [[nodiscard]] int32_t size() const override { return source_.size(); }
-    [[nodiscard]] bool read(int32_t index, SampledTrace& out) override {
-        if (stopped_ && index >= reported_) {
-            out.trace.record = 0;
-            return false;
-        }
-        const bool read = source_.read(index, out);
-        if (read && index == reported_) {
-            ++reported_;
-            if (progress_ && !progress_(out.trace.record, reported_, size()))
-                stopped_ = true;
-        }
-        return read;
-    }
-    [[nodiscard]] bool stopped() const { return stopped_; }
-
-private:
-    TraceSource& source_;
-    const RecordProgress& progress_;
-    int32_t reported_ = 0;
-    bool stopped_ = false;
-};
-
-std::string Status(const AnalysisRequest& request, const AnalysisRun& run, int32_t count) {
+std::string AnalysisStatus(const AnalysisRequest& request, const AnalysisRun& run, int32_t count) {
     if (count <= 0)
         return "No records yet: record some sweeps, then analyse them.";
     if (!run.range)
@@ -45,6 +13,9 @@ std::string Status(const AnalysisRequest& request, const AnalysisRun& run, int32
                "\" names no records: type all, a record number, or a run such as 3-40 (there "
                "are " +
                std::to_string(count) + " records).";
+    if (run.failedRecord != 0 && run.failedRecord == run.range->first)
+        return "Record " + std::to_string(run.failedRecord) +
+               " could not be read: no records were analysed.";
     if (run.failedRecord != 0)
         return "Record " + std::to_string(run.failedRecord) +
                " could not be read; the records before it are analysed.";
@@ -55,32 +26,35 @@ std::string Status(const AnalysisRequest& request, const AnalysisRun& run, int32
            ").";
 }
 
-} // namespace
-
 double NormalReversalMv() {
     TModelParameters model;
     SetModelDefaults(model);
     return model.VRevEpc * 1000.0;
 }
 
-AnalysisRun RunAnalysis(const AnalysisRequest& request, const TFileHeader& header,
-                        const TChannels& channels, const RecordProgress& progress) {
+AnalysisRun AnalyseRange(const AnalysisRequest& request, RecordRange range,
+                         const TFileHeader& header, const TChannels& channels,
+                         const AnalysisProgress& progress) {
     AnalysisRun run;
+    run.range = range;
+    StoredTraceSource source(header, channels, range);
+    run.analysis = AnalyseTraces(source, request.settings, progress);
+    run.failedRecord = run.analysis.unreadRecord;
+    run.stopped = run.analysis.cancelled;
+    run.status = AnalysisStatus(request, run, std::max(header.NumRecords, 0));
+    return run;
+}
+
+AnalysisRun RunAnalysis(const AnalysisRequest& request, const TFileHeader& header,
+                        const TChannels& channels, const AnalysisProgress& progress) {
     const int32_t count = std::max(header.NumRecords, 0);
-    if (count > 0)
-        run.range = ParseRecordRange(request.recordsText, count);
-    if (!run.range) {
-        run.analysis = AnalyseRecords({}, FallbackIntervalMs, request.settings);
-        run.status = Status(request, run, count);
-        return run;
-    }
-    StoredTraceSource stored(header, channels, *run.range);
-    ReportedTraces source(stored, progress);
-    run.analysis = AnalyseTraces(source, request.settings);
-    run.stopped = source.stopped();
-    if (!run.stopped)
-        run.failedRecord = run.analysis.unreadRecord;
-    run.status = Status(request, run, count);
+    const std::optional<RecordRange> range =
+        count > 0 ? ParseRecordRange(request.recordsText, count) : std::nullopt;
+    if (range)
+        return AnalyseRange(request, *range, header, channels, progress);
+    AnalysisRun run;
+    run.analysis = AnalyseRecords({}, FallbackIntervalMs, request.settings);
+    run.status = AnalysisStatus(request, run, count);
     return run;
 }
 

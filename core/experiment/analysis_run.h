@@ -24,7 +24,7 @@ struct AnalysisRun {
     QuantalAnalysis analysis;
     std::optional<RecordRange> range; // the records named, when the text named any
     int32_t failedRecord = 0;         // the record that could not be read; 0 when all were read
-    bool stopped = false;             // the progress callback stopped the reading
+    bool stopped = false;             // the progress callback cancelled the run
     std::string status;               // what was analysed, or why nothing was
 };
 
@@ -35,12 +35,23 @@ constexpr double FallbackIntervalMs = 0.01;
 // file is analysed with, since the file keeps no model.
 [[nodiscard]] double NormalReversalMv();
 
-// Reads the records `request` names from the data file `header` and `channels` describe (they
-// are copied: the caller's are not touched), calling `progress` after each record, and
-// analyses those read. An empty or refused run is analysed as no records, with a status that
-// says why.
+// The status line of `run` over a file of `count` records: what was analysed, or why nothing
+// was.
+[[nodiscard]] std::string AnalysisStatus(const AnalysisRequest& request, const AnalysisRun& run,
+                                         int32_t count);
+
+// Analyses records range.first..range.last as RunAnalysis does, for a caller that has parsed
+// the request's records already (the window, which shows the run before it starts).
+[[nodiscard]] AnalysisRun AnalyseRange(const AnalysisRequest& request, RecordRange range,
+                                       const TFileHeader& header, const TChannels& channels,
+                                       const AnalysisProgress& progress = {});
+
+// Analyses the records `request` names of the data file `header` and `channels` describe (they
+// are copied: the caller's are not touched), one record at a time (AnalyseTraces), calling
+// `progress` as it goes; `progress` returning false cancels the run. An empty or refused run is
+// analysed as no records, with a status that says why.
 [[nodiscard]] AnalysisRun RunAnalysis(const AnalysisRequest& request, const TFileHeader& header,
                                       const TChannels& channels,
-                                      const RecordProgress& progress = {});
+                                      const AnalysisProgress& progress = {});
 
 } // namespace tav

@@ -74,7 +74,7 @@ FileResultOf<std::optional<std::string>> ReadLogFile(const fs::path& path) {
         return std::nullopt;
     FileResultOf<FilePtr> file = OpenRegularInput(path);
     if (!file)
-        return std::unexpected(std::move(file.error()));
+        return Unexpected(std::move(file.error()));
     std::string text;
     char chunk[65536];
     size_t n = 0;
@@ -572,9 +572,9 @@ std::vector<std::string> Experiment::StatusLines() const {
 }
 
 FileResult Experiment::Save(const fs::path& path) {
-    FileResult saved = SaveExperiment(header_, channels_, block_, buffer_, path, sink_);
+    const FileResult saved = SaveExperiment(header_, channels_, block_, buffer_, path, sink_);
     loopState_ = LoopState::ShowRecord;
-    if (!saved && saved.error().cause != FileFailure::NotConfirmed)
+    if (!saved && !saved.error().replaced)
         return saved;
     SetUnsaved(false);
     experimentFile_ = path;
@@ -596,9 +596,8 @@ FileResult Experiment::Save(const fs::path& path) {
         Warn(sink_, " The experiment was saved, and its log " + logPath.string() +
                         ", but the log is not confirmed on disk: " + log.error().reason + ". ");
         log.error().cause = FileFailure::NotConfirmed;
-        return log;
     }
-    return {};
+    return log;
 }
 
 bool Experiment::KeepRefusedLog(const fs::path& logPath) {
@@ -639,7 +638,7 @@ FileResult Experiment::LoadInto(const fs::path& path, int32_t& records, RecordsT
     if (!loaded) {
         if (!workFileMade)
             loaded.error().cause = FileFailure::WorkFileNotCreated;
-        return std::unexpected(std::move(loaded.error()));
+        return Unexpected(std::move(loaded.error()));
     }
     records = *loaded;
     ++revisions_.records;

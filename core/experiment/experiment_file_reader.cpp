@@ -13,7 +13,7 @@ namespace tav {
 namespace {
 
 // The refusal of `path` for `why`; a file shorter than a header says so instead.
-std::unexpected<FileError> Refused(const std::filesystem::path& path, std::string why) {
+Unexpected<FileError> Refused(const std::filesystem::path& path, std::string why) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
     if (!ec && size < static_cast<uintmax_t>(HeaderBytes))
@@ -33,7 +33,7 @@ FileResultOf<ExperimentFileReader> ExperimentFileReader::Open(const std::filesys
     ResetChannels(freshChannels, fresh);
     FileResultOf<OpenedDataFile> opened = OpenDataFile(path, fresh, freshChannels);
     if (!opened)
-        return std::unexpected(std::move(opened.error()));
+        return Unexpected(std::move(opened.error()));
     const std::vector<std::string>& messages = opened->headerMessages;
     if (!opened->headerRead)
         return Refused(path, messages.empty() ? "its header is refused"
@@ -74,7 +74,7 @@ FileResult ExperimentFileReader::Read(int32_t n, TAnalysisBlock& block,
                      "record " + std::to_string(n) + " of " + std::to_string(header_.NumRecords) +
                          " is not complete in the file",
                      n};
-    return std::unexpected(std::move(failed));
+    return Unexpected(std::move(failed));
 }
 
 size_t ExperimentFileReader::Position(int channel, int32_t group) const {

@@ -125,8 +125,8 @@ ExperimentFileWriter::ExperimentFileWriter(std::FILE* file, fs::path path, fs::p
     std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
 }
 
-std::unexpected<FileError> ExperimentFileWriter::Failure(FileFailure cause, int error,
-                                                         std::string reason) const {
+Unexpected<FileError> ExperimentFileWriter::Failure(FileFailure cause, int error,
+                                                    std::string reason) const {
     return Failed(cause, shownName_, error, std::move(reason));
 }
 
@@ -134,7 +134,7 @@ FileResultOf<ExperimentFileWriter> ExperimentFileWriter::Beside(const fs::path& 
     FileResultOf<ReplacementPlan> plan = PlanReplacement(asked);
     if (!plan) {
         plan.error().path = asked;
-        return std::unexpected(std::move(plan.error()));
+        return Unexpected(std::move(plan.error()));
     }
     RemoveLeftOverHiddenFiles(*plan);
     std::string& pattern = plan->pattern;
@@ -145,7 +145,7 @@ FileResultOf<ExperimentFileWriter> ExperimentFileWriter::Beside(const fs::path& 
     ExperimentFileWriter output(file, pattern, plan->target);
     output.shownName_ = asked.string();
     if (FileResult started = output.WriteBlankHeader(); !started)
-        return std::unexpected(std::move(started.error()));
+        return Unexpected(std::move(started.error()));
     return output;
 }
 
@@ -154,22 +154,20 @@ FileResultOf<ExperimentFileWriter> ExperimentFileWriter::Scratch(const std::stri
     fs::path folder = fs::temp_directory_path(ec);
     if (ec)
         folder = "/tmp";
-    // The scratch file's own name means nothing to the user: messages name what it is for.
+    // The scratch file's own name means nothing to the user: failures name what it is for.
     const std::string shown = purpose +
                               " (its records are kept meanwhile in the temporary folder " +
                               folder.string() + ")";
     std::string pattern = (folder / "tavsimXXXXXX").string();
     std::FILE* file = OpenTemporary(pattern);
-    // The reason is the whole message: no file of the caller's is named.
     if (file == nullptr) {
         const int error = errno;
-        return Failed(FileFailure::NotOpened, {}, error,
-                      "cannot write " + shown + ": " + std::strerror(error));
+        return Failed(FileFailure::NotOpened, shown, error, std::strerror(error));
     }
     ExperimentFileWriter output(file, pattern, {});
     output.shownName_ = shown;
     if (FileResult started = output.WriteBlankHeader(); !started)
-        return std::unexpected(std::move(started.error()));
+        return Unexpected(std::move(started.error()));
     return output;
 }
 

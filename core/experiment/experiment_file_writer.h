@@ -26,7 +26,7 @@ public:
     [[nodiscard]] static FileResultOf<ExperimentFileWriter>
     Beside(const std::filesystem::path& target);
     // A scratch file in the system's temporary folder, removed when this object goes, holding
-    // the records for `purpose` ("the CSV"), which its messages name with the folder.
+    // the records for `purpose` ("the CSV"), which its failures name with the folder.
     [[nodiscard]] static FileResultOf<ExperimentFileWriter> Scratch(const std::string& purpose);
 
     ExperimentFileWriter(ExperimentFileWriter&& other) noexcept;
@@ -56,8 +56,8 @@ public:
 private:
     ExperimentFileWriter(std::FILE* file, std::filesystem::path path, std::filesystem::path target);
     [[nodiscard]] FileResult WriteBlankHeader();
-    [[nodiscard]] std::unexpected<FileError> Failure(FileFailure cause, int error,
-                                                     std::string reason) const;
+    [[nodiscard]] Unexpected<FileError> Failure(FileFailure cause, int error,
+                                                std::string reason) const;
 
     std::FILE* file_ = nullptr;
     std::filesystem::path path_;

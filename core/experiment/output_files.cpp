@@ -17,10 +17,10 @@ FileResult WriteOutputFile(const std::filesystem::path& path, std::string_view b
 FileResultOf<PendingOutputFile> BeginOutputFile(const std::filesystem::path& path) {
     FileResultOf<ReplacementPlan> plan = PlanReplacement(path);
     if (!plan)
-        return std::unexpected(std::move(plan.error()));
+        return Unexpected(std::move(plan.error()));
     const FileResultOf<int> fd = CreateHiddenFile(*plan);
     if (!fd)
-        return std::unexpected(fd.error());
+        return Unexpected(fd.error());
     ::close(*fd);
     return PendingOutputFile{plan->target, plan->pattern};
 }

@@ -200,7 +200,7 @@ FileResultOf<std::string> RecordsAsCsv(const Experiment& experiment,
         FileError failed = written.error();
         if (failed.record != 0)
             failed.reason = "record " + std::to_string(failed.record) + " could not be read";
-        return std::unexpected(std::move(failed));
+        return Unexpected(std::move(failed));
     }
     return text;
 }

@@ -141,7 +141,7 @@ FileResultOf<OpenedDataFile> OpenDataFile(const fs::path& path, TFileHeader head
                                           TChannels channels) {
     FileResultOf<FilePtr> opened = OpenRegularInput(path);
     if (!opened)
-        return std::unexpected(std::move(opened.error()));
+        return Unexpected(std::move(opened.error()));
     OpenedDataFile data;
     data.file = std::move(*opened);
     data.header = std::move(header);
@@ -205,11 +205,11 @@ FileResult SaveExperiment(TFileHeader& workHeader, TChannels& channels, TAnalysi
     const CopyOutcome copy =
         CopyRecords(workHeader, local, local.NumRecords, channels, block, samples, quiet);
     std::string why = copy.failure;
-    if (const WriteOutcome header =
-            why.empty() ? StoreFileHeader(local, channels, sink) : WriteOutcome{};
-        !header.ok()) {
-        error = header.error;
-        why = "its header could not be written (" + ErrnoText(header.error) + ").";
+    if (why.empty()) {
+        if (const WriteOutcome header = StoreFileHeader(local, channels, sink); !header.ok()) {
+            error = header.error;
+            why = "its header could not be written (" + ErrnoText(header.error) + ").";
+        }
     }
     if (why.empty() && std::fflush(file.get()) != 0) {
         error = errno;

@@ -50,15 +50,6 @@ struct RecordCount {
 };
 [[nodiscard]] RecordCount CountRecords(const TFileHeader& header, int64_t length);
 
-// How many whole records a file of this layout holds after its header, whatever its header's
-// count says: a work file whose copy was killed between a record's write and the header's holds
-// one more record than its header counts.
-[[nodiscard]] int32_t WholeRecords(const TFileHeader& header, int64_t length);
-
-// Which records a load copies: those the header counts (an experiment file), or every whole
-// record the file holds (a work file left behind, whose header may lag behind its records).
-enum class RecordsToLoad : uint8_t { HeaderCount, WholeRecords };
-
 // A data file opened for reading, with its header read and its records counted: the one way
 // a data file is opened for loading, showing or analysing it.
 struct OpenedDataFile {
@@ -70,6 +61,15 @@ struct OpenedDataFile {
     std::vector<std::string> headerMessages; // what reading the header said, not yet told
     RecordCount count;                       // from the header's count and the length
 };
+
+// How many whole records a file of this layout holds after its header, whatever its header's
+// count says: a work file whose copy was killed between a record's write and the header's holds
+// one more record than its header counts.
+[[nodiscard]] int32_t WholeRecords(const TFileHeader& header, int64_t length);
+
+// Which records a load copies: those the header counts (an experiment file), or every whole
+// record the file holds (a work file left behind, whose header may lag behind its records).
+enum class RecordsToLoad : uint8_t { HeaderCount, WholeRecords };
 
 // Opens `path` for reading (never waiting on a pipe or device: OpenRegularInput's failures) and
 // reads its header over `header` and `channels`, the values keys the file leaves out keep. A

@@ -6,6 +6,7 @@
 #include "work_file_log.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>

@@ -10,7 +10,7 @@ namespace tav {
 
 namespace {
 
-std::unexpected<FileError> NotOpened(const std::filesystem::path& path, int error) {
+Unexpected<FileError> NotOpened(const std::filesystem::path& path, int error) {
     return Failed(FileFailure::NotOpened, path, error,
                   std::string("it cannot be opened (") + std::strerror(error) + ")");
 }

@@ -183,7 +183,7 @@ FileResult SyncFolder(const fs::path& target) {
         FileError failed{FileFailure::NotFlushed, error, target, true,
                          std::string("its folder could not be flushed to disk (") +
                              std::strerror(error) + ")"};
-        return std::unexpected(std::move(failed));
+        return Unexpected(std::move(failed));
     }
     return {};
 }

@@ -19,8 +19,7 @@ std::string Reason(int error) {
 }
 
 // The failure `cause` of `path` with the system's error, worded as Reason words it.
-std::unexpected<FileError> Failure(FileFailure cause, const std::filesystem::path& path,
-                                   int error) {
+Unexpected<FileError> Failure(FileFailure cause, const std::filesystem::path& path, int error) {
     return Failed(cause, path, error, Reason(error));
 }
 
@@ -42,7 +41,7 @@ FileResult WriteAll(int fd, std::string_view bytes, const std::filesystem::path&
 FileResult WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
     FileResultOf<ReplacementPlan> plan = PlanReplacement(path);
     if (!plan)
-        return std::unexpected(std::move(plan.error()));
+        return Unexpected(std::move(plan.error()));
     RemoveLeftOverHiddenFiles(*plan);
     const FileResultOf<int> fd = CreateHiddenFile(*plan);
     if (!fd)

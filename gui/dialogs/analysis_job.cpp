@@ -1,22 +1,22 @@
 #include "analysis_job.h"
 
-#include "experiment/stored_records.h"
-
 #include <utility>
 
 namespace tav::gui::dialogs {
 
-AnalysisJob::AnalysisJob(const RecordFile& file, RecordRange range, QuantalSettings settings)
+AnalysisJob::AnalysisJob(const RecordFile& file, AnalysisRequest request, RecordRange range)
     : file_(std::fopen(file.path.c_str(), "rb")) {
     if (file_ == nullptr) {
-        result_.unreadRecord = range.first;
+        result_.range = range;
+        result_.failedRecord = result_.analysis.unreadRecord = range.first;
+        result_.status = AnalysisStatus(request, result_, file.header.NumRecords);
         finished_ = true;
         return;
     }
     TFileHeader header = file.header;
     header.FileHandle = file_;
-    thread_ = std::thread(&AnalysisJob::run, this, std::move(header), file.channels, range,
-                          std::move(settings));
+    thread_ = std::thread(&AnalysisJob::run, this, std::move(header), file.channels,
+                          std::move(request), range);
 }
 
 AnalysisJob::~AnalysisJob() {
@@ -27,21 +27,20 @@ AnalysisJob::~AnalysisJob() {
         std::fclose(file_);
 }
 
-QuantalAnalysis AnalysisJob::take() {
+AnalysisRun AnalysisJob::take() {
     if (thread_.joinable())
         thread_.join();
     return std::move(result_);
 }
 
-void AnalysisJob::run(TFileHeader header, TChannels channels, RecordRange range,
-                      QuantalSettings settings) {
-    StoredTraceSource source(std::move(header), channels, range);
-    result_ = AnalyseTraces(source, settings, [this](int64_t done, int64_t total) {
+void AnalysisJob::run(TFileHeader header, TChannels channels, AnalysisRequest request,
+                      RecordRange range) {
+    result_ = AnalyseRange(request, range, header, channels, [this](int64_t done, int64_t total) {
         permille_ = total > 0 ? static_cast<int>(done * 1000 / total) : 0;
         return !cancel_;
     });
-    if (!result_.cancelled)
-        histogram_ = MakeHistogram(result_);
+    if (!result_.stopped)
+        histogram_ = MakeHistogram(result_.analysis);
     finished_ = true;
 }
 

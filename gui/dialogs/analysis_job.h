@@ -5,6 +5,7 @@
 // handle the experiment writes through) and touches no widget: the window polls how far it is
 // and takes the result when it has finished.
 
+#include "experiment/analysis_run.h"
 #include "experiment/quantal_analysis.h"
 #include "experiment/record_range.h"
 #include "files/data_file.h"
@@ -27,7 +28,8 @@ struct RecordFile {
 
 class AnalysisJob {
 public:
-    AnalysisJob(const RecordFile& file, RecordRange range, QuantalSettings settings);
+    // Analyses records range.first..range.last of `file` as AnalyseRange does for `request`.
+    AnalysisJob(const RecordFile& file, AnalysisRequest request, RecordRange range);
     ~AnalysisJob(); // stops the analysis and waits for its thread
     AnalysisJob(const AnalysisJob&) = delete;
     AnalysisJob& operator=(const AnalysisJob&) = delete;
@@ -37,20 +39,20 @@ public:
     [[nodiscard]] bool finished() const { return finished_; }
     // How far it is, 0 to 1000.
     [[nodiscard]] int permille() const { return permille_; }
-    // The analysis, once finished(); `unreadRecord` names range.first when the file could not
-    // be opened.
-    [[nodiscard]] QuantalAnalysis take();
+    // The run with its status, once finished(); `failedRecord` names range.first when the file
+    // could not be opened.
+    [[nodiscard]] AnalysisRun take();
     // Its histogram, made beside it; after take().
     [[nodiscard]] const HistogramData& histogram() const { return histogram_; }
 
 private:
-    void run(TFileHeader header, TChannels channels, RecordRange range, QuantalSettings settings);
+    void run(TFileHeader header, TChannels channels, AnalysisRequest request, RecordRange range);
 
     std::FILE* file_ = nullptr; // the thread's own
     std::atomic<bool> cancel_ = false;
     std::atomic<bool> finished_ = false;
     std::atomic<int> permille_ = 0;
-    QuantalAnalysis result_;
+    AnalysisRun result_;
     HistogramData histogram_;
     std::thread thread_;
 };

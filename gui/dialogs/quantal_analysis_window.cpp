@@ -153,20 +153,16 @@ QuantalSettings QuantalAnalysisWindow::settings() const {
 void QuantalAnalysisWindow::Analyse() {
     stopAnalysis();
     const int32_t count = source_.recordCount ? source_.recordCount() : 0;
-    const std::optional<RecordRange> range =
-        ParseRecordRange(edRecords->text().toStdString(), count);
+    const AnalysisRequest request{edRecords->text().toStdString(), settings()};
+    const std::optional<RecordRange> range = ParseRecordRange(request.recordsText, count);
     if (count == 0 || !range || !source_.file) {
-        analysis_ = AnalyseRecords({}, 0.01, settings());
-        showAnalysis(count == 0 ? QString("No records yet: record some sweeps, then analyse them.")
-                                : QString("\"%1\" names no records: type all, a record number, "
-                                          "or a run such as 3-40 (there are %2 records).")
-                                      .arg(edRecords->text().trimmed())
-                                      .arg(count));
+        AnalysisRun nothing;
+        nothing.range = range;
+        analysis_ = AnalyseRecords({}, FallbackIntervalMs, request.settings);
+        showAnalysis(QString::fromStdString(AnalysisStatus(request, nothing, count)));
         return;
     }
-    jobRange_ = *range;
-    jobCorrected_ = ckCorrection->isChecked();
-    job_ = std::make_unique<AnalysisJob>(source_.file(), jobRange_, settings());
+    job_ = std::make_unique<AnalysisJob>(source_.file(), request, *range);
     lbStatus->setText(QString("Analysing records %1 to %2...").arg(range->first).arg(range->last));
     pbAnalysis->setValue(0);
     pbAnalysis->show();
@@ -180,7 +176,7 @@ void QuantalAnalysisWindow::CancelClick() {
     if (job_ == nullptr)
         return;
     stopAnalysis();
-    analysis_ = AnalyseRecords({}, 0.01, settings());
+    analysis_ = AnalyseRecords({}, FallbackIntervalMs, settings());
     showAnalysis("The analysis was cancelled: press Analyse to measure the records.");
 }
 
@@ -218,23 +214,11 @@ void QuantalAnalysisWindow::showProgress() {
 }
 
 void QuantalAnalysisWindow::finishAnalysis() {
-    analysis_ = job_->take();
+    AnalysisRun run = job_->take();
+    analysis_ = std::move(run.analysis);
     const HistogramData histogram = job_->histogram();
     stopAnalysis();
-    showAnalysis(finishedStatus(), &histogram);
-}
-
-QString QuantalAnalysisWindow::finishedStatus() const {
-    if (analysis_.unreadRecord == jobRange_.first)
-        return QString("Record %1 could not be read: no records were analysed.")
-            .arg(analysis_.unreadRecord);
-    if (analysis_.unreadRecord != 0)
-        return QString("Record %1 could not be read; the records before it are analysed.")
-            .arg(analysis_.unreadRecord);
-    return QString("Records %1 to %2 analysed (%3).")
-        .arg(jobRange_.first)
-        .arg(jobRange_.last)
-        .arg(jobCorrected_ ? "corrected for non-linear summation" : "as measured");
+    showAnalysis(QString::fromStdString(run.status), &histogram);
 }
 
 void QuantalAnalysisWindow::showAnalysis(const QString& status, const HistogramData* histogram) {

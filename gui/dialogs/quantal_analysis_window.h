@@ -89,7 +89,6 @@ private:
     void showProgress();
     void finishAnalysis();
     void stopAnalysis();
-    [[nodiscard]] QString finishedStatus() const;
     [[nodiscard]] QuantalSettings settings() const;
     // The analysis page (the status, the estimates and both charts); false when it failed.
     bool DrawPage(QPrinter& printer);
@@ -102,8 +101,6 @@ private:
     QString analysed_;
     MeasurementTableModel* table_ = nullptr;
     std::unique_ptr<AnalysisJob> job_; // the analysis running, if any
-    RecordRange jobRange_;             // its records
-    bool jobCorrected_ = false;        // its settings' correction
     QTimer* poll_ = nullptr;           // asks the running analysis how far it is
 };
 
