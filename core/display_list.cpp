@@ -5,7 +5,7 @@ namespace tav {
 void ClearDisplayList(TDisplayList& list) {
     list.Redraw = true;
     list.RecordNum.fill(0);
-    list.Status.fill(dsDrawn);
+    list.Status.fill(DisplayStatus::Drawn);
 }
 
 void SelectForDisplay(TDisplayList& list, int32_t current, bool autoErase) {
@@ -13,15 +13,15 @@ void SelectForDisplay(TDisplayList& list, int32_t current, bool autoErase) {
         ClearDisplayList(list);
     bool found = false;
     for (int i = 0; i < DisplayListSize; ++i) {
-        if (list.Status[i] == dsCurrent)
-            list.Status[i] = dsFormer;
+        if (list.Status[i] == DisplayStatus::Current)
+            list.Status[i] = DisplayStatus::Former;
         if (list.RecordNum[i] == current) {
-            list.Status[i] = dsCurrent;
+            list.Status[i] = DisplayStatus::Current;
             found = true;
         }
         if (!found && list.RecordNum[i] == 0) {
             list.RecordNum[i] = current;
-            list.Status[i] = dsCurrent;
+            list.Status[i] = DisplayStatus::Current;
             found = true;
         }
     }
@@ -29,8 +29,8 @@ void SelectForDisplay(TDisplayList& list, int32_t current, bool autoErase) {
 
 void MarkDrawnForRedraw(TDisplayList& list) {
     for (int i = 0; i < DisplayListSize; ++i)
-        if (list.RecordNum[i] > 0 && list.Status[i] == dsDrawn)
-            list.Status[i] = dsRedraw;
+        if (list.RecordNum[i] > 0 && list.Status[i] == DisplayStatus::Drawn)
+            list.Status[i] = DisplayStatus::Redraw;
 }
 
 } // namespace tav

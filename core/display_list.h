@@ -9,12 +9,14 @@ namespace tav {
 
 constexpr int DisplayListSize = 201;
 
-enum DisplayStatus : uint8_t { dsDrawn = 0, dsCurrent = 1, dsFormer = 2, dsRedraw = 3 };
+// What a listed record still needs: nothing (drawn), drawing as the selected record (current),
+// drawing as an overlay (former), or drawing again after an erase (redraw).
+enum class DisplayStatus : uint8_t { Drawn, Current, Former, Redraw };
 
 struct TDisplayList {
     std::array<int32_t, DisplayListSize> RecordNum{}; // filled from 0; 0 ends the list
     bool Redraw = false;                              // erase and draw every listed record
-    std::array<uint8_t, DisplayListSize> Status{};
+    std::array<DisplayStatus, DisplayListSize> Status{};
     int32_t Current = 0; // record drawn last as the selected one
 };
 

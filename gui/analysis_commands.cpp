@@ -1,27 +1,38 @@
-// The Analysis menu: the quantal analysis window over the experiment's records.
+#include "analysis_commands.h"
 
 #include "dialogs/quantal_analysis_window.h"
-#include "main_window.h"
+#include "modal_runner.h"
 
-namespace tav {
+#include <QMenu>
 
-QuantalAnalysisWindow* MainWindow::analysisWindow() {
+namespace tav::gui {
+
+using dialogs::QuantalAnalysisWindow;
+
+AnalysisCommands::AnalysisCommands(QWidget* window, Experiment& experiment, ModalRunner& modal)
+    : QObject(window), window_(window), experiment_(experiment), modal_(modal) {}
+
+void AnalysisCommands::addTo(QMenu& menu) {
+    menu.addAction("&Quantal Analysis...", this, &AnalysisCommands::openAnalysis);
+}
+
+QuantalAnalysisWindow* AnalysisCommands::analysisWindow() {
     if (analysisWindow_ == nullptr) {
         QuantalAnalysisWindow::Source source;
         source.recordCount = [this] { return experiment_.NumRecords(); };
         source.file = [this] {
-            return RecordFile{experiment_.WorkHeader().FileName, experiment_.WorkHeader(),
-                              experiment_.Channels()};
+            return dialogs::RecordFile{experiment_.WorkHeader().FileName, experiment_.WorkHeader(),
+                                       experiment_.Channels()};
         };
-        source.name = [this] { return windowTitle(); };
+        source.name = [this] { return window_->windowTitle(); };
         source.changes = [this] { return experiment_.Log().Changes(); };
         source.reversalMv = experiment_.Model().VRevEpc * 1000.0;
-        analysisWindow_ = new QuantalAnalysisWindow(this, std::move(source), prompts_);
+        analysisWindow_ = new QuantalAnalysisWindow(window_, std::move(source), modal_.prompts());
     }
     return analysisWindow_;
 }
 
-void MainWindow::openQuantalAnalysis() {
+void AnalysisCommands::openAnalysis() {
     QuantalAnalysisWindow* window = analysisWindow();
     window->Analyse();
     window->show();
@@ -29,9 +40,9 @@ void MainWindow::openQuantalAnalysis() {
     window->activateWindow();
 }
 
-void MainWindow::RecordsChanged() {
+void AnalysisCommands::recordsChanged() {
     if (analysisWindow_ != nullptr && analysisWindow_->isVisible())
         analysisWindow_->Analyse();
 }
 
-} // namespace tav
+} // namespace tav::gui

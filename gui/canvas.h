@@ -18,7 +18,7 @@
 
 class QPaintDevice;
 
-namespace tav {
+namespace tav::gui {
 
 enum class PenMode { Copy, Xor, Mask };
 
@@ -98,4 +98,4 @@ private:
     PenMode mode_;
 };
 
-} // namespace tav
+} // namespace tav::gui

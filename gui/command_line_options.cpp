@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace tav {
+namespace tav::gui {
 
 namespace {
 
@@ -51,4 +51,4 @@ CommandLineOptions ReadCommandLine(int argc, char* argv[]) {
     return {files.isEmpty() ? QString() : files.front()};
 }
 
-} // namespace tav
+} // namespace tav::gui

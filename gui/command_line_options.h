@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace tav {
+namespace tav::gui {
 
 struct CommandLineOptions {
     QString experimentFile; // empty: start with a fresh experiment
@@ -15,4 +15,4 @@ struct CommandLineOptions {
 // and version, 2 for a command line that is not understood); no display is needed for them.
 [[nodiscard]] CommandLineOptions ReadCommandLine(int argc, char* argv[]);
 
-} // namespace tav
+} // namespace tav::gui

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace tav {
+namespace tav::gui {
 
 DisplayCanvas::DisplayCanvas(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -116,4 +116,4 @@ void DisplayCanvas::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
 }
 
-} // namespace tav
+} // namespace tav::gui

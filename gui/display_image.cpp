@@ -6,7 +6,11 @@
 #include <QBuffer>
 #include <QSvgGenerator>
 
-namespace tav {
+namespace tav::gui {
+
+using dialogs::DrawPrintPage;
+using dialogs::PageMetricsOf;
+using dialogs::PageSources;
 
 namespace {
 
@@ -67,4 +71,4 @@ QByteArray DisplaySvg(Experiment& experiment, QSize canvasSize, const QString& e
     return bytes;
 }
 
-} // namespace tav
+} // namespace tav::gui

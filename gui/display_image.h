@@ -10,7 +10,7 @@
 #include <QImage>
 #include <QString>
 
-namespace tav {
+namespace tav::gui {
 
 // The canvas as PNG bytes; empty when it cannot be encoded.
 [[nodiscard]] QByteArray DisplayPng(const QImage& canvas);
@@ -21,4 +21,4 @@ namespace tav {
 [[nodiscard]] QByteArray DisplaySvg(Experiment& experiment, QSize canvasSize,
                                     const QString& experimentFile, const QString& dateTime);
 
-} // namespace tav
+} // namespace tav::gui

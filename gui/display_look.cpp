@@ -4,7 +4,7 @@
 
 #include <QSettings>
 
-namespace tav {
+namespace tav::gui {
 
 namespace {
 
@@ -37,4 +37,4 @@ void DisplayLook::remember() const {
     settings.setValue(ColourBlindSafeKey, colourBlindSafe);
 }
 
-} // namespace tav
+} // namespace tav::gui

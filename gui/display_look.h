@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace tav {
+namespace tav::gui {
 
 struct DisplayLook {
     bool large = false;
@@ -29,4 +29,4 @@ struct DisplayLook {
     void remember() const;
 };
 
-} // namespace tav
+} // namespace tav::gui

@@ -1,6 +1,6 @@
 #include "header_text_validator.h"
 
-namespace tav {
+namespace tav::gui {
 
 HeaderTextValidator::HeaderTextValidator(std::function<void()> onRefused, QObject* parent)
     : QValidator(parent), onRefused_(std::move(onRefused)) {}
@@ -30,4 +30,4 @@ QValidator::State HeaderTextValidator::validate(QString& input, int& pos) const 
     return Acceptable;
 }
 
-} // namespace tav
+} // namespace tav::gui

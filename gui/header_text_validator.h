@@ -8,7 +8,7 @@
 
 #include <functional>
 
-namespace tav {
+namespace tav::gui {
 
 class HeaderTextValidator : public QValidator {
 public:
@@ -23,4 +23,4 @@ private:
     std::function<void()> onRefused_;
 };
 
-} // namespace tav
+} // namespace tav::gui

@@ -1,38 +1,39 @@
-// The Help menu and the about box.
+#include "help_commands.h"
 
 #include "dialogs/about_box.h"
 #include "dialogs/help_viewer.h"
-#include "main_window.h"
+#include "modal_runner.h"
 
-namespace tav {
+#include <QKeySequence>
+#include <QMenu>
 
-AboutBox* MainWindow::aboutBox() {
-    if (aboutBox_ == nullptr)
-        aboutBox_ = new AboutBox(this);
-    return aboutBox_;
+namespace tav::gui {
+
+using dialogs::AboutBox;
+using dialogs::HelpViewer;
+
+HelpCommands::HelpCommands(QWidget* window, ModalRunner& modal)
+    : QObject(window), window_(window), modal_(modal) {}
+
+// The help window is not modal: it stays open beside the rig while the student works.
+void HelpCommands::addTo(QMenu& menu) {
+    menu.addAction("&Contents", this, [this] { helpViewer()->showContents(); })
+        ->setShortcut(QKeySequence::HelpContents);
+    menu.addAction("&Search for Help On...", this, [this] { helpViewer()->showSearch(QString()); });
+    menu.addAction("&How to Use Help", this, [this] { helpViewer()->showHowToUse(); });
+    menu.addAction("&About...", this, &HelpCommands::showAbout);
 }
 
-HelpViewer* MainWindow::helpViewer() {
+HelpViewer* HelpCommands::helpViewer() {
     if (helpViewer_ == nullptr)
-        helpViewer_ = new HelpViewer(this);
+        helpViewer_ = new HelpViewer(window_);
     return helpViewer_;
 }
 
-// The help window is not modal: it stays open beside the rig while the student works.
-void MainWindow::Contents1Click() {
-    helpViewer()->showContents();
+void HelpCommands::showAbout() {
+    if (aboutBox_ == nullptr)
+        aboutBox_ = new AboutBox(window_);
+    modal_.exec(*aboutBox_);
 }
 
-void MainWindow::SearchforHelpOn1Click() {
-    helpViewer()->showSearch(QString());
-}
-
-void MainWindow::HowtoUseHelp1Click() {
-    helpViewer()->showHowToUse();
-}
-
-void MainWindow::About1Click() {
-    RunModal([&] { return prompts_.execDialog(*aboutBox()); });
-}
-
-} // namespace tav
+} // namespace tav::gui

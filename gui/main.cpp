@@ -5,7 +5,6 @@
 #include "main_window.h"
 #include "termination_signals.h"
 #include "version.h"
-#include "work_file_recovery.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -32,17 +31,17 @@ bool DisplayAvailable() {
 }
 
 // Left-over work files are looked for where the window makes its own.
-void OfferRecovery(tav::MainWindow& window) {
+void OfferRecovery(tav::gui::MainWindow& window) {
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
     if (!error)
-        tav::OfferLeftOverWorkFiles(window, folder);
+        window.offerLeftOverWorkFiles(folder);
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    const tav::CommandLineOptions options = tav::ReadCommandLine(argc, argv);
+    const tav::gui::CommandLineOptions options = tav::gui::ReadCommandLine(argc, argv);
     if (!DisplayAvailable()) {
         std::fprintf(stderr, "tav: no display found; run it on a desktop, or under a virtual "
                              "display with: xvfb-run ./scripts/run\n");
@@ -52,20 +51,20 @@ int main(int argc, char* argv[]) {
     QApplication::setOrganizationName("TAV");
     QApplication::setApplicationName("TAV");
     QApplication::setApplicationVersion(tav::ProgramVersion);
-    tav::MainWindow window;
+    tav::gui::MainWindow window;
     if (!window.startedUp())
         return 1;
     // A request to end (SIGTERM, SIGINT, SIGHUP: a logout, a shutdown) closes the window with no
     // question; records not saved stay in the work file for the next start to offer.
-    const tav::TerminationSignals endRequests([&window](int) {
-        window.EndOnRequest();
+    const tav::gui::TerminationSignals endRequests([&window](int) {
+        window.endOnRequest();
         QCoreApplication::exit(0);
     });
     window.show();
     QTimer::singleShot(0, &window, [&window, &options] {
         OfferRecovery(window);
         if (!options.experimentFile.isEmpty())
-            window.LoadExperimentFile(options.experimentFile);
+            window.loadExperimentFile(options.experimentFile);
     });
     return QApplication::exec();
 }

@@ -1,42 +1,46 @@
 #include "main_window.h"
-#include "pixel_font.h"
-#include "version.h"
 
-#include "dialogs/drug_dialog.h"
-#include "display_canvas.h"
-#include "header_text_validator.h"
-#include "typed_decimals.h"
+#include "analysis_commands.h"
+#include "display_controller.h"
+#include "drug_ion_commands.h"
+#include "file_commands.h"
+#include "help_commands.h"
+#include "modal_runner.h"
+#include "pixel_font.h"
+#include "print_export_commands.h"
+#include "record_bar.h"
+#include "screen_centre.h"
+#include "status_panel.h"
+#include "stimulus_panel.h"
+#include "text_numbers.h"
+#include "version.h"
+#include "view_commands.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QEvent>
-#include <QGroupBox>
+#include <QFile>
 #include <QKeySequence>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
-#include <QPlainTextEdit>
-#include <QPrinter>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QScreen>
-#include <QScrollBar>
+#include <QSettings>
 #include <QTime>
 #include <QTimer>
 #include <QWindow>
 
-namespace tav {
+#include <algorithm>
+
+namespace tav::gui {
 
 namespace {
 
-// The window's outer size as designed: frame and menu bar included.
-constexpr int DesignOuterWidth = 636;
-constexpr int DesignOuterHeight = 485;
+// The window's outer size at the first run: frame and menu bar included.
+constexpr int FirstOuterWidth = 636;
+constexpr int FirstOuterHeight = 485;
 constexpr int EdgeGap = 8;  // kept free between the controls and the window's edges
 constexpr int LabelGap = 4; // between a time label and the playback group
+const char* const GeometryKey = "window/geometry";
 
-// Calls FormResize whenever the client area changes size.
+// Calls `onResize` whenever the watched widget changes size.
 class ResizeWatcher : public QObject {
 public:
     ResizeWatcher(QObject* parent, std::function<void()> onResize)
@@ -51,431 +55,410 @@ private:
     std::function<void()> onResize_;
 };
 
-// Selects an edit box's whole text when it gets focus, so what is typed replaces it. Deferred,
-// because the mouse press that gave the focus places the text cursor afterwards.
-class SelectAllOnFocus : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::FocusIn)
-            if (auto* edit = qobject_cast<QLineEdit*>(watched))
-                QTimer::singleShot(0, edit, &QLineEdit::selectAll);
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-// Red button text, leaving the style's disabled look alone.
-void SetEnabledTextColor(QWidget* w, const QColor& color) {
-    QPalette palette = w->palette();
-    for (const auto group : {QPalette::Active, QPalette::Inactive})
-        palette.setColor(group, QPalette::ButtonText, color);
-    w->setPalette(palette);
+// A record's label as the student typed it: the file pads it with blanks (or zeros) to 16.
+QString LabelWithoutPadding(const std::string& stored) {
+    const size_t end = stored.find_last_not_of(std::string(" \0", 2));
+    return QString::fromLatin1(stored.substr(0, end == std::string::npos ? 0 : end + 1));
 }
 
 } // namespace
 
 MainWindow::MainWindow(Options options)
-    : prompts_(std::move(options.prompts)), experiment_(warningSink()) {
+    : experiment_([this](const std::string& text) { modal_->warn(QString::fromStdString(text)); }),
+      modal_(std::make_unique<ModalRunner>(
+          this, std::move(options.prompts),
+          [this] { (void)experiment_.AbandonSweep(AbandonReason::Dialog); },
+          [this] { redrawAfterInterruption(); })) {
     experiment_.setClock([] { return QTime::currentTime().toString("HH:mm:ss").toStdString(); });
-    buildControls();
-    buildMenu();
-    buildKeys();
-    look_ = DisplayLook::Remembered();
-    ApplyLook();
-    FormCreate();
-    drugDialog_ = new DrugDialog(this);
-    if (startedUp_ && options.startTimer)
-        LoopTimer->start();
-}
-
-MainWindow::~MainWindow() {
-    FormClose();
-}
-
-void MainWindow::buildControls() {
     auto* client = new QWidget(this);
     setCentralWidget(client);
     client->setFont(PixelFont("System", 13));
-    auto place = [](QWidget* w, int left, int top, int width, int height) {
-        w->setGeometry(left, top, width, height);
-    };
-    const QFont narrow = PixelFont("Arial Narrow", 13);
-    const QFont arial = PixelFont("Arial", 12);
+    records_ = new RecordBar(client);
+    stimulus_ = new StimulusPanel(client);
+    stimulus_->setGeometry(8, 56, 129, 121);
+    status_ = new StatusPanel(client);
+    display_ = new DisplayController(client, experiment_);
+    display_->setLook(DisplayLook::Remembered());
+    loopTimer_ = new QTimer(this);
+    loopTimer_->setInterval(20);
 
-    RecordGroup = new QGroupBox("Record", client);
-    RecordGroup->setFont(narrow);
-    place(RecordGroup, 8, 0, 129, 49);
-    bRecord = new QPushButton("Do Sweep", RecordGroup);
-    bRecord->setFont(PixelFont("Arial", 13, true));
-    SetEnabledTextColor(bRecord, Qt::red);
-    place(bRecord, 8, 16, 113, 25);
+    fileCommands_ = new FileCommands(this, experiment_, *modal_);
+    printExportCommands_ = new PrintExportCommands(this, experiment_, *modal_, *display_, *status_);
+    viewCommands_ = new ViewCommands(this, experiment_, *modal_, *display_);
+    drugIonCommands_ = new DrugIonCommands(this, experiment_, *modal_);
+    analysisCommands_ = new AnalysisCommands(this, experiment_, *modal_);
+    helpCommands_ = new HelpCommands(this, *modal_);
+    buildMenu();
+    buildKeys();
+    connectViews();
+    setTabOrder();
+    client->installEventFilter(new ResizeWatcher(this, [this] { layoutControls(); }));
+    client->setMinimumSize(minimumClientSize());
+    resize(FirstOuterWidth, FirstOuterHeight);
+    layoutControls();
 
-    StimGroup = new QGroupBox(" Stimulus ", client);
-    StimGroup->setFont(arial);
-    place(StimGroup, 8, 56, 129, 121);
-    rbNoStim = new QRadioButton("No Stimulus", StimGroup);
-    rbNerveStim = new QRadioButton("Stimulate Nerve", StimGroup);
-    rbMuscleStim = new QRadioButton("Stimulate Muscle", StimGroup);
-    place(rbNoStim, 8, 16, 117, 17);
-    place(rbNerveStim, 8, 32, 117, 17);
-    place(rbMuscleStim, 8, 48, 117, 17);
-    rbNoStim->setChecked(true);
-    lbAmplitude = new QLabel("Amplitude", StimGroup);
-    place(lbAmplitude, 16, 72, 54, 16);
-    edAmplitude = new QLineEdit(" 5 nA", StimGroup);
-    place(edAmplitude, 72, 64, 49, 22);
-    lbAmplitude->setBuddy(edAmplitude);
-    lbDuration = new QLabel("Duration", StimGroup);
-    place(lbDuration, 24, 96, 46, 16);
-    edDuration = new QLineEdit(" 2 ms", StimGroup);
-    place(edDuration, 72, 88, 49, 22);
-    lbDuration->setBuddy(edDuration);
-    edAmplitude->setAccessibleName("Amplitude");
-    edDuration->setAccessibleName("Duration");
-
-    CursorGroup = new QGroupBox(" Cursor ", client);
-    CursorGroup->setFont(narrow);
-    place(CursorGroup, 8, 184, 129, 65);
-    CursorMemo = new QPlainTextEdit(CursorGroup);
-    CursorMemo->setReadOnly(true);
-    CursorMemo->setFont(PixelFont("Courier New", 13, true));
-    CursorMemo->setStyleSheet("color: blue;");
-    CursorMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    CursorMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    CursorMemo->setAccessibleName("Cursor readout");
-    place(CursorMemo, 8, 16, 113, 41);
-
-    DrugsGrp = new QGroupBox(" Drugs / Ions ", client);
-    DrugsGrp->setFont(arial);
-    place(DrugsGrp, 8, 256, 129, 137);
-    meStatus = new QPlainTextEdit("meStatus", DrugsGrp);
-    meStatus->setReadOnly(true);
-    meStatus->setAccessibleName("Drug and ion status");
-    place(meStatus, 8, 16, 113, 113);
-
-    lbComments = new QLabel("Comments", client);
-    lbComments->setFont(arial);
-    place(lbComments, 144, 8, 66, 16);
-    edIdentLine = new QLineEdit(client);
-    edIdentLine->setFont(narrow);
-    edIdentLine->setAccessibleName("Comments");
-    edIdentLine->setValidator(
-        new HeaderTextValidator([this] { TellIdentCharacterRefused(); }, edIdentLine));
-    lbComments->setBuddy(edIdentLine);
-    place(edIdentLine, 216, 8, 249, 24);
-    EdRecord = new QLineEdit(" ", client);
-    EdRecord->setFont(narrow);
-    EdRecord->setAccessibleName("Record ident");
-    EdRecord->setMaxLength(16); // what the analysis block keeps
-    place(EdRecord, 472, 8, 97, 24);
-
-    pbDisplay = new DisplayCanvas(client);
-    place(pbDisplay, 144, 40, 473, 305);
-
-    lbTMin = new QLabel("lbTMin", client);
-    lbTMax = new QLabel("lbTMax", client);
-    for (QLabel* label : {lbTMin, lbTMax}) {
-        label->setFont(PixelFont("Arial", 11, true));
-        label->adjustSize();
-    }
-    lbTMin->move(144, 352);
-    lbTMax->move(576, 352);
-    lbZeroCursor = new QLabel("t0", client);
-    lbZeroCursor->setFont(arial);
-    lbZeroCursor->adjustSize();
-    lbZeroCursor->move(224, 304);
-
-    PlaybackGroup = new QGroupBox(" Playback ", client);
-    PlaybackGroup->setFont(arial);
-    place(PlaybackGroup, 200, 352, 353, 49);
-    ScrollRecord = new QScrollBar(Qt::Horizontal, PlaybackGroup);
-    ScrollRecord->setAccessibleName("Record");
-    ScrollRecord->setMinimum(1);
-    ScrollRecord->setValue(1);
-    place(ScrollRecord, 8, 16, 113, 17);
-    edRecordNum = new QLineEdit("edRecordNum", PlaybackGroup);
-    edRecordNum->setAccessibleName("Record number");
-    edRecordNum->installEventFilter(new SelectAllOnFocus(edRecordNum));
-    place(edRecordNum, 128, 16, 81, 23);
-    ckAutoErase = new QCheckBox("Display Auto Erase", PlaybackGroup);
-    ckAutoErase->setChecked(true);
-    place(ckAutoErase, 216, 16, 129, 17);
-
-    LoopTimer = new QTimer(this);
-    LoopTimer->setInterval(20);
-
-    connect(bRecord, &QPushButton::clicked, this, &MainWindow::bRecordClick);
-    connect(LoopTimer, &QTimer::timeout, this, &MainWindow::tick);
-    for (QRadioButton* stim : {rbNoStim, rbNerveStim, rbMuscleStim})
-        connect(stim, &QRadioButton::toggled, this, &MainWindow::StimulusChanged);
-    for (QLineEdit* edit : {edAmplitude, edDuration})
-        connect(edit, &QLineEdit::textChanged, this, &MainWindow::StimulusChanged);
-    connect(ScrollRecord, &QScrollBar::valueChanged, this, &MainWindow::ScrollRecordChange);
-    connect(edRecordNum, &QLineEdit::returnPressed, this, &MainWindow::edRecordNumKeyPress);
-    connect(EdRecord, &QLineEdit::returnPressed, this, &MainWindow::EdRecordKeyPress);
-    connect(edIdentLine, &QLineEdit::textChanged, this, &MainWindow::edIdentLineChange);
-    connect(ckAutoErase, &QCheckBox::toggled, this, &MainWindow::ckAutoEraseClick);
-    connect(pbDisplay, &DisplayCanvas::repaintRequested, this, &MainWindow::pbDisplayPaint);
-    connect(pbDisplay, &DisplayCanvas::mouseMoved, this, &MainWindow::pbDisplayMouseMove);
-    connect(pbDisplay, &DisplayCanvas::mousePressed, this, &MainWindow::pbDisplayMouseDown);
-    connect(pbDisplay, &DisplayCanvas::mouseReleased, this, &MainWindow::pbDisplayMouseUp);
-    connect(pbDisplay, &DisplayCanvas::doubleClicked, this, &MainWindow::pbDisplayDblClick);
-    client->installEventFilter(new ResizeWatcher(this, [this] { FormResize(); }));
-
-    client->setMinimumSize(MinimumClientSize());
-    resize(DesignOuterWidth, DesignOuterHeight);
+    startExperiment();
+    if (startedUp_ && options.startTimer)
+        loopTimer_->start();
 }
 
-QSize MainWindow::MinimumClientSize() const {
+MainWindow::~MainWindow() {
+    closeExperiment();
+}
+
+void MainWindow::buildMenu() {
+    QMenu* file = menuBar()->addMenu("&File");
+    fileCommands_->addExperimentCommandsTo(*file);
+    file->addSeparator();
+    printExportCommands_->addExportTo(*file);
+    file->addSeparator();
+    printExportCommands_->addPrintTo(*file);
+    file->addSeparator();
+    fileCommands_->addExitTo(*file);
+    printExportCommands_->addCopyTo(*menuBar()->addMenu("&Edit"));
+    viewCommands_->addTo(*menuBar()->addMenu("&View"));
+    drugIonCommands_->addDrugsTo(*menuBar()->addMenu("Drugs"));
+    drugIonCommands_->addIonsTo(*menuBar());
+    analysisCommands_->addTo(*menuBar()->addMenu("&Analysis"));
+    helpCommands_->addTo(*menuBar()->addMenu("&Help"));
+    // What a command changed is shown at once, not only at the next tick.
+    for (QAction* command : menuBar()->findChildren<QAction*>())
+        connect(command, &QAction::triggered, this, &MainWindow::renderViews);
+}
+
+// The sweep key and record stepping work wherever the focus is in the window.
+void MainWindow::buildKeys() {
+    auto windowKey = [this](const QString& name, const QKeySequence& key, auto handler) {
+        auto* action = new QAction(name, this);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, handler);
+        addAction(action);
+    };
+    // F5 does what the button does, when the button can be pressed.
+    windowKey("Do Sweep", QKeySequence(Qt::Key_F5), [this] {
+        if (records_->sweepEnabled())
+            requestSweep();
+    });
+    windowKey("Previous Record", QKeySequence(Qt::Key_PageUp), [this] { stepRecord(-1); });
+    windowKey("Next Record", QKeySequence(Qt::Key_PageDown), [this] { stepRecord(1); });
+    windowKey("First Record", QKeySequence(Qt::Key_Home), [this] { stepRecord(-selected()); });
+    windowKey("Last Record", QKeySequence(Qt::Key_End),
+              [this] { stepRecord(experiment_.NumRecords() - selected()); });
+}
+
+void MainWindow::connectViews() {
+    connect(stimulus_, &StimulusPanel::changed, this,
+            [this] { experiment_.setStimulus(stimulus_->settings()); });
+    connect(records_, &RecordBar::sweepRequested, this, &MainWindow::requestSweep);
+    connect(records_, &RecordBar::recordChosen, this, &MainWindow::chooseRecord);
+    connect(records_, &RecordBar::autoEraseChanged, this, [this] {
+        experiment_.MarkForRedraw(); // nothing is drawn before the next LoopState::ShowRecord
+    });
+    connect(records_, &RecordBar::labelEntered, this, [this] {
+        // With no record selected there is nothing to rewrite, and nothing to tell.
+        const FileResult written = experiment_.SetRecordIdent(records_->label());
+        if (FailedWith(written, FileFailure::WorkFileNotCreated))
+            workFileLost();
+    });
+    connect(status_, &StatusPanel::commentEdited, this,
+            [this] { experiment_.SetIdentLine(status_->comment()); });
+    connect(status_, &StatusPanel::characterRefused, this,
+            &MainWindow::tellCommentCharacterRefused);
+    connect(display_, &DisplayController::repaintRequested, this,
+            &MainWindow::redrawAfterInterruption);
+    connect(display_, &DisplayController::cursorMoved, this,
+            [this] { experiment_.RequestReadout(); });
+    connect(display_, &DisplayController::zoomRequested, viewCommands_, &ViewCommands::zoomIn);
+    connect(viewCommands_, &ViewCommands::lookChanged, this, &MainWindow::layoutControls);
+    connect(drugIonCommands_, &DrugIonCommands::preparationChanged, this,
+            &MainWindow::redrawAfterInterruption);
+    connect(fileCommands_, &FileCommands::experimentReplaced, this,
+            &MainWindow::experimentReplaced);
+    connect(fileCommands_, &FileCommands::workFileLost, this, &MainWindow::workFileLost);
+    connect(loopTimer_, &QTimer::timeout, this, &MainWindow::tick);
+}
+
+// Down the left column, then the boxes above the display, the display and the playback group.
+void MainWindow::setTabOrder() {
+    QList<QWidget*> order{records_->sweepButton()};
+    order << stimulus_->tabOrder() << status_->commentBox() << records_->labelBox()
+          << display_->widget() << records_->playbackTabOrder();
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+QSize MainWindow::minimumClientSize() const {
     // The time labels sit under the display's ends, level with the playback group, which is
     // centred under the display: the display must leave room for a label beside the group.
-    const QFontMetrics label(lbTMax->font());
-    const int labelRoom = label.horizontalAdvance("10.23 ms") + LabelGap;
-    const int displayLeft = RecordGroup->x() + RecordGroup->width() + 10;
-    const int displayWidth = PlaybackGroup->width() + 2 * labelRoom;
-    const int width =
-        std::max(displayLeft + displayWidth + 20, EdRecord->geometry().right() + 1 + EdgeGap);
-    const int height = DrugsGrp->geometry().bottom() + 1 + EdgeGap;
-    return {width, height};
+    const int labelRoom = display_->timeLabelWidth() + LabelGap;
+    const QRect sweepGroup = records_->sweepGroupGeometry();
+    const int displayLeft = sweepGroup.x() + sweepGroup.width() + 10;
+    const int displayWidth = records_->playbackSize().width() + 2 * labelRoom;
+    const int width = std::max(displayLeft + displayWidth + 20,
+                               records_->labelBoxGeometry().right() + 1 + EdgeGap);
+    return {width, status_->bottom() + 1 + EdgeGap};
+}
+
+void MainWindow::layoutControls() {
+    const QWidget* client = centralWidget();
+    const QRect sweepGroup = records_->sweepGroupGeometry();
+    const QRect commentBox = status_->commentBoxGeometry();
+    const QSize playback = records_->playbackSize();
+    const int displayLeft = sweepGroup.x() + sweepGroup.width() + 10;
+    const int displayWidth = client->width() - displayLeft - 20;
+    const int displayTop = commentBox.y() + commentBox.height() + 10;
+    const int playbackTop = client->height() - playback.height() - 20;
+    records_->movePlayback({displayLeft + (displayWidth - playback.width()) / 2, playbackTop});
+    const int displayHeight = playbackTop - displayTop - display_->timeLabelHeight() / 2;
+    display_->setGeometry(
+        {displayLeft, displayTop, std::max(displayWidth, 1), std::max(displayHeight, 1)});
+    experiment_.RequestRedraw();
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!placed_) {
         placed_ = true;
-        if (!RestoreGeometry())
-            PlaceOnScreen();
+        if (!restoreGeometry())
+            placeOnScreen();
     }
 }
 
-void MainWindow::PlaceOnScreen() {
+// The first run's size (wider where this machine's fonts need it), in the middle of the screen.
+void MainWindow::placeOnScreen() {
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    const QSize inner(DesignOuterWidth - frame.left() - frame.right(),
-                      DesignOuterHeight - frame.top() - frame.bottom());
+    const QSize inner(FirstOuterWidth - frame.left() - frame.right(),
+                      FirstOuterHeight - frame.top() - frame.bottom());
     resize(inner.expandedTo(minimumSize()));
-    QRect outer(QPoint(0, 0), size().grownBy(frame));
-    if (const QScreen* s = screen())
-        outer.moveCenter(s->availableGeometry().center());
-    move(outer.topLeft());
+    CentreOnScreen(*this);
 }
 
-void MainWindow::buildMenu() {
-    QMenu* file = menuBar()->addMenu("&File");
-    file->addAction("&New Experiment", this, &MainWindow::New1Click)
-        ->setShortcut(QKeySequence::New);
-    file->addAction("&Load Experiment...", this, &MainWindow::mnLoadExperimentClick)
-        ->setShortcut(QKeySequence::Open);
-    file->addAction("&Save Experiment..", this, &MainWindow::mnSaveExperimentClick)
-        ->setShortcut(QKeySequence::Save);
-    file->addSeparator();
-    file->addAction("Export Records as CSV...", this, &MainWindow::ExportRecordsClick);
-    file->addAction("Export Display as Image...", this, &MainWindow::ExportImageClick);
-    file->addSeparator();
-    file->addAction("&Print...", this, &MainWindow::printDisplay)->setShortcut(QKeySequence::Print);
-    file->addAction("P&rint Setup...", this, &MainWindow::PrintSetup1Click);
-    file->addSeparator();
-    file->addAction("E&xit", this, &MainWindow::exitProgram)->setShortcut(QKeySequence::Quit);
-
-    QMenu* edit = menuBar()->addMenu("&Edit");
-    edit->addAction("Copy Readout", this, &MainWindow::CopyReadoutClick);
-    edit->addAction("Copy Display", this, &MainWindow::CopyDisplayClick);
-
-    QMenu* view = menuBar()->addMenu("&View");
-    view->addAction("&Zoom In", this, &MainWindow::ZoomInOut1Click)
-        ->setShortcut(QKeySequence::ZoomIn);
-    ZoomOut1 = view->addAction("Zoom Out", this, &MainWindow::ZoomOut1Click);
-    ZoomOut1->setShortcut(QKeySequence::ZoomOut);
-    view->addSeparator();
-    view->addAction("Experiment Log", this, &MainWindow::ExperimentLogClick);
-    view->addSeparator();
-    LargeDisplay1 = view->addAction("Large Display", this, &MainWindow::LargeDisplay1Click);
-    ColourBlindSafe1 =
-        view->addAction("Colour-Blind Safe Colours", this, &MainWindow::ColourBlindSafe1Click);
-    for (QAction* option : {LargeDisplay1, ColourBlindSafe1})
-        option->setCheckable(true);
-
-    QMenu* drugs = menuBar()->addMenu("Drugs");
-    for (const DrugRow& row : DrugTable)
-        drugs->addAction(QString::fromLatin1(row.menuCaption), this,
-                         [this, drug = row.code] { ApplyDrug(drug); });
-    drugs->addSeparator();
-    drugs->addAction("Remove All Drugs", this, &MainWindow::mnWashClick);
-
-    menuBar()->addAction("Ions", this, &MainWindow::openIonDialog);
-
-    QMenu* analysis = menuBar()->addMenu("&Analysis");
-    analysis->addAction("&Quantal Analysis...", this, &MainWindow::openQuantalAnalysis);
-
-    QMenu* help = menuBar()->addMenu("&Help");
-    help->addAction("&Contents", this, &MainWindow::Contents1Click)
-        ->setShortcut(QKeySequence::HelpContents);
-    help->addAction("&Search for Help On...", this, &MainWindow::SearchforHelpOn1Click);
-    help->addAction("&How to Use Help", this, &MainWindow::HowtoUseHelp1Click);
-    help->addAction("&About...", this, &MainWindow::About1Click);
+void MainWindow::rememberGeometry() {
+    QSettings().setValue(GeometryKey, saveGeometry());
 }
 
-void MainWindow::FormCreate() {
-    view_.CaptionBase = std::string("The Virtual TAV V") + ProgramVersion + "a/32 : ";
-    StimulusChanged();
-    NewExperiment();
-    if (!startedUp_)
-        return;
-    experiment_.TakeNormalModel();
-    experiment_.setCursorMode(CursorMode::cmNone);
-    view_.MouseIsDown = false;
-    ScrollRecord->setMaximum(1);
-    ScrollRecord->setMinimum(1);
-    ScrollRecord->setValue(1);
-    (void)experiment_.RequestRecordShown(AbandonReason::Repaint);
-    ZoomOut1->trigger();
-    setCaption(QString::fromStdString(view_.CaptionBase));
-    view_.TimerBusy = false;
-    view_.DoubleClicked = false;
+bool MainWindow::restoreGeometry() {
+    const QByteArray geometry = QSettings().value(GeometryKey).toByteArray();
+    return !geometry.isEmpty() && QMainWindow::restoreGeometry(geometry);
 }
 
-void MainWindow::NewExperiment() {
-    setCaption(QString::fromStdString(view_.CaptionBase));
-    const FileResult made = experiment_.NewExperiment();
-    if (FailedWith(made, FileFailure::WorkFileNotCreated)) {
-        WorkFileLost();
+void MainWindow::startExperiment() {
+    experiment_.setStimulus(stimulus_->settings());
+    if (FailedWith(experiment_.NewExperiment(), FileFailure::WorkFileNotCreated)) {
+        workFileLost();
         return;
     }
     startedUp_ = true;
-    CursorMemo->setPlainText("\n");
-    ShowIdentLine();
-    RecordsChanged();
+    experiment_.TakeNormalModel();
+    experiment_.setCursorMode(CursorMode::cmNone);
+    (void)experiment_.RequestRecordShown(AbandonReason::Repaint);
+    experiment_.ZoomOut();
+    experimentReplaced();
 }
 
-void MainWindow::WorkFileLost() {
+void MainWindow::workFileLost() {
     startedUp_ = false;
-    Warn("Cannot open work file!");
-    if (LoopTimer)
-        LoopTimer->stop();
+    modal_->warn("Cannot open work file!");
+    loopTimer_->stop();
     closeDecided_ = true;
     QTimer::singleShot(0, this, &QWidget::close);
 }
 
-void MainWindow::Check(const FileResult& result) {
-    // Other failures have been shown by the warning sink; the program carries on.
-    if (FailedWith(result, FileFailure::WorkFileNotCreated))
-        WorkFileLost();
-}
-
-void MainWindow::FormClose() {
+void MainWindow::closeExperiment() {
     // A failed header write has been shown; the program ends anyway.
     if (keepUnsavedOnClose_)
         (void)experiment_.CloseKeepingUnsaved();
     else
         (void)experiment_.Close();
-    if (LoopTimer)
-        LoopTimer->stop();
+    loopTimer_->stop();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // Closing from the window's frame asks as Exit does.
-    if (!closeDecided_ && experiment_.hasWorkFile() && !ConfirmExit()) {
+    // Exit and the window's frame ask first; an end asked by the system does not.
+    if (!closeDecided_ && experiment_.hasWorkFile() && !fileCommands_->confirmExit()) {
         event->ignore();
         return;
     }
     closeDecided_ = true;
-    RememberGeometry();
-    FormClose();
+    rememberGeometry();
+    closeExperiment();
     event->accept();
 }
 
-void MainWindow::New1Click() {
-    if (!experiment_.WorkHeader().Unsaved || RunModal([&] {
-            return prompts_.askYesNo(this, "Un-saved records will be lost! Proceed?",
-                                     Prompts::Kind::Warning);
-        })) {
-        NewExperiment();
-        (void)experiment_.RequestRecordShown(AbandonReason::Dialog);
-    }
+void MainWindow::loadExperimentFile(const QString& path) {
+    fileCommands_->loadExperimentFile(path);
 }
 
-void MainWindow::exitProgram() {
-    if (!ConfirmExit())
-        return;
-    closeDecided_ = true;
-    close();
-}
-
-bool MainWindow::ConfirmExit() {
-    const bool unsaved = experiment_.WorkHeader().Unsaved;
-    return RunModal([&] {
-        return prompts_.askYesNo(
-            this, unsaved ? "Un-saved records will be lost! Exit Program?" : "Exit Program?",
-            unsaved ? Prompts::Kind::Warning : Prompts::Kind::Confirmation);
-    });
-}
-
-void MainWindow::EndOnRequest() {
+void MainWindow::endOnRequest() {
     closeDecided_ = true;
     keepUnsavedOnClose_ = true;
     close();
 }
 
-void MainWindow::FormResize() {
-    const QWidget* client = centralWidget();
-    const int displayLeft = RecordGroup->x() + RecordGroup->width() + 10;
-    const int displayWidth = client->width() - displayLeft - 20;
-    const int displayTop = edIdentLine->y() + edIdentLine->height() + 10;
-    PlaybackGroup->move(displayLeft + (displayWidth - PlaybackGroup->width()) / 2,
-                        client->height() - PlaybackGroup->height() - 20);
-    const int displayHeight = PlaybackGroup->y() - displayTop - lbTMax->height() / 2;
-    pbDisplay->setGeometry(displayLeft, displayTop, std::max(displayWidth, 1),
-                           std::max(displayHeight, 1));
+void MainWindow::offerLeftOverWorkFiles(const std::filesystem::path& directory) {
+    fileCommands_->offerLeftOverWorkFiles(directory);
+}
+
+void MainWindow::requestSweep() {
+    if (experiment_.RequestSweep())
+        records_->setSweepEnabled(false);
+}
+
+void MainWindow::redrawAfterInterruption() {
     experiment_.RequestRedraw();
+    display_->endDrag();
+    renderViews();
 }
 
-int MainWindow::RunModal(const std::function<int()>& show) {
-    (void)experiment_.AbandonSweep(AbandonReason::Dialog);
-    const int result = show();
-    pbDisplayPaint();
-    return result;
+void MainWindow::experimentReplaced() {
+    status_->clearReadout();
+    (void)experiment_.SelectRecord(1, AbandonReason::Dialog);
+    renderViews();
 }
 
-QString MainWindow::ChooseFile(const QString& title, const QString& filter, const QString& suffix,
-                               bool forSaving) {
-    QString chosen;
-    RunModal([&] {
-        chosen = prompts_.chooseFile(this, title, filter, suffix, forSaving);
-        return 0;
+int32_t MainWindow::selected() const {
+    return std::max(experiment_.WorkHeader().CurrentRecord, 1);
+}
+
+void MainWindow::chooseRecord(int32_t record) {
+    (void)experiment_.SelectRecord(record, AbandonReason::RecordChoice);
+}
+
+void MainWindow::stepRecord(int32_t delta) {
+    const int32_t records = experiment_.NumRecords();
+    if (records < 1 || !experiment_.AbandonSweep(AbandonReason::RecordKey))
+        return;
+    const int32_t wanted = std::clamp(selected() + delta, 1, records);
+    if (wanted != selected())
+        (void)experiment_.SelectRecord(wanted, AbandonReason::RecordKey);
+}
+
+void MainWindow::tellCommentCharacterRefused() {
+    if (commentRefusalTold_)
+        return;
+    commentRefusalTold_ = true;
+    // After the key press has been handled: a message box must not run inside the edit box.
+    QTimer::singleShot(0, this, [this] {
+        modal_->warn("The comment line can hold only letters, digits, blanks and punctuation of "
+                     "Western European languages, so a character was left out.");
     });
-    return chosen;
 }
 
-void MainWindow::Warn(const std::string& text) {
-    RunModal([&] {
-        prompts_.warn(this, QString::fromStdString(text));
-        return 0;
-    });
+void MainWindow::tick() {
+    if (ticking_)
+        return;
+    if (display_->takeDoubleClickDuringDrag())
+        (void)experiment_.RequestRecordShown(AbandonReason::MouseDrag);
+    ticking_ = true;
+    switch (experiment_.loopState()) {
+    case LoopState::StartSweep:
+        startSweep();
+        break;
+    case LoopState::Sweep:
+        experiment_.RunSlice([this](const SweepSample& sample) { display_->plotSample(sample); });
+        break;
+    case LoopState::CommitRecord:
+        commitRecord();
+        break;
+    case LoopState::ShowRecord:
+        showSelectedRecord();
+        break;
+    case LoopState::ShowCursor:
+        showCursorReadout();
+        break;
+    default:
+        idleWork();
+        break;
+    }
+    display_->flush();
+    // The button is given back once no sweep runs: after its commit, or when anything else (a
+    // drag, a dialog, a repaint) ended it.
+    records_->setSweepEnabled(!SweepRunning(experiment_.loopState()));
+    renderViews();
+    ticking_ = false;
 }
 
-WarningSink MainWindow::warningSink() {
-    return [this](const std::string& text) { Warn(text); };
+void MainWindow::startSweep() {
+    display_->drawFrame();
+    experiment_.StartSweep();
 }
 
-void MainWindow::setCaption(const QString& text) {
-    setWindowTitle(text);
+void MainWindow::commitRecord() {
+    // A sweep the work file cannot take is not counted; the student has been told why.
+    const FileResult committed = experiment_.CommitRecord(records_->label());
+    if (FailedWith(committed, FileFailure::RecordNotWritten))
+        return;
+    records_->showRecorded(experiment_.NumRecords());
 }
 
-void MainWindow::StimulusChanged() {
-    experiment_.setStimulus(stimulusSettings());
+void MainWindow::showSelectedRecord() {
+    const int32_t records = experiment_.NumRecords();
+    if (records < 1) {
+        display_->erase();
+        display_->drawFrame();
+        records_->showNoRecords();
+        display_->updateDescription();
+        experiment_.StepDone(LoopState::ShowRecord);
+        return;
+    }
+    experiment_.SelectRecord(std::min(selected(), records), records_->autoErase());
+    display_->drawFrame();
+    display_->showRecords();
+    records_->showLabel(LabelWithoutPadding(experiment_.AnalysisBlock().Ident));
+    records_->showSelected(experiment_.WorkHeader().CurrentRecord, records);
+    experiment_.StepDone(LoopState::ShowRecord);
+    display_->releaseMouse();
 }
 
-StimulusSettings MainWindow::stimulusSettings() const {
-    StimulusSettings stim;
-    stim.mode = rbNerveStim->isChecked()    ? StimMode::Nerve
-                : rbMuscleStim->isChecked() ? StimMode::Muscle
-                                            : StimMode::None;
-    stim.amplitudeText = WithPointDecimals(edAmplitude->text()).toStdString();
-    stim.durationText = WithPointDecimals(edDuration->text()).toStdString();
-    return stim;
+void MainWindow::showCursorReadout() {
+    const CursorReadout readout = experiment_.ReadCursor();
+    QStringList lines;
+    lines << QString::fromStdString(FormatText("T= %5.2f ms", {readout.time * 1000.0L}));
+    for (int32_t i = 0; i < readout.channels; ++i)
+        lines << QString::fromStdString(
+            FormatText("Vm= %5.2f mV", {1.0L * readout.values[static_cast<size_t>(i)]}));
+    status_->showReadout(lines.join('\n'));
+    display_->updateDescription();
+    experiment_.StepDone(LoopState::ShowCursor);
 }
 
-Canvas& MainWindow::canvas() {
-    return pbDisplay->canvas();
+void MainWindow::idleWork() {
+    if (FailedWith(experiment_.WriteChangedHeader(), FileFailure::WorkFileNotCreated))
+        workFileLost();
 }
 
-} // namespace tav
+QString MainWindow::CaptionBase() {
+    return QStringLiteral("The Virtual TAV V") + ProgramVersion + QStringLiteral("a/32 : ");
+}
+
+void MainWindow::renderViews() {
+    const Revisions now = experiment_.revisions();
+    auto changed = [&](uint64_t Revisions::*facet) {
+        return !rendered_ || now.*facet != (*rendered_).*facet;
+    };
+    if (changed(&Revisions::file)) {
+        const QString caption =
+            CaptionBase() +
+            QFile::decodeName(QByteArray::fromStdString(experiment_.ExperimentFile()));
+        setWindowTitle(caption);
+        const TFileHeader& header = experiment_.WorkHeader();
+        status_->showComment(QString::fromLatin1(header.IdentLine),
+                             IdentLineRoom(header, experiment_.Channels()));
+    }
+    if (changed(&Revisions::preparation)) {
+        QStringList status;
+        for (const std::string& line : experiment_.StatusLines())
+            status << QString::fromStdString(line);
+        status_->showStatus(status.join('\n'));
+    }
+    if (changed(&Revisions::records) || changed(&Revisions::selection))
+        records_->showPosition(selected(), experiment_.NumRecords());
+    if (changed(&Revisions::records))
+        analysisCommands_->recordsChanged();
+    if (changed(&Revisions::log))
+        viewCommands_->refreshLog();
+    rendered_ = now;
+}
+
+} // namespace tav::gui

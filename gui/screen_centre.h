@@ -4,8 +4,8 @@
 
 class QWidget;
 
-namespace tav {
+namespace tav::gui {
 
 void CentreOnScreen(QWidget& window);
 
-} // namespace tav
+} // namespace tav::gui

@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace tav {
+namespace tav::gui {
 
 namespace {
 
@@ -77,4 +77,4 @@ void TerminationSignals::readSignals() {
             onSignal_(number);
 }
 
-} // namespace tav
+} // namespace tav::gui

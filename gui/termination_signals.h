@@ -12,7 +12,7 @@
 
 class QSocketNotifier;
 
-namespace tav {
+namespace tav::gui {
 
 class TerminationSignals : public QObject {
     Q_OBJECT
@@ -34,4 +34,4 @@ private:
     bool installed_ = false;
 };
 
-} // namespace tav
+} // namespace tav::gui

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace tav {
+namespace tav::gui {
 
 void DrawTrace(Canvas& canvas, const PlotMapping& m, std::span<const int16_t> samples,
                int32_t numSamples, int32_t numChannels, int32_t position) {
@@ -26,4 +26,4 @@ void DrawTrace(Canvas& canvas, const PlotMapping& m, std::span<const int16_t> sa
     flush();
 }
 
-} // namespace tav
+} // namespace tav::gui

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <span>
 
-namespace tav {
+namespace tav::gui {
 
 void DrawTrace(Canvas& canvas, const PlotMapping& m, std::span<const int16_t> samples,
                int32_t numSamples, int32_t numChannels, int32_t position);
 
-} // namespace tav
+} // namespace tav::gui

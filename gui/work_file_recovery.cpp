@@ -1,13 +1,13 @@
 #include "work_file_recovery.h"
 
-#include "main_window.h"
+#include "modal_runner.h"
 
 #include <QDateTime>
 #include <QLocale>
 
 #include <algorithm>
 
-namespace tav {
+namespace tav::gui {
 
 namespace {
 
@@ -26,52 +26,55 @@ QString RecoveryQuestion(const LeftOverWorkFile& file) {
 }
 
 // Loads the file into a fresh experiment; true when it was loaded.
-bool OpenLeftOver(MainWindow& window, LeftOverWorkFile& file) {
-    const FileResult taken = window.experiment().Recover(file.path(), file.records());
+bool OpenLeftOver(Experiment& experiment, LeftOverWorkFile& file,
+                  const std::function<void(const FileResult&)>& failed) {
+    const FileResult taken = experiment.Recover(file.path(), file.records());
     if (FailedWith(taken, FileFailure::NotLoaded) ||
         FailedWith(taken, FileFailure::WorkFileNotCreated)) {
-        window.Check(taken);
+        failed(taken);
         return false;
     }
-    window.ShowLoadedExperiment(QString::fromStdString(window.view().CaptionBase));
     // The records are safe in the new work file only once its header counts them.
     if (taken)
         (void)file.remove(); // one that cannot be removed is offered again at a later start
     return true;
 }
 
-bool ConfirmDelete(MainWindow& window, const LeftOverWorkFile& file) {
-    const bool yes = window.prompts().askYesNo(
-        &window, RecordsText(file.records()) + QStringLiteral(" will be lost! Delete the file?"),
-        Prompts::Kind::Warning);
-    window.pbDisplayPaint();
-    return yes;
+bool ConfirmDelete(ModalRunner& modal, const LeftOverWorkFile& file) {
+    return modal.ask(RecordsText(file.records()) +
+                         QStringLiteral(" will be lost! Delete the file?"),
+                     Prompts::Kind::Warning);
 }
 
 } // namespace
 
-void OfferLeftOverWorkFiles(MainWindow& window, const std::filesystem::path& directory) {
+bool OfferLeftOverWorkFiles(Experiment& experiment, ModalRunner& modal,
+                            const std::filesystem::path& directory,
+                            const std::function<void(const FileResult&)>& failed) {
     std::vector<LeftOverWorkFile> files = Experiment::LeftOverWorkFiles(directory);
     bool opened = false;
     for (LeftOverWorkFile& file : files) {
-        if (!window.experiment().hasWorkFile())
-            return; // the window has closed meanwhile
+        if (!experiment.hasWorkFile())
+            return opened; // the window has closed meanwhile
         if (file.records() == 0) {
             (void)file.remove(); // nothing was recorded in it
             continue;
         }
         if (opened)
             continue;
-        const Prompts::Recovery answer =
-            window.prompts().askRecovery(&window, RecoveryQuestion(file));
-        window.pbDisplayPaint();
-        if (!window.experiment().hasWorkFile())
-            return;
+        Prompts::Recovery answer = Prompts::Recovery::Later;
+        modal.run([&] {
+            answer = modal.prompts().askRecovery(modal.window(), RecoveryQuestion(file));
+            return 0;
+        });
+        if (!experiment.hasWorkFile())
+            return opened;
         if (answer == Prompts::Recovery::Open)
-            opened = OpenLeftOver(window, file);
-        else if (answer == Prompts::Recovery::Delete && ConfirmDelete(window, file))
+            opened = OpenLeftOver(experiment, file, failed);
+        else if (answer == Prompts::Recovery::Delete && ConfirmDelete(modal, file))
             (void)file.remove();
     }
+    return opened;
 }
 
-} // namespace tav
+} // namespace tav::gui

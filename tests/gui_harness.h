@@ -1,23 +1,41 @@
 #pragma once
 
 // A fresh main window per test, driven offscreen: its prompts answer from a script and record
-// what was asked, and ticks are run by hand.
+// what was asked, and ticks are run by hand. Tests find the window's controls and commands as a
+// person or a screen reader does, by their accessible names or texts, and reach a part (the
+// display, a command group) through its own small interface.
 
+#include "analysis_commands.h"
 #include "display_canvas.h"
+#include "display_controller.h"
+#include "help_commands.h"
 #include "main_window.h"
+#include "print_export_commands.h"
+#include "view_commands.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
+#include <QKeyEvent>
 #include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <type_traits>
 
 #include <deque>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace tav::testing {
+
+using gui::MainWindow;
+using gui::Prompts;
 
 struct ScriptedPrompts {
     std::vector<QString> questions;        // every Yes/No question asked, in order
@@ -91,7 +109,6 @@ public:
     }
 
     Experiment& experiment() { return window->experiment(); }
-    ViewState& view() { return window->view(); }
 
     // Ticks until the main loop idles (at most `limit` ticks).
     int RunUntilIdle(int limit = 200) {
@@ -103,17 +120,58 @@ public:
 
     // "Do Sweep" and every tick to the end of the cycle.
     void Sweep() {
-        window->bRecordClick();
+        control<QAbstractButton>("Do Sweep").click();
         RunUntilIdle();
     }
 
-    const QImage& canvas() const { return window->pbDisplay->image(); }
+    // The control of type W whose accessible name is `name`; for buttons also the one whose text
+    // (without its shortcut mark) is `name`. Fails the test when there is none.
+    template <class W = QWidget> W& control(const QString& name) const {
+        for (W* w : window->findChildren<W*>()) {
+            if (w->accessibleName() == name)
+                return *w;
+            if constexpr (std::is_base_of_v<QAbstractButton, W>)
+                if (QString(w->text()).remove('&') == name)
+                    return *w;
+        }
+        ADD_FAILURE() << "no control named " << name.toStdString();
+        throw std::runtime_error("no control named " + name.toStdString());
+    }
+
+    // The menu command or window key named `text` (without its shortcut mark).
+    QAction& action(const QString& text) const {
+        for (QAction* a : window->findChildren<QAction*>())
+            if (QString(a->text()).remove('&') == text)
+                return *a;
+        ADD_FAILURE() << "no command named " << text.toStdString();
+        throw std::runtime_error("no command named " + text.toStdString());
+    }
+    void trigger(const QString& text) const { action(text).trigger(); }
+
+    // A part of the window (the display's controller, a command group) by its class.
+    template <class T> T& part() const {
+        T* found = window->findChild<T*>();
+        if (found == nullptr)
+            throw std::runtime_error("no such part of the window");
+        return *found;
+    }
+
+    gui::DisplayCanvas& display() const { return part<gui::DisplayCanvas>(); }
+    const QImage& canvas() const { return display().image(); }
 
     std::shared_ptr<ScriptedPrompts> script;
     std::unique_ptr<MainWindow> window;
 };
 
 // Pixels of `color` in an image (alpha ignored).
+// Presses and releases `key` on `target`, as typing it there does.
+inline void PressKey(QWidget& target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(&target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(&target, &release);
+}
+
 inline int CountPixels(const QImage& image, QRgb color) {
     int count = 0;
     for (int y = 0; y < image.height(); ++y)

@@ -30,6 +30,8 @@
 #include <vector>
 
 using namespace tav;
+using namespace tav::gui;
+using namespace tav::gui::dialogs;
 using namespace tav::testing;
 
 namespace {
@@ -102,15 +104,14 @@ TEST(Keyboard, MenuCommandsHaveTheStandardShortcuts) {
 
 TEST(Keyboard, SweepKeyAndReturnOnTheButtonStartASweepOnlyWhenNoneRuns) {
     GuiHarness h;
-    auto& w = *h.window;
-    EXPECT_EQ(w.SweepKey->shortcut(), QKeySequence(Qt::Key_F5));
-    EXPECT_EQ(w.SweepKey->shortcutContext(), Qt::WindowShortcut);
-    w.SweepKey->trigger();
+    EXPECT_EQ((&h.action("Do Sweep"))->shortcut(), QKeySequence(Qt::Key_F5));
+    EXPECT_EQ((&h.action("Do Sweep"))->shortcutContext(), Qt::WindowShortcut);
+    (&h.action("Do Sweep"))->trigger();
     EXPECT_EQ(h.experiment().loopState(), LoopState::StartSweep);
-    w.tick();
-    w.tick();
+    h.window->tick();
+    h.window->tick();
     ASSERT_EQ(h.experiment().loopState(), LoopState::Sweep);
-    w.SweepKey->trigger(); // a second press while recording does not restart the sweep
+    (&h.action("Do Sweep"))->trigger(); // a second press while recording does not restart the sweep
     EXPECT_EQ(h.experiment().loopState(), LoopState::Sweep);
     h.RunUntilIdle();
     EXPECT_EQ(h.experiment().NumRecords(), 1);
@@ -118,9 +119,9 @@ TEST(Keyboard, SweepKeyAndReturnOnTheButtonStartASweepOnlyWhenNoneRuns) {
     for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
         SCOPED_TRACE(key);
         const int32_t before = h.experiment().NumRecords();
-        PressKey(w.bRecord, key);
+        PressKey(&h.control<QPushButton>("Do Sweep"), key);
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier); // Space clicks on release
-        QApplication::sendEvent(w.bRecord, &release);
+        QApplication::sendEvent(&h.control<QPushButton>("Do Sweep"), &release);
         h.RunUntilIdle();
         EXPECT_EQ(h.experiment().NumRecords(), before + 1);
     }
@@ -128,83 +129,95 @@ TEST(Keyboard, SweepKeyAndReturnOnTheButtonStartASweepOnlyWhenNoneRuns) {
 
 TEST(Keyboard, PageKeysStepThroughTheRecordsWithinRange) {
     GuiHarness h;
-    auto& w = *h.window;
-    w.PriorRecord->trigger(); // no records: nothing to step to, nothing breaks
+    (&h.action("Previous Record"))->trigger(); // no records: nothing to step to, nothing breaks
     for (int i = 0; i < 3; ++i)
         h.Sweep();
     const struct {
         QAction* key;
         int32_t record;
-    } rows[] = {{w.PriorRecord, 2}, {w.PriorRecord, 1}, {w.PriorRecord, 1}, {w.NextRecord, 2},
-                {w.LastRecord, 3},  {w.NextRecord, 3},  {w.FirstRecord, 1}};
+    } rows[] = {{(&h.action("Previous Record")), 2}, {(&h.action("Previous Record")), 1},
+                {(&h.action("Previous Record")), 1}, {(&h.action("Next Record")), 2},
+                {(&h.action("Last Record")), 3},     {(&h.action("Next Record")), 3},
+                {(&h.action("First Record")), 1}};
     for (const auto& row : rows) {
         row.key->trigger();
         h.RunUntilIdle();
         EXPECT_EQ(h.experiment().WorkHeader().CurrentRecord, row.record);
-        EXPECT_EQ(w.ScrollRecord->value(), row.record);
+        EXPECT_EQ(h.control<QScrollBar>("Record").value(), row.record);
     }
-    EXPECT_EQ(w.PriorRecord->shortcut(), QKeySequence(Qt::Key_PageUp));
-    EXPECT_EQ(w.NextRecord->shortcut(), QKeySequence(Qt::Key_PageDown));
-    EXPECT_EQ(w.FirstRecord->shortcut(), QKeySequence(Qt::Key_Home));
-    EXPECT_EQ(w.LastRecord->shortcut(), QKeySequence(Qt::Key_End));
+    EXPECT_EQ((&h.action("Previous Record"))->shortcut(), QKeySequence(Qt::Key_PageUp));
+    EXPECT_EQ((&h.action("Next Record"))->shortcut(), QKeySequence(Qt::Key_PageDown));
+    EXPECT_EQ((&h.action("First Record"))->shortcut(), QKeySequence(Qt::Key_Home));
+    EXPECT_EQ((&h.action("Last Record"))->shortcut(), QKeySequence(Qt::Key_End));
 }
 
 TEST(Keyboard, DisplayKeysMoveCursorsAndZeroLevelsAndTheReadoutFollows) {
     GuiHarness h;
-    auto& w = *h.window;
     h.Sweep();
     const TChannel& ch0 = h.experiment().Channels()[0];
     const int32_t index = ch0.CursorIndex;
-    const QString readout = w.CursorMemo->toPlainText();
+    const QString readout = h.control<QPlainTextEdit>("Cursor readout").toPlainText();
 
-    PressKey(w.pbDisplay, Qt::Key_Right);
+    PressKey(&h.display(), Qt::Key_Right);
     EXPECT_EQ(ch0.CursorIndex, index + 1);
     EXPECT_EQ(h.experiment().loopState(), LoopState::ShowCursor);
-    PressKey(w.pbDisplay, Qt::Key_Right, Qt::ShiftModifier);
-    PressKey(w.pbDisplay, Qt::Key_Left);
+    PressKey(&h.display(), Qt::Key_Right, Qt::ShiftModifier);
+    PressKey(&h.display(), Qt::Key_Left);
     EXPECT_EQ(ch0.CursorIndex, index + 10);
     h.RunUntilIdle();
-    EXPECT_NE(w.CursorMemo->toPlainText(), readout);
+    EXPECT_NE(h.control<QPlainTextEdit>("Cursor readout").toPlainText(), readout);
     // The line was moved, not drawn twice: the grey XOR line stands at the new column only.
     const int column = SampleColumn(MappingOf(ch0), ch0.CursorIndex);
     EXPECT_NE(h.canvas().pixel(column, 5) & 0xFFFFFF, 0xFFFFFFu);
 
-    PressKey(w.pbDisplay, Qt::Key_Space); // the zero-time cursor
-    EXPECT_EQ(w.keyTarget(), KeyTarget::ZeroTime);
-    PressKey(w.pbDisplay, Qt::Key_Right);
+    PressKey(&h.display(), Qt::Key_Space); // the zero-time cursor
+    EXPECT_EQ(h.part<DisplayController>().keyTarget(), KeyTarget::ZeroTime);
+    PressKey(&h.display(), Qt::Key_Right);
     EXPECT_EQ(ch0.ZeroIndex, 1);
     EXPECT_EQ(ch0.CursorIndex, index + 10);
 
     const int32_t zero = ch0.ADCZero;
-    PressKey(w.pbDisplay, Qt::Key_Up);
+    PressKey(&h.display(), Qt::Key_Up);
     EXPECT_EQ(ch0.ADCZero, zero + CountsPerRow(ch0));
-    PressKey(w.pbDisplay, Qt::Key_Left, Qt::ShiftModifier);
+    PressKey(&h.display(), Qt::Key_Left, Qt::ShiftModifier);
     EXPECT_EQ(ch0.ZeroIndex, 0) << "held at the displayed range";
-    PressKey(w.pbDisplay, Qt::Key_Space);
-    PressKey(w.pbDisplay, Qt::Key_Space);
-    EXPECT_EQ(w.keyTarget(), KeyTarget::Readout) << "one channel: round to the readout cursor";
+    PressKey(&h.display(), Qt::Key_Space);
+    PressKey(&h.display(), Qt::Key_Space);
+    EXPECT_EQ(h.part<DisplayController>().keyTarget(), KeyTarget::Readout)
+        << "one channel: round to the readout cursor";
 
-    h.window->bRecordClick(); // while a sweep runs the keys leave the cursors alone
-    w.tick();
-    PressKey(w.pbDisplay, Qt::Key_Right);
+    h.control<QPushButton>("Do Sweep")
+        .click(); // while a sweep runs the keys leave the cursors alone
+    h.window->tick();
+    PressKey(&h.display(), Qt::Key_Right);
     EXPECT_EQ(ch0.CursorIndex, index + 10);
 }
 
 TEST(Keyboard, TabVisitsTheInputControlsColumnByColumnAndSkipsTheMemos) {
     GuiHarness h;
     auto& w = *h.window;
-    for (QWidget* memo : {static_cast<QWidget*>(w.CursorMemo), static_cast<QWidget*>(w.meStatus)})
+    for (QWidget* memo : {static_cast<QWidget*>(&h.control<QPlainTextEdit>("Cursor readout")),
+                          static_cast<QWidget*>(&h.control<QPlainTextEdit>("Drug and ion status"))})
         EXPECT_EQ(memo->focusPolicy(), Qt::NoFocus);
-    const std::vector<QWidget*> expected = {
-        w.bRecord,     w.rbNoStim, w.rbNerveStim, w.rbMuscleStim, w.edAmplitude, w.edDuration,
-        w.edIdentLine, w.EdRecord, w.pbDisplay,   w.ScrollRecord, w.edRecordNum, w.ckAutoErase};
+    const std::vector<QWidget*> expected = {&h.control<QPushButton>("Do Sweep"),
+                                            &h.control<QRadioButton>("No Stimulus"),
+                                            &h.control<QRadioButton>("Stimulate Nerve"),
+                                            &h.control<QRadioButton>("Stimulate Muscle"),
+                                            &h.control<QLineEdit>("Amplitude"),
+                                            &h.control<QLineEdit>("Duration"),
+                                            &h.control<QLineEdit>("Comments"),
+                                            &h.control<QLineEdit>("Record ident"),
+                                            &h.display(),
+                                            &h.control<QScrollBar>("Record"),
+                                            &h.control<QLineEdit>("Record number"),
+                                            &h.control<QCheckBox>("Display Auto Erase")};
     std::vector<QWidget*> visited;
-    QWidget* next = w.bRecord;
+    QWidget* next = &h.control<QPushButton>("Do Sweep");
     do {
         if ((next->focusPolicy() & Qt::TabFocus) && next->window() == &w)
             visited.push_back(next);
         next = next->nextInFocusChain();
-    } while (next != w.bRecord && visited.size() < 40);
+    } while (next != &h.control<QPushButton>("Do Sweep") && visited.size() < 40);
     EXPECT_EQ(visited, expected);
 }
 
@@ -212,9 +225,12 @@ TEST(ScreenReaders, EveryControlAndMenuItemHasAName) {
     GuiHarness h;
     auto& w = *h.window;
     QList<QWidget*> widgets = w.findChildren<QWidget*>();
-    for (QWidget* dialog :
-         std::initializer_list<QWidget*>{w.zoomDialog(), w.ionDialog(), w.drugDialog(),
-                                         w.printDialog(), w.aboutBox(), w.helpViewer()})
+    h.trigger("Ions"); // the dialogs made at their first use
+    h.trigger("About...");
+    for (QWidget* dialog : std::initializer_list<QWidget*>{
+             h.part<ViewCommands>().zoomDialog(), (&h.part<IonDialog>()), (&h.part<DrugDialog>()),
+             h.part<PrintExportCommands>().printDialog(), (&h.part<AboutBox>()),
+             h.part<HelpCommands>().helpViewer()})
         widgets += dialog->findChildren<QWidget*>();
     for (QWidget* widget : widgets) {
         if (!IsControl(widget))
@@ -229,49 +245,51 @@ TEST(ScreenReaders, EveryControlAndMenuItemHasAName) {
 
 TEST(ScreenReaders, DisplayDescribesTheRecordAndMemosAnnounceTheirChanges) {
     GuiHarness h;
-    auto& w = *h.window;
-    EXPECT_TRUE(w.pbDisplay->accessibleDescription().startsWith("No records"));
-    w.rbMuscleStim->setChecked(true);
-    w.edAmplitude->setText("20 nA");
+    EXPECT_TRUE(h.display().accessibleDescription().startsWith("No records"));
+    h.control<QRadioButton>("Stimulate Muscle").setChecked(true);
+    h.control<QLineEdit>("Amplitude").setText("20 nA");
     h.Sweep();
     h.Sweep();
-    const QString description = w.pbDisplay->accessibleDescription();
+    const QString description = h.display().accessibleDescription();
     EXPECT_TRUE(description.startsWith("Record 2 of 2, peak ")) << description.toStdString();
     EXPECT_TRUE(description.contains(" mV at ")) << description.toStdString();
     EXPECT_TRUE(description.contains("cursor")) << description.toStdString();
     // Assistive tools are sent the new readout; it also stays in the memo's description.
-    EXPECT_EQ(w.CursorMemo->accessibleDescription(), w.CursorMemo->toPlainText());
-    EXPECT_TRUE(w.CursorMemo->accessibleDescription().startsWith("T= "));
-    EXPECT_EQ(w.meStatus->accessibleDescription(), w.meStatus->toPlainText());
+    EXPECT_EQ(h.control<QPlainTextEdit>("Cursor readout").accessibleDescription(),
+              h.control<QPlainTextEdit>("Cursor readout").toPlainText());
+    EXPECT_TRUE(
+        h.control<QPlainTextEdit>("Cursor readout").accessibleDescription().startsWith("T= "));
+    EXPECT_EQ(h.control<QPlainTextEdit>("Drug and ion status").accessibleDescription(),
+              h.control<QPlainTextEdit>("Drug and ion status").toPlainText());
 
-    w.PriorRecord->trigger();
+    (&h.action("Previous Record"))->trigger();
     h.RunUntilIdle();
-    EXPECT_TRUE(w.pbDisplay->accessibleDescription().startsWith("Record 1 of 2"));
+    EXPECT_TRUE(h.display().accessibleDescription().startsWith("Record 1 of 2"));
 }
 
 TEST(Looks, LargeAndColourBlindSafeDrawingIsChosenAndRemembered) {
     // An action potential overlaid on the selected flat resting record.
     auto overlaid = [](GuiHarness& h) {
         h.Sweep();
-        h.window->rbMuscleStim->setChecked(true);
-        h.window->edAmplitude->setText("20 nA");
+        h.control<QRadioButton>("Stimulate Muscle").setChecked(true);
+        h.control<QLineEdit>("Amplitude").setText("20 nA");
         h.Sweep();
-        h.window->ckAutoErase->setChecked(false);
-        h.window->ScrollRecord->setValue(1);
+        h.control<QCheckBox>("Display Auto Erase").setChecked(false);
+        h.control<QScrollBar>("Record").setValue(1);
         h.RunUntilIdle();
     };
     const QImage usual = [&] {
         GuiHarness h;
-        EXPECT_FALSE(h.window->LargeDisplay1->isChecked());
-        EXPECT_FALSE(h.window->ColourBlindSafe1->isChecked());
+        EXPECT_FALSE(h.action("Large Display").isChecked());
+        EXPECT_FALSE(h.action("Colour-Blind Safe Colours").isChecked());
         overlaid(h);
         return h.canvas().copy();
     }();
     EXPECT_GT(CountPixels(usual, 0x00FFFF), 50);
 
     GuiHarness h;
-    h.window->ColourBlindSafe1->trigger();
-    h.window->LargeDisplay1->trigger();
+    h.action("Colour-Blind Safe Colours").trigger();
+    h.action("Large Display").trigger();
     overlaid(h);
     const QImage safe = h.canvas();
     EXPECT_EQ(CountPixels(safe, 0x00FFFF), 0);
@@ -279,12 +297,15 @@ TEST(Looks, LargeAndColourBlindSafeDrawingIsChosenAndRemembered) {
     EXPECT_GT(CountPixels(safe, 0xBEBEBE), 2 * CountPixels(usual, 0x00FFFF))
         << "light grey overlays, three pixels wide";
     EXPECT_GT(CountPixels(safe, 0x000050), 3 * CountPixels(usual, 0x0000FF) / 2);
-    EXPECT_GE(h.window->lbTMax->font().pixelSize(), 11 * 3 / 2);
+    EXPECT_GE(h.control<QLabel>("End time").font().pixelSize(), 11 * 3 / 2);
 
     // A new run starts with both options as they were left.
     MainWindow again(QuietOptions());
-    EXPECT_TRUE(again.LargeDisplay1->isChecked());
-    EXPECT_TRUE(again.ColourBlindSafe1->isChecked());
+    for (const QString option : {"Large Display", "Colour-Blind Safe Colours"})
+        for (QAction* action : again.findChildren<QAction*>())
+            if (action->text() == option) {
+                EXPECT_TRUE(action->isChecked()) << option.toStdString();
+            }
 }
 
 TEST(Looks, TheWindowReturnsToItsLastSizeAndPlace) {
@@ -310,18 +331,18 @@ TEST(Keyboard, MagnificationSelectionMovesAndResizesWithTheArrowKeys) {
         z.show();
         QApplication::processEvents();
         const SelectionRect start = z.selection();
-        PressKey(z.pbDisplay, Qt::Key_Left, Qt::ShiftModifier);
-        PressKey(z.pbDisplay, Qt::Key_Up, Qt::ShiftModifier);
+        PressKey(z.display, Qt::Key_Left, Qt::ShiftModifier);
+        PressKey(z.display, Qt::Key_Up, Qt::ShiftModifier);
         const SelectionRect smaller = z.selection();
         EXPECT_EQ(smaller,
                   (SelectionRect{start.Left, start.Top, start.Right - 1, start.Bottom - 1}));
-        PressKey(z.pbDisplay, Qt::Key_Right);
-        PressKey(z.pbDisplay, Qt::Key_Down);
+        PressKey(z.display, Qt::Key_Right);
+        PressKey(z.display, Qt::Key_Down);
         EXPECT_EQ(z.selection(),
                   (SelectionRect{start.Left + 1, start.Top + 1, start.Right, start.Bottom}));
-        PressKey(z.pbDisplay, Qt::Key_Return); // reaches the default button: OK
+        PressKey(z.display, Qt::Key_Return); // reaches the default button: OK
         return z.result();
     };
-    h.window->ZoomInOut1Click();
+    h.trigger("Zoom In");
     EXPECT_LT(h.experiment().Channels()[0].yMax, 2047.0f) << "OK took the moved rectangle";
 }

@@ -30,6 +30,8 @@
 #include <sstream>
 
 using namespace tav;
+using namespace tav::gui;
+using namespace tav::gui::dialogs;
 using namespace tav::testing;
 
 namespace {
@@ -56,11 +58,11 @@ TEST(AnalysisWindow, MeasuresTheRecordsAndFollowsNewSweeps) {
 
     h.experiment().Model().Ca.Cout = 0.5f;
     h.experiment().Model().Mg.Cout = 3.0f;
-    w.rbNerveStim->setChecked(true);
+    h.control<QRadioButton>("Stimulate Nerve").setChecked(true);
     for (int i = 0; i < 6; ++i)
         h.Sweep();
-    w.openQuantalAnalysis();
-    QuantalAnalysisWindow& a = *w.analysisWindow();
+    h.trigger("Quantal Analysis...");
+    QuantalAnalysisWindow& a = *h.part<AnalysisCommands>().analysisWindow();
     a.WaitForAnalysis();
     EXPECT_TRUE(a.isVisible());
     EXPECT_EQ(Rows(a), 6);
@@ -113,12 +115,11 @@ TEST(AnalysisWindow, MeasuresTheRecordsAndFollowsNewSweeps) {
 TEST(AnalysisWindow, ExportWritesTheTableAndEstimatesOrSaysWhyNot) {
     QTemporaryDir dir;
     GuiHarness h;
-    MainWindow& w = *h.window;
-    w.rbNerveStim->setChecked(true);
+    h.control<QRadioButton>("Stimulate Nerve").setChecked(true);
     h.Sweep();
     h.Sweep();
-    w.openQuantalAnalysis();
-    QuantalAnalysisWindow& a = *w.analysisWindow();
+    h.trigger("Quantal Analysis...");
+    QuantalAnalysisWindow& a = *h.part<AnalysisCommands>().analysisWindow();
     a.WaitForAnalysis();
 
     const QString path = dir.filePath("analysis.csv");
@@ -134,6 +135,17 @@ TEST(AnalysisWindow, ExportWritesTheTableAndEstimatesOrSaysWhyNot) {
               std::string::npos);
     EXPECT_NE(text.str().find("\nestimate,m,se,formula\n"), std::string::npos);
 
+    // A second export is headed by what was analysed, not by the news of the first export.
+    const std::string heading = text.str().substr(0, text.str().find('\n'));
+    EXPECT_NE(heading.find("Records 1 to 2 analysed (as measured)."), std::string::npos) << heading;
+    const QString again = dir.filePath("again.csv");
+    h.script->files.push_back(again);
+    a.ExportClick();
+    std::ifstream second(again.toStdString());
+    std::string secondHeading;
+    std::getline(second, secondHeading);
+    EXPECT_EQ(secondHeading, heading);
+
     h.script->files.push_back(dir.path()); // a folder cannot be replaced
     a.ExportClick();
     ASSERT_EQ(h.script->warnings.size(), 1u);
@@ -147,11 +159,10 @@ TEST(AnalysisWindow, PrintSavesTheWholePageAsAPdf) {
     const QByteArray realHome = qgetenv("HOME");
     qputenv("HOME", home.path().toLocal8Bit());
     GuiHarness h;
-    MainWindow& w = *h.window;
-    w.rbNerveStim->setChecked(true);
+    h.control<QRadioButton>("Stimulate Nerve").setChecked(true);
     h.Sweep();
-    w.openQuantalAnalysis();
-    QuantalAnalysisWindow& a = *w.analysisWindow();
+    h.trigger("Quantal Analysis...");
+    QuantalAnalysisWindow& a = *h.part<AnalysisCommands>().analysisWindow();
     a.WaitForAnalysis();
     a.PrintClick();
     qputenv("HOME", realHome);
@@ -171,14 +182,14 @@ TEST(AnalysisWindow, AFailedPrintGivesItsReasonAndLeavesNoFile) {
     const QByteArray realHome = qgetenv("HOME");
     qputenv("HOME", home.path().toLocal8Bit());
     GuiHarness h;
-    h.window->rbNerveStim->setChecked(true);
+    h.control<QRadioButton>("Stimulate Nerve").setChecked(true);
     h.Sweep();
-    h.window->openQuantalAnalysis();
-    h.window->analysisWindow()->WaitForAnalysis();
+    h.trigger("Quantal Analysis...");
+    h.part<AnalysisCommands>().analysisWindow()->WaitForAnalysis();
     {
         const FileSizeLimit limit(2000); // writes beyond 2000 bytes fail, as on a full disk
         ASSERT_TRUE(limit.active());
-        h.window->analysisWindow()->PrintClick();
+        h.part<AnalysisCommands>().analysisWindow()->PrintClick();
     }
     qputenv("HOME", realHome);
     ASSERT_EQ(h.script->warnings.size(), 1u);
@@ -195,12 +206,11 @@ TEST(AnalysisWindow, AFailedPrintGivesItsReasonAndLeavesNoFile) {
 // it runs stop it, and what was stopped never shows afterwards.
 TEST(AnalysisWindow, ARunningAnalysisStopsCleanlyAndLeavesNoStaleResult) {
     GuiHarness h;
-    MainWindow& w = *h.window;
-    w.rbNerveStim->setChecked(true);
+    h.control<QRadioButton>("Stimulate Nerve").setChecked(true);
     for (int i = 0; i < 5; ++i)
         h.Sweep();
-    w.openQuantalAnalysis();
-    QuantalAnalysisWindow& a = *w.analysisWindow();
+    h.trigger("Quantal Analysis...");
+    QuantalAnalysisWindow& a = *h.part<AnalysisCommands>().analysisWindow();
     a.WaitForAnalysis();
     ASSERT_EQ(Rows(a), 5);
 

@@ -101,13 +101,13 @@ TEST(DisplayList, OverlaysAndSelection) {
     SelectForDisplay(list, 2, false);
     SelectForDisplay(list, 3, false);
     EXPECT_EQ(list.RecordNum[2], 3);
-    EXPECT_EQ(list.Status[0], dsFormer);
-    EXPECT_EQ(list.Status[1], dsFormer);
-    EXPECT_EQ(list.Status[2], dsCurrent);
+    EXPECT_EQ(list.Status[0], DisplayStatus::Former);
+    EXPECT_EQ(list.Status[1], DisplayStatus::Former);
+    EXPECT_EQ(list.Status[2], DisplayStatus::Current);
 
     SelectForDisplay(list, 1, false); // a listed record becomes current again
-    EXPECT_EQ(list.Status[0], dsCurrent);
-    EXPECT_EQ(list.Status[2], dsFormer);
+    EXPECT_EQ(list.Status[0], DisplayStatus::Current);
+    EXPECT_EQ(list.Status[2], DisplayStatus::Former);
     EXPECT_EQ(list.RecordNum[3], 0);
 
     SelectForDisplay(list, 2, true); // auto erase keeps only the selected record
@@ -124,7 +124,8 @@ TEST(DisplayList, AFullListAddsNothing) {
     SelectForDisplay(list, 500, false);
     for (int i = 0; i < DisplayListSize; ++i)
         ASSERT_NE(list.RecordNum[size_t(i)], 500);
-    EXPECT_EQ(list.Status[DisplayListSize - 1], dsFormer) << "the former selection is an overlay";
+    EXPECT_EQ(list.Status[DisplayListSize - 1], DisplayStatus::Former)
+        << "the former selection is an overlay";
 }
 
 TEST(DisplayMath, KeyStepsStayInTheDisplayedRange) {

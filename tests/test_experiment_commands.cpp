@@ -14,6 +14,8 @@
 #include <fstream>
 
 using namespace tav;
+using namespace tav::gui;
+using namespace tav::gui::dialogs;
 using namespace tav::testing;
 
 namespace {
@@ -28,14 +30,14 @@ TEST(ExperimentCommands, SaveThenLoadStartsAFreshExperimentWithTheRecords) {
     const QString path = dir.filePath("run.tav");
     GuiHarness h;
     auto& w = *h.window;
-    w.rbNerveStim->setChecked(true);
+    h.control<QRadioButton>("Stimulate Nerve").setChecked(true);
     h.Sweep();
     h.Sweep();
     ASSERT_EQ(h.experiment().WorkHeader().NumRecords, 2);
     ASSERT_TRUE(h.experiment().WorkHeader().Unsaved);
 
     h.script->files.push_back(path);
-    w.mnSaveExperimentClick();
+    h.trigger("Save Experiment..");
     EXPECT_EQ(h.script->fileTitles, std::vector<QString>{"Save Experiment"});
     EXPECT_TRUE(h.script->questions.empty()) << "saving asks nothing";
     EXPECT_TRUE(h.script->warnings.empty());
@@ -55,7 +57,7 @@ TEST(ExperimentCommands, SaveThenLoadStartsAFreshExperimentWithTheRecords) {
 
     h.script->answers.push_back(true);
     h.script->files.push_back(path);
-    w.mnLoadExperimentClick();
+    h.trigger("Load Experiment...");
     EXPECT_EQ(h.script->questions, std::vector<QString>{Unsaved});
     EXPECT_EQ(h.script->fileTitles.back(), "Load Experiment");
     EXPECT_TRUE(h.script->warnings.empty());
@@ -65,16 +67,16 @@ TEST(ExperimentCommands, SaveThenLoadStartsAFreshExperimentWithTheRecords) {
     EXPECT_EQ(h.experiment().WorkHeader().NumRecords, 2);
     EXPECT_EQ(h.experiment().Model().Tub.Conc, 0.0f);
     EXPECT_EQ(h.experiment().Channels()[0].xMax, 1023.0f);
-    EXPECT_EQ(w.ScrollRecord->maximum(), 2);
-    EXPECT_EQ(w.ScrollRecord->value(), 1);
+    EXPECT_EQ(h.control<QScrollBar>("Record").maximum(), 2);
+    EXPECT_EQ(h.control<QScrollBar>("Record").value(), 1);
 
     // The records are those saved: record 2 shows the samples it had.
-    w.ScrollRecord->setValue(2);
+    h.control<QScrollBar>("Record").setValue(2);
     h.RunUntilIdle();
     EXPECT_TRUE(std::equal(second.begin(), second.end(), h.experiment().SampleBuffer().begin()));
 
     // Nothing is unsaved now, so New Experiment asks nothing.
-    w.New1Click();
+    h.trigger("New Experiment");
     EXPECT_EQ(h.script->questions.size(), 1u);
 }
 
@@ -86,19 +88,19 @@ TEST(ExperimentCommands, LoadAsksOnlyAboutUnsavedRecords) {
 
     // Nothing unsaved: no question; an empty file loads as "No Records ".
     h.script->files.push_back(path);
-    w.mnSaveExperimentClick();
+    h.trigger("Save Experiment..");
     h.script->files.push_back(path);
-    w.mnLoadExperimentClick();
+    h.trigger("Load Experiment...");
     EXPECT_TRUE(h.script->questions.empty());
     EXPECT_EQ(w.windowTitle(), Caption + path);
-    EXPECT_EQ(w.ScrollRecord->maximum(), 1);
+    EXPECT_EQ(h.control<QScrollBar>("Record").maximum(), 1);
 
     // No leaves the experiment as it was, without a file dialog.
     h.Sweep();
     const auto dialogs = h.script->fileTitles.size();
     h.script->answers.push_back(false);
     h.script->files.push_back(path);
-    w.mnLoadExperimentClick();
+    h.trigger("Load Experiment...");
     EXPECT_EQ(h.script->questions, std::vector<QString>{Unsaved});
     EXPECT_EQ(h.script->fileTitles.size(), dialogs);
     EXPECT_EQ(h.experiment().WorkHeader().NumRecords, 1);
@@ -113,7 +115,7 @@ TEST(ExperimentCommands, CancelledOrFailedCommandsKeepTheExperiment) {
     h.experiment().Model().Tub.Conc = 1e-6f;
 
     // Cancelling the save dialog still shows the selected record again.
-    w.mnSaveExperimentClick();
+    h.trigger("Save Experiment..");
     EXPECT_EQ(h.experiment().loopState(), LoopState::ShowRecord);
     EXPECT_EQ(w.windowTitle(), Caption);
     EXPECT_TRUE(h.experiment().WorkHeader().Unsaved);
@@ -121,7 +123,7 @@ TEST(ExperimentCommands, CancelledOrFailedCommandsKeepTheExperiment) {
 
     // A save that cannot be written is no success.
     h.script->files.push_back(dir.filePath("missing/run.tav"));
-    w.mnSaveExperimentClick();
+    h.trigger("Save Experiment..");
     ASSERT_EQ(h.script->warnings.size(), 1u);
     EXPECT_TRUE(h.script->warnings[0].startsWith(" Experiment not saved to "));
     EXPECT_EQ(w.windowTitle(), Caption);
@@ -135,7 +137,7 @@ TEST(ExperimentCommands, CancelledOrFailedCommandsKeepTheExperiment) {
     std::ofstream(junk.toStdString()) << "not an experiment";
     h.script->files = {junk, QString(), dir.filePath("absent.tav")};
     for (int i = 0; i < 3; ++i)
-        w.mnLoadExperimentClick();
+        h.trigger("Load Experiment...");
     ASSERT_EQ(h.script->warnings.size(), 3u);
     EXPECT_TRUE(h.script->warnings[1].contains("junk.tav cannot be loaded"));
     EXPECT_EQ(h.script->warnings[2], " File does not exist ");

@@ -172,7 +172,7 @@ TEST_F(ExperimentFile, SaveThenLoadGivesTheSameRecords) {
     EXPECT_EQ(work.freshStarts, 2);
     EXPECT_TRUE(warnings.texts.empty());
     EXPECT_EQ(work.header.NumRecords, 3);
-    EXPECT_EQ(work.header.IdentLine, DefaultIdentLine) << "only records and calibration come over";
+    EXPECT_EQ(work.header.IdentLine, " group 4 ") << "the comment line comes back with the records";
     EXPECT_EQ(work.channels[0].Units, "pA");
     EXPECT_EQ(work.channels[0].ADCZero, 7);
     for (int n = 1; n <= 3; ++n) {

@@ -245,7 +245,8 @@ TEST_F(LogTest, ARefusedLogIsKeptBesideWhenTheNextSaveWritesTheLog) {
         EXPECT_TRUE(warnings.empty());
     }
     EXPECT_EQ(ReadAll(dir.path / keptAs[0]), refused[0]) << "an earlier kept log stays";
-    EXPECT_EQ(dir.Names().size(), 5u) << "the file, its log, two kept logs, the work file";
+    EXPECT_EQ(dir.Names().size(), 6u)
+        << "the file, its log, two kept logs, the work file and the log kept beside it";
 }
 
 TEST_F(LogTest, APipeBesideTheFileIsRefusedWithoutWaiting) {

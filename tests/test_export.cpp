@@ -24,6 +24,8 @@
 #include <fstream>
 
 using namespace tav;
+using namespace tav::gui;
+using namespace tav::gui::dialogs;
 using namespace tav::testing;
 
 namespace {
@@ -46,7 +48,7 @@ QStringList MenuItems(MainWindow& w, const QString& menu) {
 
 // Two nerve sweeps; the display shows record 2 alone.
 void TwoSweeps(GuiHarness& h) {
-    h.window->rbNerveStim->setChecked(true);
+    h.control<QRadioButton>("Stimulate Nerve").setChecked(true);
     h.Sweep();
     h.Sweep();
 }
@@ -68,7 +70,6 @@ TEST(ExportRecords, AsksWhichRecordsWhenTheDisplayShowsFewerThanAll) {
     QTemporaryDir dir;
     GuiHarness h;
     TwoSweeps(h);
-    auto& w = *h.window;
     struct Row {
         const char* name;
         int choice;
@@ -84,7 +85,7 @@ TEST(ExportRecords, AsksWhichRecordsWhenTheDisplayShowsFewerThanAll) {
         const QString path = dir.filePath(QString(row.name) + ".csv");
         h.script->choices = {row.choice};
         h.script->files = {path};
-        w.ExportRecordsClick();
+        h.trigger("Export Records as CSV...");
         EXPECT_EQ(h.script->choiceQuestions.back(),
                   "Export the 1 record shown on the display, or all 2 records?");
         if (row.header.isEmpty()) {
@@ -110,7 +111,7 @@ TEST(ExportRecords, AFailedWriteIsToldAndLeavesTheEarlierFile) {
     std::filesystem::create_directory(folder.toStdString());
     h.script->choices = {1};
     h.script->files = {folder};
-    h.window->ExportRecordsClick();
+    h.trigger("Export Records as CSV...");
     ASSERT_EQ(h.script->warnings.size(), 1u);
     EXPECT_EQ(h.script->warnings[0], " Records not exported to " + folder +
                                          ": it is a folder. Any earlier file of that name is "
@@ -127,7 +128,7 @@ TEST(ExportRecords, AFolderNotFlushedIsToldAsSavedButNotConfirmed) {
     h.script->files = {path};
     {
         const FailingFolderSync failing;
-        h.window->ExportRecordsClick();
+        h.trigger("Export Records as CSV...");
     }
     ASSERT_EQ(h.script->warnings.size(), 1u);
     const QString& told = h.script->warnings[0];
@@ -145,7 +146,7 @@ TEST(ExportDisplay, ThePngHoldsTheCanvasPixelForPixel) {
     TwoSweeps(h);
     const QString path = dir.filePath("display.png");
     h.script->files = {path};
-    h.window->ExportImageClick();
+    h.trigger("Export Display as Image...");
     EXPECT_TRUE(h.script->warnings.empty());
     const QImage saved(path);
     ASSERT_FALSE(saved.isNull());
@@ -155,16 +156,16 @@ TEST(ExportDisplay, ThePngHoldsTheCanvasPixelForPixel) {
 TEST(ExportDisplay, TheSvgDrawsTheTracesWithTheScaleBarsAndKeepsTheDisplaysRecord) {
     QTemporaryDir dir;
     GuiHarness h;
-    h.window->ckAutoErase->setChecked(false);
+    h.control<QCheckBox>("Display Auto Erase").setChecked(false);
     TwoSweeps(h);
     // Record 1 shown over record 2: the page reads record 2 last, the display shows record 1.
-    h.window->StepRecord(-1);
+    h.trigger("Previous Record");
     h.RunUntilIdle();
     const std::vector<int16_t> before(h.experiment().SampleBuffer().begin(),
                                       h.experiment().SampleBuffer().end());
     const QString path = dir.filePath("display.svg");
     h.script->files = {path};
-    h.window->ExportImageClick();
+    h.trigger("Export Display as Image...");
     EXPECT_TRUE(h.script->warnings.empty());
     const QString svg = ReadText(path);
     EXPECT_TRUE(svg.contains("<svg")) << svg.left(200).toStdString();
@@ -177,38 +178,37 @@ TEST(Copy, TheReadoutAndTheDisplayGoToTheClipboard) {
     GuiHarness h;
     QClipboard* clipboard = QApplication::clipboard();
     clipboard->setText("before");
-    h.window->CopyReadoutClick(); // no record yet: nothing to copy
+    h.trigger("Copy Readout"); // no record yet: nothing to copy
     ASSERT_EQ(h.script->warnings.size(), 1u);
     EXPECT_EQ(h.script->warnings[0], " There is no readout to copy: show a record first. ");
     EXPECT_EQ(clipboard->text(), "before");
 
     TwoSweeps(h);
-    h.window->CopyReadoutClick();
-    const QStringList memo = h.window->CursorMemo->toPlainText().split('\n');
+    h.trigger("Copy Readout");
+    const QStringList memo = h.control<QPlainTextEdit>("Cursor readout").toPlainText().split('\n');
     ASSERT_EQ(memo.size(), 2);
     EXPECT_EQ(clipboard->text(), memo[0].trimmed() + "\n" + memo[1].trimmed());
     EXPECT_TRUE(clipboard->text().startsWith("T= "));
 
-    h.window->CopyDisplayClick();
+    h.trigger("Copy Display");
     EXPECT_EQ(clipboard->image().convertToFormat(QImage::Format_RGB32), h.canvas());
 }
 
 TEST(LogWindow, ShowsTheLogAndFollowsIt) {
     GuiHarness h;
-    auto& w = *h.window;
-    w.ExperimentLogClick();
-    LogViewer* viewer = w.logViewer();
+    h.trigger("Experiment Log");
+    LogViewer* viewer = (&h.part<LogViewer>());
     ASSERT_TRUE(viewer->isVisible());
     EXPECT_TRUE(viewer->meLog->toPlainText().endsWith("  record 1  new experiment\n"));
     EXPECT_FALSE(viewer->lbRefused->isVisible());
 
     h.script->onDialog = [&](QDialog&) {
-        w.drugDialog()->edConc->setText("2e-6 M");
+        (&h.part<DrugDialog>())->edConc->setText("2e-6 M");
         return int(QDialog::Accepted);
     };
-    w.ApplyDrug(Drug::Tub);
+    h.trigger("Tubocurarine");
     TwoSweeps(h);
-    w.tick(); // an idle tick brings the open log window up to date
+    h.window->tick(); // an idle tick brings the open log window up to date
     const QString text = viewer->meLog->toPlainText();
     EXPECT_TRUE(text.contains("  record 1  tubocurarine 2E-6 M\n")) << text.toStdString();
     EXPECT_TRUE(text.endsWith("  record 2  recorded\n")) << text.toStdString();
@@ -218,22 +218,21 @@ TEST(LogWindow, ALogBesideALoadedFileThatDoesNotBelongIsShownWithAWarning) {
     QTemporaryDir dir;
     const QString path = dir.filePath("run.tav");
     GuiHarness h;
-    auto& w = *h.window;
     TwoSweeps(h);
     h.script->files = {path};
-    w.mnSaveExperimentClick();
+    h.trigger("Save Experiment..");
     ASSERT_TRUE(QFile::exists(dir.filePath("run.log")));
     std::ofstream(dir.filePath("run.log").toStdString()) << "09:00:00  record 7  recorded\n";
 
     h.script->files = {path};
-    w.mnLoadExperimentClick();
+    h.trigger("Load Experiment...");
     ASSERT_EQ(h.script->warnings.size(), 1u);
     EXPECT_TRUE(h.script->warnings[0].contains("tells of 7 records, but the experiment file "
                                                "holds 2"))
         << h.script->warnings[0].toStdString();
     EXPECT_EQ(h.experiment().NumRecords(), 2);
-    w.ExperimentLogClick();
-    LogViewer* viewer = w.logViewer();
+    h.trigger("Experiment Log");
+    LogViewer* viewer = (&h.part<LogViewer>());
     EXPECT_TRUE(viewer->lbRefused->isVisible());
     EXPECT_EQ(viewer->meRefused->toPlainText(), "09:00:00  record 7  recorded\n");
     EXPECT_TRUE(viewer->meLog->toPlainText().endsWith("  record 3  loaded run.tav, 2 records\n"));

@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 
 using namespace tav;
+using namespace tav::gui;
+using namespace tav::gui::dialogs;
 using namespace tav::testing;
 
 namespace {
@@ -48,15 +50,14 @@ QString ReadPage(const QUrl& page) {
 
 TEST(HelpViewer, ContentsOpensAtTheTopOfTheHelpFromAnywhere) {
     GuiHarness h;
-    auto& w = *h.window;
-    HelpViewer* viewer = w.helpViewer();
+    HelpViewer* viewer = h.part<HelpCommands>().helpViewer();
     // Somewhere far down the main page first, then on the other page.
     viewer->openTopic(viewer->findTopics("diaminopyridine").front(), "diaminopyridine");
     ASSERT_GT(viewer->browser->verticalScrollBar()->value(), 0);
-    w.HowtoUseHelp1Click();
+    h.trigger("How to Use Help");
 
-    w.Contents1Click();
-    EXPECT_EQ(w.helpViewer(), viewer) << "the help window is made once";
+    h.trigger("Contents");
+    EXPECT_EQ(h.part<HelpCommands>().helpViewer(), viewer) << "the help window is made once";
     EXPECT_TRUE(viewer->isVisible());
     EXPECT_FALSE(viewer->isModal());
     EXPECT_EQ(h.script->dialogs, 0) << "the help window does not run modally";
@@ -68,10 +69,9 @@ TEST(HelpViewer, ContentsOpensAtTheTopOfTheHelpFromAnywhere) {
 
 TEST(HelpViewer, HowToUseHelpShowsTheUsagePageAndBackReturns) {
     GuiHarness h;
-    auto& w = *h.window;
-    w.Contents1Click();
-    w.HowtoUseHelp1Click();
-    HelpViewer* viewer = w.helpViewer();
+    h.trigger("Contents");
+    h.trigger("How to Use Help");
+    HelpViewer* viewer = h.part<HelpCommands>().helpViewer();
     EXPECT_TRUE(viewer->isVisible());
     EXPECT_EQ(Page(*viewer), HelpViewer::UsingHelpPage());
     EXPECT_EQ(viewer->currentSection(), "using-help");
@@ -86,10 +86,9 @@ TEST(HelpViewer, HowToUseHelpShowsTheUsagePageAndBackReturns) {
 
 TEST(HelpViewer, SearchStartsEmptyWithEveryTopicListed) {
     GuiHarness h;
-    auto& w = *h.window;
-    w.helpViewer()->edKeyword->setText("stale word");
-    w.SearchforHelpOn1Click();
-    HelpViewer* viewer = w.helpViewer();
+    h.part<HelpCommands>().helpViewer()->edKeyword->setText("stale word");
+    h.trigger("Search for Help On...");
+    HelpViewer* viewer = h.part<HelpCommands>().helpViewer();
     EXPECT_TRUE(viewer->isVisible());
     EXPECT_TRUE(viewer->edKeyword->text().isEmpty());
     const auto all = viewer->findTopics("");
@@ -120,9 +119,8 @@ TEST(HelpViewer, EnterOnAKeywordOpensTheBestTopicAtTheWord) {
         {"how to use help", "How to Use Help", "using-help", "how to use help"},
     };
     GuiHarness h;
-    auto& w = *h.window;
-    w.SearchforHelpOn1Click();
-    HelpViewer* viewer = w.helpViewer();
+    h.trigger("Search for Help On...");
+    HelpViewer* viewer = h.part<HelpCommands>().helpViewer();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.keyword);
         viewer->edKeyword->setText(row.keyword);
@@ -144,9 +142,8 @@ TEST(HelpViewer, EnterOnAKeywordOpensTheBestTopicAtTheWord) {
 
 TEST(HelpViewer, AWordNoTopicMentionsListsNothingToOpen) {
     GuiHarness h;
-    auto& w = *h.window;
-    w.Contents1Click();
-    HelpViewer* viewer = w.helpViewer();
+    h.trigger("Contents");
+    HelpViewer* viewer = h.part<HelpCommands>().helpViewer();
     viewer->edKeyword->setText("xylophone");
     EXPECT_TRUE(viewer->findTopics("xylophone").empty());
     ASSERT_EQ(viewer->lbTopics->count(), 1);
@@ -161,7 +158,7 @@ TEST(HelpViewer, AWordNoTopicMentionsListsNothingToOpen) {
 // A link to a missing anchor scrolls nowhere; every link of both pages must name a topic.
 TEST(HelpViewer, EveryLinkLeadsToATopic) {
     GuiHarness h;
-    HelpViewer* viewer = h.window->helpViewer();
+    HelpViewer* viewer = h.part<HelpCommands>().helpViewer();
     QSet<QString> targets;
     for (const auto& topic : viewer->findTopics(""))
         targets.insert(topic.page.fileName() + '#' + topic.anchor);
@@ -190,7 +187,6 @@ TEST(HelpViewer, EveryLinkLeadsToATopic) {
 
 TEST(AboutBox, ShowsNameVersionAndPurposeModallyAndOkClosesIt) {
     GuiHarness h;
-    auto& w = *h.window;
     AboutBox* box = nullptr;
     bool visibleBeforeOk = false;
     bool closedByOk = false;
@@ -207,10 +203,10 @@ TEST(AboutBox, ShowsNameVersionAndPurposeModallyAndOkClosesIt) {
         closedByOk = !dialog.isVisible();
         return dialog.result();
     };
-    w.About1Click();
+    h.trigger("About...");
     ASSERT_EQ(h.script->dialogs, 1);
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(w.aboutBox(), box) << "the about box is made once";
+    EXPECT_EQ((&h.part<AboutBox>()), box) << "the about box is made once";
     EXPECT_TRUE(visibleBeforeOk);
     EXPECT_TRUE(closedByOk);
     EXPECT_EQ(box->result(), QDialog::Accepted);

@@ -33,6 +33,8 @@
 #include <sstream>
 
 using namespace tav;
+using namespace tav::gui;
+using namespace tav::gui::dialogs;
 using namespace tav::testing;
 
 namespace {
@@ -44,21 +46,20 @@ constexpr QRgb Aqua = 0x00FFFF;
 
 TEST(SweepCycle, CommitsNumberedRecordsToTheWorkFile) {
     GuiHarness h;
-    auto& w = *h.window;
-    EXPECT_EQ(w.edRecordNum->text(), "No Records ");
-    EXPECT_FALSE(w.ScrollRecord->isEnabled());
+    EXPECT_EQ(h.control<QLineEdit>("Record number").text(), "No Records ");
+    EXPECT_FALSE(h.control<QScrollBar>("Record").isEnabled());
     EXPECT_FALSE(h.experiment().WorkHeader().Unsaved);
 
     for (int n = 1; n <= 3; ++n) {
-        w.bRecordClick();
-        EXPECT_FALSE(w.bRecord->isEnabled());
+        h.control<QPushButton>("Do Sweep").click();
+        EXPECT_FALSE(h.control<QPushButton>("Do Sweep").isEnabled());
         while (h.experiment().loopState() != LoopState::CommitRecord)
-            w.tick();
-        w.tick(); // commit
-        EXPECT_EQ(w.edRecordNum->text(), QString(" Rec. %1 ").arg(n));
-        EXPECT_TRUE(w.bRecord->isEnabled());
+            h.window->tick();
+        h.window->tick(); // commit
+        EXPECT_EQ(h.control<QLineEdit>("Record number").text(), QString(" Rec. %1 ").arg(n));
+        EXPECT_TRUE(h.control<QPushButton>("Do Sweep").isEnabled());
         h.RunUntilIdle();
-        EXPECT_EQ(w.edRecordNum->text(), QString(" Rec. %1/%1 ").arg(n));
+        EXPECT_EQ(h.control<QLineEdit>("Record number").text(), QString(" Rec. %1/%1 ").arg(n));
     }
     const TFileHeader& header = h.experiment().WorkHeader();
     EXPECT_TRUE(header.Unsaved);
@@ -74,11 +75,11 @@ TEST(SweepCycle, StimulusControlsReachTheExperiment) {
     GuiHarness h;
     EXPECT_EQ(h.experiment().stimulus().mode, StimMode::None);
     EXPECT_EQ(h.experiment().stimulus().amplitudeText, " 5 nA");
-    h.window->rbNerveStim->setChecked(true);
+    h.control<QRadioButton>("Stimulate Nerve").setChecked(true);
     EXPECT_EQ(h.experiment().stimulus().mode, StimMode::Nerve);
-    h.window->rbMuscleStim->setChecked(true);
-    h.window->edAmplitude->setText("20 nA");
-    h.window->edDuration->setText("1.5 ms");
+    h.control<QRadioButton>("Stimulate Muscle").setChecked(true);
+    h.control<QLineEdit>("Amplitude").setText("20 nA");
+    h.control<QLineEdit>("Duration").setText("1.5 ms");
     const StimulusSettings& stim = h.experiment().stimulus();
     EXPECT_EQ(stim.mode, StimMode::Muscle);
     EXPECT_EQ(stim.amplitudeText, "20 nA");
@@ -87,41 +88,40 @@ TEST(SweepCycle, StimulusControlsReachTheExperiment) {
 
 TEST(SweepCycle, RepaintDuringASweepEndsItUnrecorded) {
     GuiHarness h;
-    h.window->bRecordClick();
+    h.control<QPushButton>("Do Sweep").click();
     for (int i = 0; i < 5; ++i)
         h.window->tick();
     ASSERT_EQ(h.experiment().loopState(), LoopState::Sweep);
-    h.window->pbDisplayPaint();
+    emit h.display().repaintRequested();
     h.RunUntilIdle();
     EXPECT_EQ(h.experiment().WorkHeader().NumRecords, 0);
-    EXPECT_TRUE(h.window->bRecord->isEnabled());
-    EXPECT_EQ(h.window->edRecordNum->text(), "No Records ");
+    EXPECT_TRUE(h.control<QPushButton>("Do Sweep").isEnabled());
+    EXPECT_EQ(h.control<QLineEdit>("Record number").text(), "No Records ");
 }
 
 TEST(Playback, OverlaysAreAquaUnderTheBlueSelectedRecord) {
     GuiHarness h;
-    auto& w = *h.window;
     h.Sweep(); // record 1: the resting membrane, a flat line
-    w.rbMuscleStim->setChecked(true);
-    w.edAmplitude->setText("20 nA");
+    h.control<QRadioButton>("Stimulate Muscle").setChecked(true);
+    h.control<QLineEdit>("Amplitude").setText("20 nA");
     h.Sweep(); // records 2 and 3: action potentials, far from the flat line
     h.Sweep();
     EXPECT_GT(CountPixels(h.canvas(), Blue), 100);
     EXPECT_EQ(CountPixels(h.canvas(), Aqua), 0);
 
-    w.ckAutoErase->setChecked(false);
-    w.ScrollRecord->setValue(1);
+    h.control<QCheckBox>("Display Auto Erase").setChecked(false);
+    h.control<QScrollBar>("Record").setValue(1);
     h.RunUntilIdle();
-    w.ScrollRecord->setValue(2);
+    h.control<QScrollBar>("Record").setValue(2);
     h.RunUntilIdle();
     EXPECT_GT(CountPixels(h.canvas(), Aqua), 50) << "record 1 stays as an overlay";
     const auto& listed = h.experiment().DisplayList().RecordNum;
     EXPECT_EQ((std::vector<int>{listed[0], listed[1], listed[2], listed[3]}),
               (std::vector<int>{3, 1, 2, 0}));
-    EXPECT_EQ(w.edRecordNum->text(), " Rec. 2/3 ");
+    EXPECT_EQ(h.control<QLineEdit>("Record number").text(), " Rec. 2/3 ");
 
-    w.ckAutoErase->setChecked(true);
-    w.ScrollRecord->setValue(3);
+    h.control<QCheckBox>("Display Auto Erase").setChecked(true);
+    h.control<QScrollBar>("Record").setValue(3);
     h.RunUntilIdle();
     EXPECT_EQ(CountPixels(h.canvas(), Aqua), 0) << "auto erase leaves the selected record only";
     EXPECT_EQ(h.experiment().DisplayList().RecordNum[1], 0);
@@ -144,8 +144,8 @@ TEST(Playback, RecordBoxClampsTheTypedNumber) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        h.window->edRecordNum->setText(row.text);
-        h.window->edRecordNumKeyPress();
+        h.control<QLineEdit>("Record number").setText(row.text);
+        PressKey(h.control<QLineEdit>("Record number"), Qt::Key_Return);
         h.RunUntilIdle();
         EXPECT_EQ(h.experiment().WorkHeader().CurrentRecord, row.record);
     }
@@ -159,17 +159,17 @@ TEST(Playback, RecordIdentEnterRewritesOnlyThatBlock) {
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
     const std::string empty = fileBytes();
-    h.window->EdRecord->setText("no record yet");
-    h.window->EdRecordKeyPress();
+    h.control<QLineEdit>("Record ident").setText("no record yet");
+    PressKey(h.control<QLineEdit>("Record ident"), Qt::Key_Return);
     EXPECT_EQ(fileBytes(), empty) << "nothing to label before the first record";
 
     h.Sweep();
     h.Sweep();
-    h.window->ScrollRecord->setValue(1);
+    h.control<QScrollBar>("Record").setValue(1);
     h.RunUntilIdle();
     const std::string before = fileBytes();
-    h.window->EdRecord->setText("control sweep number one");
-    h.window->EdRecordKeyPress();
+    h.control<QLineEdit>("Record ident").setText("control sweep number one");
+    PressKey(h.control<QLineEdit>("Record ident"), Qt::Key_Return);
     const std::string after = fileBytes();
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < after.size(); ++i) {
@@ -183,33 +183,35 @@ TEST(Playback, RecordIdentEnterRewritesOnlyThatBlock) {
 TEST(Cursors, ReadoutAndDraggedZeroLevel) {
     GuiHarness h;
     h.Sweep();
-    auto& w = *h.window;
-    ASSERT_EQ(w.CursorMemo->toPlainText().split('\n').value(0), "T=  1.28 ms");
-    const QString before = w.CursorMemo->toPlainText().split('\n').value(1);
+    ASSERT_EQ(h.control<QPlainTextEdit>("Cursor readout").toPlainText().split('\n').value(0),
+              "T=  1.28 ms");
+    const QString before =
+        h.control<QPlainTextEdit>("Cursor readout").toPlainText().split('\n').value(1);
 
     TChannel& ch = h.experiment().Channels()[0];
     const int y0 = ZeroLevelRow(MappingOf(ch), ch.ADCZero);
-    w.pbDisplayMouseMove(5, y0 + 1); // hover on the zero level line, away from the cursors
+    emit h.display().mouseMoved(5, y0 + 1); // hover on the zero level line, away from the cursors
     ASSERT_EQ(h.experiment().cursorMode(), CursorMode::cmZeroLevel);
-    w.pbDisplayMouseDown();
-    w.pbDisplayMouseMove(5, y0 - 20);
-    w.pbDisplayMouseUp();
+    emit h.display().mousePressed();
+    emit h.display().mouseMoved(5, y0 - 20);
+    emit h.display().mouseReleased();
     h.RunUntilIdle();
     const int32_t zero = ch.ADCZero;
     EXPECT_GT(zero, 200);
     const double sample = h.experiment().SampleBuffer()[size_t(ch.CursorIndex)];
-    EXPECT_EQ(w.CursorMemo->toPlainText().split('\n').value(1),
+    EXPECT_EQ(h.control<QPlainTextEdit>("Cursor readout").toPlainText().split('\n').value(1),
               QString::fromStdString(
                   FormatText("Vm= %5.2f mV", {(sample - zero) * (long double)ch.ADCScale})));
-    EXPECT_NE(w.CursorMemo->toPlainText().split('\n').value(1), before);
+    EXPECT_NE(h.control<QPlainTextEdit>("Cursor readout").toPlainText().split('\n').value(1),
+              before);
 }
 
 TEST(Cursors, XorLinesVanishWhenDrawnTwice) {
     GuiHarness h;
     h.Sweep();
     const QImage before = h.canvas().copy();
-    h.window->DrawTimeCursor(300, -1, TimeCursor::Readout);
-    h.window->DrawZeroLevel(0, 500);
+    h.part<DisplayController>().drawTimeCursor(300, -1, TimeCursor::Readout);
+    h.part<DisplayController>().drawZeroLevel(0, 500);
     const QImage once = h.canvas().copy();
     EXPECT_NE(once, before);
     bool greyFound = false;
@@ -217,50 +219,50 @@ TEST(Cursors, XorLinesVanishWhenDrawnTwice) {
     for (int y = 0; y < once.height() && !greyFound; ++y)
         greyFound = (once.pixel(x, y) & 0xFFFFFF) == 0x7F7F7F;
     EXPECT_TRUE(greyFound) << "grey XOR over white";
-    h.window->DrawTimeCursor(300, -1, TimeCursor::Readout);
-    h.window->DrawZeroLevel(0, 500);
+    h.part<DisplayController>().drawTimeCursor(300, -1, TimeCursor::Readout);
+    h.part<DisplayController>().drawZeroLevel(0, 500);
     EXPECT_EQ(h.canvas(), before);
 }
 
 TEST(Cursors, DragStaysWithinTheDisplayedRange) {
     GuiHarness h;
     h.Sweep();
-    auto& w = *h.window;
     TChannel& ch = h.experiment().Channels()[0];
     const int xc = CursorColumn(MappingOf(ch), ch.CursorIndex);
-    w.pbDisplayMouseMove(xc + 2, 5);
+    emit h.display().mouseMoved(xc + 2, 5);
     ASSERT_EQ(h.experiment().cursorMode(), CursorMode::cmReadout)
         << "the readout cursor wins within 3 pixels";
-    w.pbDisplayMouseDown();
-    w.pbDisplayMouseMove(100000, 5);
+    emit h.display().mousePressed();
+    emit h.display().mouseMoved(100000, 5);
     EXPECT_EQ(ch.CursorIndex, 1023);
-    w.pbDisplayMouseMove(-100000, 5);
+    emit h.display().mouseMoved(-100000, 5);
     EXPECT_EQ(ch.CursorIndex, 0);
-    w.pbDisplayMouseUp();
+    emit h.display().mouseReleased();
     h.RunUntilIdle();
-    EXPECT_EQ(w.CursorMemo->toPlainText().split('\n').value(0), "T=  0.00 ms");
+    EXPECT_EQ(h.control<QPlainTextEdit>("Cursor readout").toPlainText().split('\n').value(0),
+              "T=  0.00 ms");
 }
 
 TEST(Experiment, NewExperimentAsksOnlyWithUnsavedRecords) {
     GuiHarness h;
     const std::string firstFile = h.experiment().WorkHeader().FileName;
-    h.window->New1Click();
+    h.trigger("New Experiment");
     EXPECT_TRUE(h.script->questions.empty());
     EXPECT_FALSE(std::filesystem::exists(firstFile)) << "the old work file is deleted";
 
     h.Sweep();
     h.script->answers = {false};
-    h.window->New1Click();
+    h.trigger("New Experiment");
     ASSERT_EQ(h.script->questions.size(), 1u);
     EXPECT_EQ(h.script->questions[0], "Un-saved records will be lost! Proceed?");
     EXPECT_EQ(h.experiment().WorkHeader().NumRecords, 1);
 
     h.script->answers = {true};
-    h.window->New1Click();
+    h.trigger("New Experiment");
     h.RunUntilIdle();
     EXPECT_EQ(h.experiment().WorkHeader().NumRecords, 0);
     EXPECT_FALSE(h.experiment().WorkHeader().Unsaved);
-    EXPECT_EQ(h.window->edRecordNum->text(), "No Records ");
+    EXPECT_EQ(h.control<QLineEdit>("Record number").text(), "No Records ");
     EXPECT_EQ(std::filesystem::file_size(h.experiment().WorkHeader().FileName), 512u);
 }
 
@@ -286,7 +288,7 @@ TEST(Experiment, ExitAndTheWindowFrameAskFirstAndSayWhenRecordsAreNotSaved) {
             if (row.fromFrame)
                 h.window->close();
             else
-                h.window->exitProgram();
+                h.trigger("Exit");
         };
         const std::string file = h.experiment().WorkHeader().FileName;
         h.script->answers = {false};
@@ -305,35 +307,36 @@ TEST(Experiment, ExitAndTheWindowFrameAskFirstAndSayWhenRecordsAreNotSaved) {
 
 TEST(Drugs, DialogMemoAndWash) {
     GuiHarness h;
-    auto& w = *h.window;
-    EXPECT_EQ(w.meStatus->toPlainText(), "");
+    EXPECT_EQ(h.control<QPlainTextEdit>("Drug and ion status").toPlainText(), "");
     QString shown;
     h.script->onDialog = [&](QDialog&) {
-        shown = w.drugDialog()->edConc->text();
-        w.drugDialog()->edConc->setText("5e-7 M");
+        shown = (&h.part<DrugDialog>())->edConc->text();
+        (&h.part<DrugDialog>())->edConc->setText("5e-7 M");
         return int(QDialog::Accepted);
     };
-    w.ApplyDrug(Drug::Tub);
-    EXPECT_EQ(w.meStatus->toPlainText(), "Tub= 5E-7M") << "listed as soon as OK is pressed";
+    h.trigger("Tubocurarine");
+    EXPECT_EQ(h.control<QPlainTextEdit>("Drug and ion status").toPlainText(), "Tub= 5E-7M")
+        << "listed as soon as OK is pressed";
     EXPECT_EQ(shown, " 0 M");
-    EXPECT_EQ(w.drugDialog()->lbDrug->text(), "Tubocurarine");
+    EXPECT_EQ((&h.part<DrugDialog>())->lbDrug->text(), "Tubocurarine");
     EXPECT_FLOAT_EQ(h.experiment().Model().Tub.Conc, 5e-7f);
 
     h.script->onDialog = [&](QDialog&) {
-        shown = w.drugDialog()->edConc->text();
-        w.drugDialog()->edConc->setText("1 M");
+        shown = (&h.part<DrugDialog>())->edConc->text();
+        (&h.part<DrugDialog>())->edConc->setText("1 M");
         return int(QDialog::Rejected);
     };
-    w.ApplyDrug(Drug::Tub);
+    h.trigger("Tubocurarine");
     EXPECT_EQ(shown, " 5E-7 M");
     EXPECT_FLOAT_EQ(h.experiment().Model().Tub.Conc, 5e-7f) << "Cancel keeps the concentration";
-    h.experiment().Model().Na.Cout = 100;
-    w.pbDisplayPaint();
-    EXPECT_EQ(w.meStatus->toPlainText(), "Tub= 5E-7M\n[Na]= 100.0M");
+    h.experiment().SetIons({"100", "", "", "", ""});
+    h.window->tick(); // the memo follows the preparation at the next tick
+    EXPECT_EQ(h.control<QPlainTextEdit>("Drug and ion status").toPlainText(),
+              "Tub= 5E-7M\n[Na]= 100.0M");
 
     h.experiment().Model().SuxChannel.h = 0.2f;
-    w.mnWashClick();
-    EXPECT_EQ(w.meStatus->toPlainText(), "[Na]= 100.0M");
+    h.trigger("Remove All Drugs");
+    EXPECT_EQ(h.control<QPlainTextEdit>("Drug and ion status").toPlainText(), "[Na]= 100.0M");
     EXPECT_EQ(h.experiment().Model().SuxChannel.h, 1.0f);
 }
 
@@ -358,14 +361,14 @@ TEST(StartUp, FreshWindow) {
     GuiHarness h;
     auto& w = *h.window;
     EXPECT_EQ(w.windowTitle(), "The Virtual TAV V2.1a/32 : ");
-    EXPECT_EQ(w.edRecordNum->text(), "No Records ");
-    EXPECT_EQ(w.EdRecord->text(), " ");
-    EXPECT_EQ(w.edAmplitude->text(), " 5 nA");
-    EXPECT_EQ(w.edDuration->text(), " 2 ms");
-    EXPECT_TRUE(w.rbNoStim->isChecked());
-    EXPECT_TRUE(w.ckAutoErase->isChecked());
-    EXPECT_EQ(w.lbTMin->text(), "    0 ms");
-    EXPECT_EQ(w.lbTMax->text(), "    0 ms");
+    EXPECT_EQ(h.control<QLineEdit>("Record number").text(), "No Records ");
+    EXPECT_EQ(h.control<QLineEdit>("Record ident").text(), " ");
+    EXPECT_EQ(h.control<QLineEdit>("Amplitude").text(), " 5 nA");
+    EXPECT_EQ(h.control<QLineEdit>("Duration").text(), " 2 ms");
+    EXPECT_TRUE(h.control<QRadioButton>("No Stimulus").isChecked());
+    EXPECT_TRUE(h.control<QCheckBox>("Display Auto Erase").isChecked());
+    EXPECT_EQ(h.control<QLabel>("Start time").text(), "    0 ms");
+    EXPECT_EQ(h.control<QLabel>("End time").text(), "    0 ms");
     EXPECT_EQ(std::memcmp(&h.experiment().Model(), &h.experiment().NormalModel(),
                           sizeof(TModelParameters)),
               0);
@@ -386,7 +389,7 @@ TEST(StartUp, FreshWindow) {
               0xFFFFFFu);
 
     h.Sweep();
-    EXPECT_EQ(w.lbTMax->text(), "10.23 ms");
+    EXPECT_EQ(h.control<QLabel>("End time").text(), "10.23 ms");
 }
 
 namespace {
@@ -397,7 +400,6 @@ const QString DiskFull = "The disk is full: the sweep was not recorded.";
 
 TEST(FullDisk, ASweepTheFileCannotTakeIsNotCounted) {
     GuiHarness h;
-    auto& w = *h.window;
     h.Sweep();
     h.Sweep();
     const std::string work = h.experiment().WorkHeader().FileName;
@@ -409,8 +411,8 @@ TEST(FullDisk, ASweepTheFileCannotTakeIsNotCounted) {
         EXPECT_EQ(h.script->warnings.size(), 2u) << "one box per failed sweep";
     }
     EXPECT_EQ(h.experiment().WorkHeader().NumRecords, 2);
-    EXPECT_EQ(w.edRecordNum->text(), " Rec. 2/2 ");
-    EXPECT_TRUE(w.bRecord->isEnabled());
+    EXPECT_EQ(h.control<QLineEdit>("Record number").text(), " Rec. 2/2 ");
+    EXPECT_TRUE(h.control<QPushButton>("Do Sweep").isEnabled());
     EXPECT_EQ(std::filesystem::file_size(work), 512u + 2u * 2560u);
 
     h.script->warnings.clear();
@@ -422,7 +424,7 @@ TEST(FullDisk, ASweepTheFileCannotTakeIsNotCounted) {
     const TempDir folder; // the experiment and its log
     const auto saved = folder.path / "full-disk.tav";
     h.script->files = {QString::fromStdString(saved.string())};
-    w.mnSaveExperimentClick();
+    h.trigger("Save Experiment..");
     EXPECT_TRUE(h.script->warnings.empty());
     EXPECT_EQ(std::filesystem::file_size(saved), 512u + 3u * 2560u);
 }
@@ -437,20 +439,20 @@ TEST(FullDisk, AFolderFullAtStartUpRecordsOnceThereIsRoom) {
                       "The disk is full: sweeps cannot be recorded until some space is freed."});
         h->script->warnings.clear();
         for (const char* typed : {"G", "Gr", "Gro"}) {
-            h->window->edIdentLine->setText(typed);
+            h->control<QLineEdit>("Comments").setText(typed);
             h->RunUntilIdle();
             h->window->tick(); // the idle tick writes the header
         }
         EXPECT_TRUE(h->script->warnings.empty()) << "told once, not at every keystroke";
         h->Sweep();
         EXPECT_EQ(h->script->warnings, std::vector<QString>{DiskFull});
-        EXPECT_EQ(h->window->edRecordNum->text(), "No Records ");
+        EXPECT_EQ(h->control<QLineEdit>("Record number").text(), "No Records ");
     }
     h->script->warnings.clear();
     h->Sweep();
     EXPECT_TRUE(h->script->warnings.empty());
     EXPECT_EQ(h->experiment().WorkHeader().NumRecords, 1);
-    EXPECT_EQ(h->window->edRecordNum->text(), " Rec. 1/1 ");
+    EXPECT_EQ(h->control<QLineEdit>("Record number").text(), " Rec. 1/1 ");
     EXPECT_EQ(std::filesystem::file_size(h->experiment().WorkHeader().FileName), 512u + 2560u);
     std::ifstream file(h->experiment().WorkHeader().FileName, std::ios::binary);
     std::string block(512, '\0');
@@ -490,14 +492,14 @@ int RedPixels(QWidget* button) {
 
 TEST(SweepCycle, DoSweepLooksDisabledWhileASweepRuns) {
     GuiHarness h;
-    auto& w = *h.window;
-    EXPECT_GT(RedPixels(w.bRecord), 10) << "red text while it can be pressed";
-    w.bRecordClick();
+    EXPECT_GT(RedPixels(&h.control<QPushButton>("Do Sweep")), 10)
+        << "red text while it can be pressed";
+    h.control<QPushButton>("Do Sweep").click();
     h.window->tick();
-    ASSERT_FALSE(w.bRecord->isEnabled());
-    EXPECT_EQ(RedPixels(w.bRecord), 0) << "the disabled look shows";
+    ASSERT_FALSE(h.control<QPushButton>("Do Sweep").isEnabled());
+    EXPECT_EQ(RedPixels(&h.control<QPushButton>("Do Sweep")), 0) << "the disabled look shows";
     h.RunUntilIdle();
-    EXPECT_GT(RedPixels(w.bRecord), 10);
+    EXPECT_GT(RedPixels(&h.control<QPushButton>("Do Sweep")), 10);
 }
 
 TEST(SweepCycle, AnAbandonedSweepGivesTheButtonBack) {
@@ -507,104 +509,106 @@ TEST(SweepCycle, AnAbandonedSweepGivesTheButtonBack) {
     } rows[] = {
         {"drag on the display",
          [](GuiHarness& h) {
-             h.window->pbDisplayMouseDown();
-             h.window->pbDisplayMouseMove(30, 30);
-             h.window->pbDisplayMouseUp();
+             emit h.display().mousePressed();
+             emit h.display().mouseMoved(30, 30);
+             emit h.display().mouseReleased();
          }},
-        {"a dialog", [](GuiHarness& h) { h.window->ZoomInOut1Click(); }},
+        {"a dialog", [](GuiHarness& h) { h.trigger("Zoom In"); }},
         {"a message box",
          [](GuiHarness& h) {
              h.script->answers = {false};
-             h.window->exitProgram();
+             h.trigger("Exit");
          }},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         GuiHarness h;
-        h.window->bRecordClick();
+        h.control<QPushButton>("Do Sweep").click();
         for (int i = 0; i < 5; ++i)
             h.window->tick();
-        ASSERT_FALSE(h.window->bRecord->isEnabled());
+        ASSERT_FALSE(h.control<QPushButton>("Do Sweep").isEnabled());
         row.interrupt(h);
         h.window->tick();
-        EXPECT_TRUE(h.window->bRecord->isEnabled());
+        EXPECT_TRUE(h.control<QPushButton>("Do Sweep").isEnabled());
         h.RunUntilIdle();
-        EXPECT_TRUE(h.window->bRecord->isEnabled());
+        EXPECT_TRUE(h.control<QPushButton>("Do Sweep").isEnabled());
         EXPECT_EQ(h.experiment().WorkHeader().NumRecords, 0);
     }
 }
 
 TEST(Playback, RecordLabelComesBackAsTyped) {
     GuiHarness h;
-    auto& w = *h.window;
     h.Sweep();
-    EXPECT_EQ(w.EdRecord->text(), "") << "the padding blanks are not shown";
-    Type(w.EdRecord, "ACh");
-    PressReturn(w.EdRecord);
+    EXPECT_EQ(h.control<QLineEdit>("Record ident").text(), "")
+        << "the padding blanks are not shown";
+    Type(&h.control<QLineEdit>("Record ident"), "ACh");
+    PressReturn(&h.control<QLineEdit>("Record ident"));
     h.Sweep(); // record 2 takes the label in the box
-    w.ScrollRecord->setValue(1);
+    h.control<QScrollBar>("Record").setValue(1);
     h.RunUntilIdle();
-    EXPECT_EQ(w.EdRecord->text(), "ACh");
-    Type(w.EdRecord, " 1uM");
-    PressReturn(w.EdRecord);
+    EXPECT_EQ(h.control<QLineEdit>("Record ident").text(), "ACh");
+    Type(&h.control<QLineEdit>("Record ident"), " 1uM");
+    PressReturn(&h.control<QLineEdit>("Record ident"));
     h.Sweep();
-    w.ScrollRecord->setValue(1);
+    h.control<QScrollBar>("Record").setValue(1);
     h.RunUntilIdle();
-    EXPECT_EQ(w.EdRecord->text(), "ACh 1uM") << "text typed after a shown label is kept";
-    w.ScrollRecord->setValue(2);
+    EXPECT_EQ(h.control<QLineEdit>("Record ident").text(), "ACh 1uM")
+        << "text typed after a shown label is kept";
+    h.control<QScrollBar>("Record").setValue(2);
     h.RunUntilIdle();
-    EXPECT_EQ(w.EdRecord->text(), "ACh");
+    EXPECT_EQ(h.control<QLineEdit>("Record ident").text(), "ACh");
 
-    Type(w.EdRecord, " and more than sixteen");
-    EXPECT_EQ(w.EdRecord->text(), "ACh and more tha") << "the box takes what the file keeps";
+    Type(&h.control<QLineEdit>("Record ident"), " and more than sixteen");
+    EXPECT_EQ(h.control<QLineEdit>("Record ident").text(), "ACh and more tha")
+        << "the box takes what the file keeps";
 }
 
 TEST(Playback, RecordNumberBoxSelectsItsTextOnFocus) {
     GuiHarness h;
-    auto& w = *h.window;
     for (int n = 1; n <= 3; ++n)
         h.Sweep();
     QFocusEvent focus(QEvent::FocusIn, Qt::MouseFocusReason);
-    QApplication::sendEvent(w.edRecordNum, &focus);
+    QApplication::sendEvent(&h.control<QLineEdit>("Record number"), &focus);
     const QPointF at(5, 5);
-    QMouseEvent press(QEvent::MouseButtonPress, at, w.edRecordNum->mapToGlobal(at), Qt::LeftButton,
+    QMouseEvent press(QEvent::MouseButtonPress, at,
+                      h.control<QLineEdit>("Record number").mapToGlobal(at), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w.edRecordNum, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, w.edRecordNum->mapToGlobal(at),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w.edRecordNum, &release);
+    QApplication::sendEvent(&h.control<QLineEdit>("Record number"), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at,
+                        h.control<QLineEdit>("Record number").mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&h.control<QLineEdit>("Record number"), &release);
     QApplication::processEvents();
-    EXPECT_EQ(w.edRecordNum->selectedText(), " Rec. 3/3 ");
+    EXPECT_EQ(h.control<QLineEdit>("Record number").selectedText(), " Rec. 3/3 ");
 
-    Type(w.edRecordNum, "2");
-    PressReturn(w.edRecordNum);
+    Type(&h.control<QLineEdit>("Record number"), "2");
+    PressReturn(&h.control<QLineEdit>("Record number"));
     h.RunUntilIdle();
     EXPECT_EQ(h.experiment().WorkHeader().CurrentRecord, 2);
-    EXPECT_EQ(w.edRecordNum->text(), " Rec. 2/3 ");
+    EXPECT_EQ(h.control<QLineEdit>("Record number").text(), " Rec. 2/3 ");
 }
 
 TEST(Comments, TheBoxShowsTheExperimentsCommentLine) {
     GuiHarness h;
-    auto& w = *h.window;
     const QString fresh = " Put Name/Group/Experiment info. here ";
-    EXPECT_EQ(w.edIdentLine->text(), fresh);
+    EXPECT_EQ(h.control<QLineEdit>("Comments").text(), fresh);
     EXPECT_EQ(h.experiment().WorkHeader().IdentLine, fresh.toStdString());
 
-    w.edIdentLine->setText("Group 3, frog Ringer");
+    h.control<QLineEdit>("Comments").setText("Group 3, frog Ringer");
     EXPECT_EQ(h.experiment().WorkHeader().IdentLine, "Group 3, frog Ringer");
-    w.New1Click();
+    h.trigger("New Experiment");
     h.RunUntilIdle();
-    EXPECT_EQ(w.edIdentLine->text(), fresh) << "a new experiment starts with its own line";
+    EXPECT_EQ(h.control<QLineEdit>("Comments").text(), fresh)
+        << "a new experiment starts with its own line";
     EXPECT_EQ(h.experiment().WorkHeader().IdentLine, fresh.toStdString());
 }
 
 TEST(Comments, TheBoxTakesOnlyWhatTheHeaderCanHold) {
     GuiHarness h;
-    auto& w = *h.window;
     const Experiment& s = h.experiment();
     const int room = IdentLineRoom(s.WorkHeader(), s.Channels());
-    w.edIdentLine->setText(QString(1000, 'x'));
-    EXPECT_EQ(w.edIdentLine->text().size(), room);
+    h.control<QLineEdit>("Comments").setText(QString(1000, 'x'));
+    EXPECT_EQ(h.control<QLineEdit>("Comments").text().size(), room);
     h.Sweep();
     h.Sweep();
     EXPECT_TRUE(h.script->warnings.empty()) << "no \" Array Full \" at a sweep";
@@ -613,17 +617,18 @@ TEST(Comments, TheBoxTakesOnlyWhatTheHeaderCanHold) {
     file.read(block.data(), 512);
     EXPECT_NE(block.find("ID=" + std::string(size_t(room), 'x') + "\r\n"), std::string::npos);
 
-    w.edIdentLine->setText("Group 3");
-    w.edIdentLine->end(false);
-    Type(w.edIdentLine, QString::fromUtf8(" \u20AC\u00E9"));
+    h.control<QLineEdit>("Comments").setText("Group 3");
+    h.control<QLineEdit>("Comments").end(false);
+    Type(&h.control<QLineEdit>("Comments"), QString::fromUtf8(" \u20AC\u00E9"));
     QApplication::processEvents();
-    EXPECT_EQ(w.edIdentLine->text(), QString::fromUtf8("Group 3 \u00E9"));
-    w.edIdentLine->insert("\nline\ttwo\u2014");
+    EXPECT_EQ(h.control<QLineEdit>("Comments").text(), QString::fromUtf8("Group 3 \u00E9"));
+    h.control<QLineEdit>("Comments").insert("\nline\ttwo\u2014");
     QApplication::processEvents();
-    EXPECT_EQ(w.edIdentLine->text(), QString::fromUtf8("Group 3 \u00E9linetwo"));
+    EXPECT_EQ(h.control<QLineEdit>("Comments").text(), QString::fromUtf8("Group 3 \u00E9linetwo"));
     ASSERT_EQ(h.script->warnings.size(), 1u) << "told once why";
     EXPECT_TRUE(h.script->warnings[0].startsWith("The comment line can hold only"));
-    EXPECT_EQ(s.WorkHeader().IdentLine, w.edIdentLine->text().toLatin1().toStdString());
+    EXPECT_EQ(s.WorkHeader().IdentLine,
+              h.control<QLineEdit>("Comments").text().toLatin1().toStdString());
 }
 
 TEST(Window, OpensAtItsDesignedSizeCentredOnTheScreen) {
@@ -643,14 +648,15 @@ TEST(Window, AtItsSmallestNoControlCoversAnother) {
     auto& w = *h.window;
     w.resize(100, 100);
     QApplication::processEvents();
-    EXPECT_EQ(w.centralWidget()->size(), w.MinimumClientSize());
+    EXPECT_EQ(w.centralWidget()->size(), w.minimumClientSize());
     h.Sweep(); // the time labels take their widest texts
-    w.ScrollRecord->setValue(1);
+    h.control<QScrollBar>("Record").setValue(1);
     h.RunUntilIdle();
     const QRect client = w.centralWidget()->rect();
     std::vector<QWidget*> controls;
     for (QWidget* c : w.centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (c->isVisible() && c != w.lbZeroCursor) // t0 marks a time under the display
+        if (c->isVisible() &&
+            c != &h.control<QLabel>("Zero time")) // t0 marks a time under the display
             controls.push_back(c);
     ASSERT_GT(controls.size(), 10u);
     for (size_t i = 0; i < controls.size(); ++i) {
@@ -681,21 +687,21 @@ TEST(CommaLocale, BoxesTakeACommaOrAPointAsTheDecimalMark) {
     const GermanUser german;
     ASSERT_TRUE(german.numbers.WritesAComma()) << CommaLocaleMissing;
     GuiHarness h;
-    auto& w = *h.window;
-    w.rbNerveStim->setChecked(true);
+    h.control<QRadioButton>("Stimulate Nerve").setChecked(true);
     for (const char* typed : {"2,5 nA", "2.5 nA"}) {
         SCOPED_TRACE(typed);
-        w.edAmplitude->setText(typed);
+        h.control<QLineEdit>("Amplitude").setText(typed);
         h.Sweep();
         EXPECT_FLOAT_EQ(h.experiment().Model().StimAmplitude, 2.5e-9f);
     }
     h.script->onDialog = [&](QDialog&) {
-        w.drugDialog()->edConc->setText("2,5e-7 M");
+        (&h.part<DrugDialog>())->edConc->setText("2,5e-7 M");
         return int(QDialog::Accepted);
     };
-    w.ApplyDrug(Drug::Tub);
+    h.trigger("Tubocurarine");
     EXPECT_FLOAT_EQ(h.experiment().Model().Tub.Conc, 2.5e-7f);
-    EXPECT_EQ(w.meStatus->toPlainText(), "Tub= 2.5E-7M") << "shown numbers keep their point";
+    EXPECT_EQ(h.control<QPlainTextEdit>("Drug and ion status").toPlainText(), "Tub= 2.5E-7M")
+        << "shown numbers keep their point";
     h.script->onDialog = [&](QDialog& d) {
         auto& ions = dynamic_cast<IonDialog&>(d);
         ions.show();
@@ -703,10 +709,10 @@ TEST(CommaLocale, BoxesTakeACommaOrAPointAsTheDecimalMark) {
         ions.bOK->click();
         return ions.result();
     };
-    w.openIonDialog();
+    h.trigger("Ions");
     EXPECT_EQ(h.experiment().Model().K.Cout, 7.5f);
-    w.printDialog()->edLeftMargin->setText("3,5 cm");
-    EXPECT_EQ(w.printDialog()->settings().leftCm, 3.5);
+    h.part<PrintExportCommands>().printDialog()->edLeftMargin->setText("3,5 cm");
+    EXPECT_EQ(h.part<PrintExportCommands>().printDialog()->settings().leftCm, 3.5);
     const std::string log = h.experiment().Log().Text();
     EXPECT_NE(log.find("stimulus amplitude 2.5 nA"), std::string::npos) << log;
 }

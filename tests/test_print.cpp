@@ -34,6 +34,8 @@
 #include <stdexcept>
 
 using namespace tav;
+using namespace tav::gui;
+using namespace tav::gui::dialogs;
 using namespace tav::testing;
 
 namespace {
@@ -405,8 +407,8 @@ TEST(PrintPage, MethodsBlockSitsBetweenTheTimeBarAndTheFooter) {
 
 TEST(PrintDialog, StartsWithItsTextsAndClampsOnEnter) {
     GuiHarness h;
-    PrintDialog& d = *h.window->printDialog();
-    EXPECT_EQ(h.window->printDialog(), &d); // made once
+    PrintDialog& d = *h.part<PrintExportCommands>().printDialog();
+    EXPECT_EQ(h.part<PrintExportCommands>().printDialog(), &d); // made once
     EXPECT_EQ(d.windowTitle(), "Print Record");
     EXPECT_EQ(d.size(), QSize(185, 213)); // room for the Methods check box
     EXPECT_FALSE(d.ckMethods->isChecked());
@@ -469,7 +471,7 @@ TEST(PrintDialog, StartsWithItsTextsAndClampsOnEnter) {
 
 TEST(PrintDialog, BusyWhilePrintingAndRestoredAfterwards) {
     GuiHarness h;
-    PrintDialog& d = *h.window->printDialog();
+    PrintDialog& d = *h.part<PrintExportCommands>().printDialog();
     bool busy = false, printOff = false, cancelOn = false;
     d.onPrint = [&] {
         busy = QApplication::overrideCursor() != nullptr &&
@@ -503,14 +505,13 @@ TEST(PrintCommand, PrintsToANewPdfFileWhenThereIsNoPrinter) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     GuiHarness h;
-    auto& w = *h.window;
-    w.rbMuscleStim->setChecked(true);
-    w.edAmplitude->setText("20 nA");
+    h.control<QRadioButton>("Stimulate Muscle").setChecked(true);
+    h.control<QLineEdit>("Amplitude").setText("20 nA");
     h.Sweep();
     ASSERT_EQ(h.experiment().DisplayList().RecordNum[0], 1);
-    w.printDialog()->pdfFolder = folder.path();
+    h.part<PrintExportCommands>().printDialog()->pdfFolder = folder.path();
     PressPrintWhenAsked(h);
-    w.printDisplay();
+    h.trigger("Print...");
     EXPECT_TRUE(h.script->warnings.empty());
     ASSERT_EQ(h.script->notices.size(), 1u);
     const QString notice = h.script->notices[0];
@@ -571,9 +572,9 @@ TEST(PrintCommand, TellsWhenThePageCannotBeSaved) {
     ASSERT_TRUE(folder.isValid());
     GuiHarness h;
     const QString missing = folder.filePath("missing");
-    h.window->printDialog()->pdfFolder = missing;
+    h.part<PrintExportCommands>().printDialog()->pdfFolder = missing;
     PressPrintWhenAsked(h);
-    h.window->printDisplay();
+    h.trigger("Print...");
     ASSERT_EQ(h.script->warnings.size(), 1u);
     EXPECT_EQ(h.script->warnings[0], "No printer, and the page could not be saved in " +
                                          QDir::toNativeSeparators(missing));
@@ -602,9 +603,9 @@ TEST(PrintCommand, PrintSetupChoiceAppliesToTheNextPrint) {
     GuiHarness h;
     QString title;
     ChooseFileAndPrint(h, chosenFile, &title);
-    h.window->PrintSetup1Click();
+    h.trigger("Print Setup...");
     EXPECT_EQ(title, "Print Setup");
-    h.window->printDisplay();
+    h.trigger("Print...");
     EXPECT_EQ(h.script->dialogs, 2);
     EXPECT_TRUE(QFileInfo(chosenFile).size() > 0);
     EXPECT_TRUE(h.script->warnings.empty());
@@ -619,12 +620,12 @@ TEST(PrintCommand, FurtherPrintsToTheChosenFileGetNamesOfTheirOwn) {
     const QString chosen = folder.filePath("chosen.pdf");
     GuiHarness h;
     ChooseFileAndPrint(h, chosen);
-    h.window->PrintSetup1Click();
-    h.window->printDisplay();
+    h.trigger("Print Setup...");
+    h.trigger("Print...");
     const QByteArray first = Bytes(chosen);
     ASSERT_TRUE(first.startsWith("%PDF-"));
-    h.window->printDisplay();
-    h.window->printDisplay();
+    h.trigger("Print...");
+    h.trigger("Print...");
     EXPECT_EQ(Bytes(chosen), first) << "the first page was written over";
     const QString second = folder.filePath("chosen-2.pdf");
     const QString third = folder.filePath("chosen-3.pdf");
@@ -636,8 +637,8 @@ TEST(PrintCommand, FurtherPrintsToTheChosenFileGetNamesOfTheirOwn) {
     EXPECT_EQ(h.script->notices[2], "The page was saved as " + QDir::toNativeSeparators(third));
 
     // Choosing the file again in the printer setup means writing over it.
-    h.window->PrintSetup1Click();
-    h.window->printDisplay();
+    h.trigger("Print Setup...");
+    h.trigger("Print...");
     EXPECT_EQ(h.script->notices.back(),
               "The page was saved as " + QDir::toNativeSeparators(chosen));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
@@ -648,12 +649,12 @@ TEST(PrintCommand, AFailedWriteIsToldAndLeavesNoFile) {
     ASSERT_TRUE(folder.isValid());
     GuiHarness h;
     h.Sweep();
-    h.window->printDialog()->pdfFolder = folder.path();
+    h.part<PrintExportCommands>().printDialog()->pdfFolder = folder.path();
     PressPrintWhenAsked(h);
     {
         const FileSizeLimit limit(2000); // writes beyond 2000 bytes fail, as on a full disk
         ASSERT_TRUE(limit.active());
-        h.window->printDisplay();
+        h.trigger("Print...");
     }
 
     EXPECT_TRUE(h.script->notices.empty());
@@ -668,11 +669,11 @@ TEST(PrintCommand, AFolderNotFlushedKeepsThePageAndSaysItIsNotConfirmed) {
     ASSERT_TRUE(folder.isValid());
     GuiHarness h;
     h.Sweep();
-    h.window->printDialog()->pdfFolder = folder.path();
+    h.part<PrintExportCommands>().printDialog()->pdfFolder = folder.path();
     PressPrintWhenAsked(h);
     {
         const FailingFolderSync failing;
-        h.window->printDisplay();
+        h.trigger("Print...");
     }
     EXPECT_TRUE(h.script->notices.empty());
     ASSERT_EQ(h.script->warnings.size(), 1u);
@@ -692,12 +693,12 @@ TEST(PrintCommand, PageNamesTheSavedExperimentFile) {
     h.Sweep();
     const QString saved = folder.filePath("practical-3.tav");
     h.script->files.push_back(saved);
-    h.window->mnSaveExperimentClick();
+    h.trigger("Save Experiment..");
     h.RunUntilIdle();
     ASSERT_TRUE(QFileInfo::exists(saved));
-    h.window->printDialog()->pdfFolder = folder.path();
+    h.part<PrintExportCommands>().printDialog()->pdfFolder = folder.path();
     PressPrintWhenAsked(h);
-    h.window->printDisplay();
+    h.trigger("Print...");
     ASSERT_EQ(h.script->notices.size(), 1u);
     const QString page = PdfText(h.script->notices[0].section("saved as ", 1));
     EXPECT_EQ(page.trimmed().section('\n', 0, 0), QDir::toNativeSeparators(saved));
@@ -710,7 +711,7 @@ TEST(PrintCommand, TheMethodsBoxPrintsTheLogsChanges) {
     GuiHarness h;
     h.experiment().ApplyDrug(Drug::Tub, "2e-6");
     h.Sweep();
-    h.window->printDialog()->pdfFolder = folder.path();
+    h.part<PrintExportCommands>().printDialog()->pdfFolder = folder.path();
     auto printedText = [&](bool methods) {
         h.script->onDialog = [methods](QDialog& dialog) {
             auto* print = qobject_cast<PrintDialog*>(&dialog);
@@ -718,7 +719,7 @@ TEST(PrintCommand, TheMethodsBoxPrintsTheLogsChanges) {
             print->bPrint->click();
             return dialog.result();
         };
-        h.window->printDisplay();
+        h.trigger("Print...");
         return PdfText(h.script->notices.back().section("saved as ", 1));
     };
     const QString with = printedText(true);

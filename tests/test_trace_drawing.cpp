@@ -13,6 +13,7 @@
 #include <vector>
 
 using namespace tav;
+using namespace tav::gui;
 
 namespace {
 

@@ -21,6 +21,8 @@
 #include <vector>
 
 using namespace tav;
+using namespace tav::gui;
+using namespace tav::gui::dialogs;
 using namespace tav::testing;
 namespace fs = std::filesystem;
 
@@ -54,7 +56,7 @@ void EndBySignal(GuiHarness& h, int signal) {
     int received = 0;
     TerminationSignals endRequests([&](int number) {
         received = number;
-        h.window->EndOnRequest();
+        h.window->endOnRequest();
     });
     ASSERT_TRUE(endRequests.installed());
     std::raise(signal);
@@ -88,7 +90,7 @@ TEST(TerminationSignals, KeepUnsavedRecordsWithTheirLogForTheNextStart) {
 
         GuiHarness next;
         next.script->recoveries = {Prompts::Recovery::Open};
-        OfferLeftOverWorkFiles(*next.window, scratch.path);
+        next.window->offerLeftOverWorkFiles(scratch.path);
         ASSERT_EQ(next.script->recoveryQuestions.size(), 1u);
         EXPECT_TRUE(next.script->recoveryQuestions[0].contains("2 records"));
         EXPECT_EQ(next.experiment().NumRecords(), 2);
@@ -142,7 +144,7 @@ TEST_F(WorkFileRecovery, OpenLoadsTheRecordsAsUnsavedAndRemovesTheOldFile) {
     const fs::path left = LeaveWorkFile(dir, 2, 321);
     GuiHarness h;
     h.script->recoveries = {Prompts::Recovery::Open};
-    OfferLeftOverWorkFiles(*h.window, dir);
+    h.window->offerLeftOverWorkFiles(dir);
 
     ASSERT_EQ(h.script->recoveryQuestions.size(), 1u);
     EXPECT_TRUE(h.script->recoveryQuestions[0].contains("2 records"));
@@ -150,13 +152,13 @@ TEST_F(WorkFileRecovery, OpenLoadsTheRecordsAsUnsavedAndRemovesTheOldFile) {
     Experiment& s = h.experiment();
     EXPECT_EQ(s.WorkHeader().NumRecords, 2);
     EXPECT_TRUE(s.WorkHeader().Unsaved) << "the records are in no experiment file";
-    EXPECT_EQ(h.window->windowTitle().toStdString(), h.view().CaptionBase);
+    EXPECT_EQ(h.window->windowTitle().toStdString(), MainWindow::CaptionBase().toStdString());
     h.RunUntilIdle();
     EXPECT_EQ(s.SampleBuffer()[0], 321);
     EXPECT_EQ(s.AnalysisBlock().Ident.substr(0, 4), "left");
     // The new work file counts them on disk already, should this copy end without closing too.
     EXPECT_EQ(fs::file_size(s.WorkHeader().FileName), 512u + 2u * 2560u);
-    h.window->New1Click();
+    h.trigger("New Experiment");
     EXPECT_EQ(h.script->questions, std::vector<QString>{"Un-saved records will be lost! Proceed?"});
 }
 
@@ -178,7 +180,7 @@ TEST_F(WorkFileRecovery, DeleteAsksOnceMoreAndLaterKeepsTheFile) {
         GuiHarness h;
         h.script->recoveries = {row.answer};
         h.script->answers = row.confirm;
-        OfferLeftOverWorkFiles(*h.window, dir);
+        h.window->offerLeftOverWorkFiles(dir);
         EXPECT_EQ(h.script->questions.size(), row.confirm.size());
         EXPECT_EQ(fs::exists(left), row.kept);
         EXPECT_EQ(h.experiment().WorkHeader().NumRecords, 0) << "the fresh experiment stays";
@@ -193,7 +195,7 @@ TEST_F(WorkFileRecovery, EmptyFilesGoQuietlyAndOneOpenedFileLeavesTheOthers) {
     const fs::path second = LeaveWorkFile(dir, 1);
     GuiHarness h;
     h.script->recoveries = {Prompts::Recovery::Open, Prompts::Recovery::Open};
-    OfferLeftOverWorkFiles(*h.window, dir);
+    h.window->offerLeftOverWorkFiles(dir);
     EXPECT_FALSE(fs::exists(empty));
     EXPECT_EQ(h.script->recoveryQuestions.size(), 1u);
     EXPECT_EQ(fs::exists(first) + fs::exists(second), 1) << "one opened, one left for later";
@@ -209,7 +211,7 @@ TEST_F(WorkFileRecovery, OpenGivesBackRecordsTheHeaderDidNotCountYet) {
     const fs::path left = maker.Abandon();
     GuiHarness h;
     h.script->recoveries = {Prompts::Recovery::Open};
-    OfferLeftOverWorkFiles(*h.window, dir);
+    h.window->offerLeftOverWorkFiles(dir);
     ASSERT_EQ(h.script->recoveryQuestions.size(), 1u);
     EXPECT_TRUE(h.script->recoveryQuestions[0].contains("3 records"));
     EXPECT_EQ(h.experiment().NumRecords(), 3);
@@ -220,7 +222,7 @@ TEST_F(WorkFileRecovery, AWorkFileInUseIsNotOffered) {
     WorkFileMaker running;
     ASSERT_TRUE(running.Start(dir));
     GuiHarness h;
-    OfferLeftOverWorkFiles(*h.window, dir);
+    h.window->offerLeftOverWorkFiles(dir);
     EXPECT_TRUE(h.script->recoveryQuestions.empty());
     EXPECT_TRUE(fs::exists(running.header.FileName));
 }

@@ -25,6 +25,8 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 }
 
 using namespace tav;
+using namespace tav::gui;
+using namespace tav::gui::dialogs;
 using namespace tav::testing;
 
 namespace {
@@ -46,10 +48,10 @@ void ExpectWindow(const TChannel& c, const Window& w) {
 
 // Hovers at `from` (which picks the drag mode), presses, moves to `to` and releases.
 void Drag(ZoomDialog& z, QPoint from, QPoint to) {
-    z.pbDisplayMouseMove(from.x(), from.y());
-    z.pbDisplayMouseDown();
-    z.pbDisplayMouseMove(to.x(), to.y());
-    z.pbDisplayMouseUp();
+    z.mouseMoved(from.x(), from.y());
+    z.mousePressed();
+    z.mouseMoved(to.x(), to.y());
+    z.mouseReleased();
 }
 
 bool RowIsWhite(const QImage& image, int y, int x0, int x1) {
@@ -81,7 +83,7 @@ TEST(ZoomDialog, ShowsTheWholeRecordWithTheDisplayedWindowMarked) {
         // After Zoom Out the rectangle is the frame less the last sample's fraction of a pixel.
         EXPECT_EQ(z.selection(), (SelectionRect{5, 3, 275, 166}));
 
-        const QImage& picture = z.pbDisplay->image();
+        const QImage& picture = z.display->image();
         int blue = 0;
         for (int y = 0; y < picture.height(); ++y)
             for (int x = 0; x < picture.width(); ++x)
@@ -94,7 +96,7 @@ TEST(ZoomDialog, ShowsTheWholeRecordWithTheDisplayedWindowMarked) {
         z.DrawSelection();
         return int(QDialog::Rejected);
     };
-    h.window->ZoomInOut1Click();
+    h.trigger("Zoom In");
     EXPECT_EQ(h.script->dialogs, 1);
     ExpectWindow(h.experiment().Channels()[0], before);
     // Closing without a new selection still redraws.
@@ -105,14 +107,13 @@ TEST(ZoomDialog, ShowsTheWholeRecordWithTheDisplayedWindowMarked) {
 
 TEST(ZoomDialog, OkTurnsTheDraggedRectangleIntoTheWindows) {
     GuiHarness h;
-    auto& w = *h.window;
     h.Sweep();
     h.script->onDialog = [&](QDialog& d) {
         auto& z = dynamic_cast<ZoomDialog&>(d);
         z.show();
         // The bottom-left corner dragged up and right: the top edge stays.
-        z.pbDisplayMouseMove(6, 165);
-        EXPECT_EQ(z.pbDisplay->cursor().shape(), Qt::SizeBDiagCursor);
+        z.mouseMoved(6, 165);
+        EXPECT_EQ(z.display->cursor().shape(), Qt::SizeBDiagCursor);
         Drag(z, {6, 165}, {72, 85});
         EXPECT_EQ(z.selection(), (SelectionRect{72, 3, 275, 85}));
         // The top edge down to 40; then the right edge cannot come within 10 pixels of the left.
@@ -120,14 +121,14 @@ TEST(ZoomDialog, OkTurnsTheDraggedRectangleIntoTheWindows) {
         Drag(z, {274, 60}, {80, 60});
         EXPECT_EQ(z.selection(), (SelectionRect{72, 40, 275, 85}));
         // A move against the right border stops there with the size unchanged.
-        z.pbDisplayMouseMove(150, 60);
-        EXPECT_EQ(z.pbDisplay->cursor().shape(), Qt::SizeAllCursor);
+        z.mouseMoved(150, 60);
+        EXPECT_EQ(z.display->cursor().shape(), Qt::SizeAllCursor);
         Drag(z, {150, 60}, {190, 60});
         EXPECT_EQ(z.selection(), (SelectionRect{73, 40, 276, 85}));
         z.bOK->click();
         return z.result();
     };
-    w.ZoomInOut1Click();
+    h.trigger("Zoom In");
 
     // 1024 samples over 271 pixels from pixel 5; 4095 counts over 163 pixels up from pixel 166.
     const TChannel& c0 = h.experiment().Channels()[0];
@@ -138,13 +139,13 @@ TEST(ZoomDialog, OkTurnsTheDraggedRectangleIntoTheWindows) {
 
     // The redraw that follows shows the new time range.
     h.RunUntilIdle();
-    EXPECT_EQ(w.lbTMin->text(), "2.569 ms");
+    EXPECT_EQ(h.control<QLabel>("Start time").text(), "2.569 ms");
 
-    w.ZoomOut1Click();
+    h.trigger("Zoom Out");
     ExpectWindow(h.experiment().Channels()[0], {0, 1023, -2048, 2047});
     EXPECT_EQ(h.experiment().loopState(), LoopState::ShowRecord);
     h.RunUntilIdle();
-    EXPECT_EQ(w.lbTMin->text(), "    0 ms");
+    EXPECT_EQ(h.control<QLabel>("Start time").text(), "    0 ms");
 }
 
 TEST(ZoomDialog, CancelAfterADragChangesNothing) {
@@ -159,30 +160,34 @@ TEST(ZoomDialog, CancelAfterADragChangesNothing) {
         z.bCancel->click();
         return z.result();
     };
-    h.window->ZoomInOut1Click();
+    h.trigger("Zoom In");
     EXPECT_EQ(h.script->dialogs, 1);
     ExpectWindow(h.experiment().Channels()[0], before);
 }
 
 TEST(ZoomDialog, DoubleClickOnTheDisplayOpensIt) {
     GuiHarness h;
-    h.view().MouseIsDown = true;
+    DisplayController& display = h.part<DisplayController>();
+    emit h.display().mousePressed();
     bool opened = false;
     h.script->onDialog = [&](QDialog& d) {
         opened = dynamic_cast<ZoomDialog*>(&d) != nullptr;
         return int(QDialog::Rejected);
     };
-    h.window->pbDisplayDblClick();
+    emit h.display().doubleClicked();
     EXPECT_TRUE(opened);
-    EXPECT_FALSE(h.view().MouseIsDown);
-    EXPECT_TRUE(h.view().DoubleClicked);
+    EXPECT_FALSE(display.dragging());
     EXPECT_EQ(h.experiment().loopState(), LoopState::ShowRecord);
+    // The press that the double click's second click brings after the dialog starts no drag.
+    emit h.display().mousePressed();
+    h.window->tick();
+    EXPECT_FALSE(display.dragging());
 }
 
 TEST(ZoomDialog, OpensCentredOnTheScreen) {
     GuiHarness h;
     h.window->move(0, 0); // away from the middle, so centring over the window would show
-    ZoomDialog& dialog = *h.window->zoomDialog();
+    ZoomDialog& dialog = *h.part<ViewCommands>().zoomDialog();
     dialog.show();
     QApplication::processEvents();
     const QRect screen = dialog.screen()->availableGeometry();
@@ -211,7 +216,7 @@ TEST(IonDialog, ShowsConcentrationsAndNernstPotentials) {
             ions.bCancel->click();
             return ions.result();
         };
-        h.window->openIonDialog();
+        h.trigger("Ions");
     };
     check(" 4.0 mM", " -83.7 mV ");
     // A sweep sets the chloride inside to 110 x 5 / 140 mM; the box's one decimal is what counts.
@@ -256,7 +261,7 @@ TEST(IonDialog, EnterRecomputesWithoutClosingOrStoring) {
         ions.bCancel->click();
         return ions.result();
     };
-    h.window->openIonDialog();
+    h.trigger("Ions");
     EXPECT_EQ(h.experiment().Model().K.Cout, 5.0f);
     EXPECT_EQ(h.experiment().Model().Cl.Cout, 110.0f);
 }
@@ -273,13 +278,14 @@ TEST(IonDialog, OkStoresTheExternalTextsAndResetOutlastsCancel) {
         ions.bOK->click();
         return ions.result();
     };
-    h.window->openIonDialog();
+    h.trigger("Ions");
     const TModelParameters& m = h.experiment().Model();
     EXPECT_EQ(m.K.Cout, 20.0f);
     EXPECT_EQ(m.Ca.Cout, 4.0f);
     EXPECT_EQ(m.Mg.Cout, 1.0f);
     EXPECT_EQ(m.Na.Cin, 12.0f);
-    EXPECT_TRUE(h.window->meStatus->toPlainText().contains("[K]= 20.0M"));
+    EXPECT_TRUE(
+        h.control<QPlainTextEdit>("Drug and ion status").toPlainText().contains("[K]= 20.0M"));
 
     h.script->onDialog = [&](QDialog& d) {
         auto& ions = dynamic_cast<IonDialog&>(d);
@@ -291,14 +297,14 @@ TEST(IonDialog, OkStoresTheExternalTextsAndResetOutlastsCancel) {
         ions.bCancel->click();
         return ions.result();
     };
-    h.window->openIonDialog();
+    h.trigger("Ions");
     const TModelParameters& normal = h.experiment().NormalModel();
     for (auto ion : {&TModelParameters::Na, &TModelParameters::K, &TModelParameters::Cl,
                      &TModelParameters::Ca, &TModelParameters::Mg}) {
         EXPECT_EQ((m.*ion).Cout, (normal.*ion).Cout);
         EXPECT_EQ((m.*ion).Cin, (normal.*ion).Cin);
     }
-    EXPECT_EQ(h.window->meStatus->toPlainText(), "");
+    EXPECT_EQ(h.control<QPlainTextEdit>("Drug and ion status").toPlainText(), "");
 }
 
 TEST(IonDialog, TheNextSweepFollowsTheNewPotassium) {
@@ -312,7 +318,7 @@ TEST(IonDialog, TheNextSweepFollowsTheNewPotassium) {
         ions.bOK->click();
         return ions.result();
     };
-    raised.window->openIonDialog();
+    raised.trigger("Ions");
     normal.Sweep();
     raised.Sweep();
     auto mean = [](GuiHarness& h) {

@@ -110,6 +110,11 @@ std::string Experiment::Now() const {
 void Experiment::AddLogEntry(std::string clock, int32_t record, LogKind kind, std::string text) {
     ++revisions_.log;
     log_.Add({std::move(clock), record, kind, std::move(text)});
+    // A window's work file keeps its log beside it as it grows, so that a crash leaves both for
+    // the next start. A log that cannot be written there costs only its recovery: the records
+    // and the log in memory are whole, and saving writes the log beside the experiment file.
+    if (workFileName_ == WorkFileName::Kept && hasWorkFile())
+        (void)WriteWorkFileLog(header_.FileName, log_.Text());
 }
 
 void Experiment::LogChange(std::string text) {
@@ -178,6 +183,8 @@ Experiment::~Experiment() {
 }
 
 FileResult Experiment::NewExperiment() {
+    if (hasWorkFile())
+        RemoveWorkFileLog(header_.FileName);
     CloseWorkFile(header_, workFileName_ == WorkFileName::Kept);
     ++revisions_.records;
     ++revisions_.selection;
@@ -244,6 +251,7 @@ FileResult Experiment::Close() {
     if (header_.FileHandle == nullptr)
         return {};
     FileResult written = WriteHeader();
+    RemoveWorkFileLog(header_.FileName);
     CloseWorkFile(header_, workFileName_ == WorkFileName::Kept);
     return written;
 }
@@ -401,17 +409,17 @@ void Experiment::ReadListedRecords(const RecordCallback& draw) {
             draw(role);
     };
     for (size_t i = 0; i < DisplayListSize && list.RecordNum[i] > 0; ++i) {
-        uint8_t& status = list.Status[i];
-        if (status == dsDrawn)
+        DisplayStatus& status = list.Status[i];
+        if (status == DisplayStatus::Drawn)
             continue;
         // A record that cannot be read is drawn from what arrived, as the display always has.
         (void)ReadRecord(header_, block_, list.RecordNum[i], buffer_, channels_);
-        if (status == dsCurrent) {
+        if (status == DisplayStatus::Current) {
             list.Current = list.RecordNum[i];
         } else {
             channels_[0].Color = ColorAqua;
             show(RecordRole::Overlay);
-            status = dsDrawn;
+            status = DisplayStatus::Drawn;
         }
     }
     channels_[0].Color = ColorBlue;

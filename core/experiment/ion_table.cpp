@@ -1,5 +1,6 @@
 #include "ion_table.h"
 
+#include "model/concentrations.h"
 #include "text_case.h"
 
 namespace tav {
@@ -9,6 +10,15 @@ std::optional<Ion> IonNamed(std::string_view name) {
         if (EqualIgnoringCase(row.commandName, name))
             return row.code;
     return std::nullopt;
+}
+
+float TypedIonConcentration(std::string_view text, float present) {
+    return TypedConcentration(text, present);
+}
+
+double ReversalPotentialMv(const TModelParameters& model, Ion ion, float external, float internal) {
+    const double valence = ion == Ion::Cl ? -1.0 : 1.0;
+    return valence * 1000.0 * NernstPotential(model.RTOverF, external, internal);
 }
 
 } // namespace tav

@@ -35,6 +35,16 @@ inline constexpr std::array<IonRow, 5> IonTable = {{
     return static_cast<size_t>(ion);
 }
 
+// The reversal potential (mV) of sodium, potassium or chloride across the membrane for these
+// external and internal concentrations, at the bath temperature of `model`; not finite when
+// the ratio has no logarithm (a concentration of zero or below).
+[[nodiscard]] double ReversalPotentialMv(const TModelParameters& model, Ion ion, float external,
+                                         float internal);
+
+// The concentration typed in an ion box (mmol/l, units ignored), or `present` when the text
+// holds none: as SetIons reads the boxes.
+[[nodiscard]] float TypedIonConcentration(std::string_view text, float present);
+
 // The ion whose command name is `name`, in any case.
 [[nodiscard]] std::optional<Ion> IonNamed(std::string_view name);
 

@@ -312,6 +312,9 @@ FileResultOf<int32_t> LoadExperiment(const fs::path& path, TFileHeader& workHead
 
     if (startFresh && !startFresh())
         return notLoaded;
+    // The comment line comes back with the records, so the next save keeps it.
+    workHeader.IdentLine = header.IdentLine;
+    workHeader.SaveHeader = true;
 
     // The experiment keeps the file's channel calibration.
     for (int k = 0; k < header.NumChannels; ++k) {

@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-namespace tav {
+namespace tav::gui::dialogs {
 
 AboutBox::AboutBox(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -51,4 +51,4 @@ void AboutBox::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-} // namespace tav
+} // namespace tav::gui::dialogs

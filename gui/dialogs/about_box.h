@@ -9,7 +9,7 @@ class QFrame;
 class QLabel;
 class QPushButton;
 
-namespace tav {
+namespace tav::gui::dialogs {
 
 class AboutBox : public QDialog {
     Q_OBJECT
@@ -26,4 +26,4 @@ protected:
     void showEvent(QShowEvent* event) override;
 };
 
-} // namespace tav
+} // namespace tav::gui::dialogs

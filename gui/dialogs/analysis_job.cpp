@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace tav {
+namespace tav::gui::dialogs {
 
 AnalysisJob::AnalysisJob(const RecordFile& file, AnalysisRequest request, RecordRange range)
     : file_(std::fopen(file.path.c_str(), "rb")) {
@@ -44,4 +44,4 @@ void AnalysisJob::run(TFileHeader header, TChannels channels, AnalysisRequest re
     finished_ = true;
 }
 
-} // namespace tav
+} // namespace tav::gui::dialogs

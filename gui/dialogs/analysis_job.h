@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-namespace tav {
+namespace tav::gui::dialogs {
 
 // The data file to analyse as it stood when the analysis began: its path, and its header and
 // channels (whose handle is not used).
@@ -57,4 +57,4 @@ private:
     std::thread thread_;
 };
 
-} // namespace tav
+} // namespace tav::gui::dialogs

@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace tav {
+namespace tav::gui::dialogs {
 
 DrugDialog::DrugDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Set Concentration");
@@ -30,4 +30,4 @@ DrugDialog::DrugDialog(QWidget* parent) : QDialog(parent) {
     connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-} // namespace tav
+} // namespace tav::gui::dialogs

@@ -9,7 +9,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace tav {
+namespace tav::gui::dialogs {
 
 class DrugDialog : public QDialog {
     Q_OBJECT
@@ -23,4 +23,4 @@ public:
     QPushButton* bCancel = nullptr;
 };
 
-} // namespace tav
+} // namespace tav::gui::dialogs

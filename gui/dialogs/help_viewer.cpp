@@ -22,7 +22,7 @@ static void InitHelpResource() {
     Q_INIT_RESOURCE(help);
 }
 
-namespace tav {
+namespace tav::gui::dialogs {
 
 namespace {
 
@@ -282,4 +282,4 @@ void HelpViewer::bringUp() {
     activateWindow();
 }
 
-} // namespace tav
+} // namespace tav::gui::dialogs

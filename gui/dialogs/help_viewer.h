@@ -16,7 +16,7 @@ class QPushButton;
 class QTextBrowser;
 class QTextDocument;
 
-namespace tav {
+namespace tav::gui::dialogs {
 
 class HelpViewer : public QDialog {
     Q_OBJECT
@@ -71,4 +71,4 @@ private:
     std::vector<Topic> listed_; // the topics in lbTopics, row by row
 };
 
-} // namespace tav
+} // namespace tav::gui::dialogs

@@ -1,6 +1,5 @@
 #include "ion_dialog.h"
 
-#include "model/concentrations.h"
 #include "text_numbers.h"
 #include "typed_decimals.h"
 
@@ -15,7 +14,7 @@
 #include <cmath>
 #include <string>
 
-namespace tav {
+namespace tav::gui::dialogs {
 
 namespace {
 
@@ -24,7 +23,7 @@ QString MilliMolar(float value) {
 }
 
 float Typed(const QLineEdit* box, float present) {
-    return TypedConcentration(WithPointDecimals(box->text()).toStdString(), present);
+    return TypedIonConcentration(WithPointDecimals(box->text()).toStdString(), present);
 }
 
 } // namespace
@@ -99,7 +98,7 @@ bool IonDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            edNaCoutKeyPress('\r');
+            ShowReversalPotentials();
             return true;
         }
     }
@@ -123,22 +122,21 @@ void IonDialog::FormShow() {
 }
 
 void IonDialog::ShowReversalPotentials() {
-    experiment_.SetTemperature(20);
     const struct {
+        Ion code;
         const TIonChannel& ion;
         QLineEdit* out;
         QLineEdit* in;
         QLineEdit* vrev;
-        double z;
     } rows[] = {
-        {model_.Na, edNaCout, edNaCin, EdNaVRev, 1.0},
-        {model_.K, edKCout, EdKCin, EdKVRev, 1.0},
-        {model_.Cl, EdClCOut, EdClCin, EdClVRev, -1.0},
+        {Ion::Na, model_.Na, edNaCout, edNaCin, EdNaVRev},
+        {Ion::K, model_.K, edKCout, EdKCin, EdKVRev},
+        {Ion::Cl, model_.Cl, EdClCOut, EdClCin, EdClVRev},
     };
     for (const auto& row : rows) {
         const float cout = Typed(row.out, row.ion.Cout);
         const float cin = Typed(row.in, row.ion.Cin);
-        const double e = row.z * 1000.0 * NernstPotential(model_.RTOverF, cout, cin);
+        const double e = ReversalPotentialMv(model_, row.code, cout, cin);
         row.vrev->setText(std::isfinite(e) ? QString::fromStdString(FormatText(
                                                  " %.1f mV ", {static_cast<long double>(e)}))
                                            : QString(NoPotential));
@@ -146,11 +144,6 @@ void IonDialog::ShowReversalPotentials() {
     }
     edCaCout->setText(MilliMolar(Typed(edCaCout, model_.Ca.Cout)));
     EdMgCout->setText(MilliMolar(Typed(EdMgCout, model_.Mg.Cout)));
-}
-
-void IonDialog::edNaCoutKeyPress(char key) {
-    if (key == '\r')
-        ShowReversalPotentials();
 }
 
 void IonDialog::bOKClick() {
@@ -171,4 +164,4 @@ void IonDialog::bDefaultClick() {
     ShowReversalPotentials();
 }
 
-} // namespace tav
+} // namespace tav::gui::dialogs

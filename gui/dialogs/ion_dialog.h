@@ -14,7 +14,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace tav {
+namespace tav::gui::dialogs {
 
 class IonDialog : public QDialog {
     Q_OBJECT
@@ -28,8 +28,6 @@ public:
     // standard form. Changes no concentration; a ratio without a logarithm (a concentration of
     // zero or below) shows NoPotential.
     void ShowReversalPotentials();
-    // The key handler of the five external boxes: Enter (13) recomputes; other keys pass.
-    void edNaCoutKeyPress(char key);
     void bOKClick();
     void bDefaultClick();
 
@@ -63,4 +61,4 @@ private:
     const TModelParameters& model_; // the experiment's, read for the boxes and the potentials
 };
 
-} // namespace tav
+} // namespace tav::gui::dialogs

@@ -8,7 +8,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-namespace tav {
+namespace tav::gui::dialogs {
 
 LogViewer::LogViewer(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Experiment Log"));
@@ -50,4 +50,4 @@ void LogViewer::ShowLog(const Experiment& experiment) {
     meRefused->setPlainText(QString::fromStdString(experiment.RefusedLog()));
 }
 
-} // namespace tav
+} // namespace tav::gui::dialogs

@@ -10,7 +10,7 @@
 class QLabel;
 class QPlainTextEdit;
 
-namespace tav {
+namespace tav::gui::dialogs {
 
 class LogViewer : public QDialog {
     Q_OBJECT
@@ -31,4 +31,4 @@ private:
     uint64_t shownRevision_ = 0;
 };
 
-} // namespace tav
+} // namespace tav::gui::dialogs

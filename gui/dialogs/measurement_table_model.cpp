@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace tav {
+namespace tav::gui::dialogs {
 
 namespace {
 
@@ -78,4 +78,4 @@ QVariant MeasurementTableModel::headerData(int section, Qt::Orientation orientat
     return QString(titles[section]);
 }
 
-} // namespace tav
+} // namespace tav::gui::dialogs

@@ -7,7 +7,7 @@
 
 #include <QAbstractTableModel>
 
-namespace tav {
+namespace tav::gui::dialogs {
 
 class MeasurementTableModel : public QAbstractTableModel {
     Q_OBJECT
@@ -27,4 +27,4 @@ private:
     const QuantalAnalysis* analysis_ = nullptr;
 };
 
-} // namespace tav
+} // namespace tav::gui::dialogs

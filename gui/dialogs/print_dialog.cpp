@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace tav {
+namespace tav::gui::dialogs {
 
 namespace {
 
@@ -74,11 +74,11 @@ PrintDialog::PrintDialog(QWidget* parent) : QDialog(parent) {
     edRightMargin->setText("2.5 cm");
     edBottomMargin->setText("5.0 cm");
 
-    GroupBox3 = new QGroupBox(" Lines ", this);
-    GroupBox3->setGeometry(8, 112, 169, 44);
-    lbThickness = new QLabel("Thickness", GroupBox3);
+    ThicknessGroup = new QGroupBox(" Lines ", this);
+    ThicknessGroup->setGeometry(8, 112, 169, 44);
+    lbThickness = new QLabel("Thickness", ThicknessGroup);
     lbThickness->setGeometry(12, 19, 56, 18);
-    EdLineThickness = new QLineEdit(" 2 pts", GroupBox3);
+    EdLineThickness = new QLineEdit(" 2 pts", ThicknessGroup);
     EdLineThickness->setGeometry(72, 18, 64, 20);
     EdLineThickness->setAccessibleName("Line thickness");
     lbThickness->setBuddy(EdLineThickness);
@@ -157,4 +157,4 @@ bool PrintDialog::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-} // namespace tav
+} // namespace tav::gui::dialogs

@@ -17,7 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace tav {
+namespace tav::gui::dialogs {
 
 // What a print tells the user once the dialog has closed.
 struct PrintOutcome {
@@ -67,7 +67,7 @@ public:
     QLineEdit* edRightMargin = nullptr;
     QLabel* lbBottom = nullptr;
     QLineEdit* edBottomMargin = nullptr;
-    QGroupBox* GroupBox3 = nullptr;
+    QGroupBox* ThicknessGroup = nullptr;
     QLabel* lbThickness = nullptr;
     QLineEdit* EdLineThickness = nullptr;
     QCheckBox* ckMethods = nullptr; // print the log's changes as a "Methods" block
@@ -81,4 +81,4 @@ private:
     PrintOutcome outcome_;
 };
 
-} // namespace tav
+} // namespace tav::gui::dialogs

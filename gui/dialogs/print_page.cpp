@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <array>
 
-namespace tav {
+namespace tav::gui::dialogs {
 
 namespace {
 
@@ -175,4 +175,4 @@ PrintedPage DrawPrintPage(Canvas& c, const PageMetrics& page, const PageSettings
     return out;
 }
 
-} // namespace tav
+} // namespace tav::gui::dialogs

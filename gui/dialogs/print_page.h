@@ -20,7 +20,7 @@
 
 class QPaintDevice;
 
-namespace tav {
+namespace tav::gui::dialogs {
 
 // Size, physical size and resolution of a device as the page uses them.
 [[nodiscard]] PageMetrics PageMetricsOf(const QPaintDevice& device);
@@ -59,4 +59,4 @@ constexpr int PrintedRecordsLimit = 200;
 PrintedPage DrawPrintPage(Canvas& canvas, const PageMetrics& page, const PageSettings& settings,
                           const PageSources& sources, const QString& dateTime);
 
-} // namespace tav
+} // namespace tav::gui::dialogs

@@ -32,7 +32,7 @@
 
 #include <cmath>
 
-namespace tav {
+namespace tav::gui::dialogs {
 
 namespace {
 
@@ -224,6 +224,7 @@ void QuantalAnalysisWindow::finishAnalysis() {
 }
 
 void QuantalAnalysisWindow::showAnalysis(const QString& status, const HistogramData* histogram) {
+    analysed_ = status;
     lbStatus->setText(status);
     meEstimates->setPlainText(QString::fromStdString(EstimatesText(analysis_)));
     table_->show(&analysis_);
@@ -242,7 +243,7 @@ void QuantalAnalysisWindow::ExportClick() {
         return;
     const std::string title =
         (source_.name ? source_.name() : QString("experiment")).toStdString() + ", " +
-        lbStatus->text().toStdString();
+        analysed_.toStdString();
     const FileResult written =
         WriteOutputFile(QFile::encodeName(path).toStdString(), AnalysisCsv(analysis_, title));
     const QString where = QDir::toNativeSeparators(path);
@@ -297,8 +298,8 @@ bool QuantalAnalysisWindow::DrawPage(QPrinter& printer) {
     const QRect page = painter.viewport();
     const int gap = page.height() / 40;
     painter.setFont(QFont("DejaVu Sans Mono", 8));
-    const QString text = (source_.name ? source_.name() : QString()) + "\n" + lbStatus->text() +
-                         "\n\n" + meEstimates->toPlainText();
+    const QString text = (source_.name ? source_.name() : QString()) + "\n" + analysed_ + "\n\n" +
+                         meEstimates->toPlainText();
     const QRect textBox(page.left(), page.top(), page.width(), page.height() / 4);
     painter.drawText(textBox, Qt::TextWordWrap, text);
     const int chartHeight = (page.height() - textBox.height() - 2 * gap) / 2;
@@ -310,4 +311,4 @@ bool QuantalAnalysisWindow::DrawPage(QPrinter& printer) {
     return painter.end();
 }
 
-} // namespace tav
+} // namespace tav::gui::dialogs

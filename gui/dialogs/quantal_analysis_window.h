@@ -29,10 +29,13 @@ class QPushButton;
 class QTableView;
 class QTimer;
 
-namespace tav {
+namespace tav::gui {
+struct Prompts;
+}
+
+namespace tav::gui::dialogs {
 
 class MeasurementTableModel;
-struct Prompts;
 
 class QuantalAnalysisWindow : public QWidget {
     Q_OBJECT
@@ -93,9 +96,12 @@ private:
     Source source_;
     Prompts& prompts_;
     QuantalAnalysis analysis_;
+    // What the last analysis measured ("Records 1 to 6 analysed (as measured)."): the heading of
+    // the exported table and the printed page, whatever the status line says since.
+    QString analysed_;
     MeasurementTableModel* table_ = nullptr;
     std::unique_ptr<AnalysisJob> job_; // the analysis running, if any
     QTimer* poll_ = nullptr;           // asks the running analysis how far it is
 };
 
-} // namespace tav
+} // namespace tav::gui::dialogs

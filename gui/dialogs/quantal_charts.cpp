@@ -11,7 +11,7 @@
 #include <array>
 #include <cmath>
 
-namespace tav {
+namespace tav::gui::dialogs {
 
 namespace {
 
@@ -252,4 +252,4 @@ void FillTimeCourseChart(QChart& chart, const QuantalAnalysis& a,
     AddChangeMarks(chart, changes, first, last, x, y);
 }
 
-} // namespace tav
+} // namespace tav::gui::dialogs

@@ -11,7 +11,7 @@
 
 class QChart;
 
-namespace tav {
+namespace tav::gui::dialogs {
 
 // Bars of the records' amplitudes (records left out are not counted), bins an eighth of the mean
 // miniature potential wide when there is one, and the records a Poisson release of the direct
@@ -46,4 +46,4 @@ void FillTimeCourseChart(QChart& chart, const QuantalAnalysis& analysis,
 // its lowest and highest record, so that every record lies within what is drawn at its column.
 [[nodiscard]] std::vector<size_t> ThinnedRecords(const QuantalAnalysis& analysis, int widthPixels);
 
-} // namespace tav
+} // namespace tav::gui::dialogs

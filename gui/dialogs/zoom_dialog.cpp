@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-namespace tav {
+namespace tav::gui::dialogs {
 
 namespace {
 
@@ -51,10 +51,10 @@ ZoomDialog::ZoomDialog(Experiment& experiment, QWidget* parent)
     bold.setBold(true);
     setFont(bold);
 
-    pbDisplay = new DisplayCanvas(this);
-    pbDisplay->setGeometry(8, 8, 281, 169);
-    pbDisplay->setCursor(Qt::ArrowCursor);
-    pbDisplay->setAccessibleName("Whole record and selection");
+    display = new DisplayCanvas(this);
+    display->setGeometry(8, 8, 281, 169);
+    display->setCursor(Qt::ArrowCursor);
+    display->setAccessibleName("Whole record and selection");
 
     QFont labelFont("Arial");
     labelFont.setPointSize(8);
@@ -72,11 +72,11 @@ ZoomDialog::ZoomDialog(Experiment& experiment, QWidget* parent)
     bCancel = new QPushButton("Cancel", this);
     bCancel->setGeometry(156, 200, 75, 25);
 
-    pbDisplay->keyHandler = [this](const QKeyEvent& key) { return pbDisplayKeyDown(key); };
-    connect(pbDisplay, &DisplayCanvas::repaintRequested, this, &ZoomDialog::FormPaint);
-    connect(pbDisplay, &DisplayCanvas::mouseMoved, this, &ZoomDialog::pbDisplayMouseMove);
-    connect(pbDisplay, &DisplayCanvas::mousePressed, this, &ZoomDialog::pbDisplayMouseDown);
-    connect(pbDisplay, &DisplayCanvas::mouseReleased, this, &ZoomDialog::pbDisplayMouseUp);
+    display->keyHandler = [this](const QKeyEvent& key) { return keyPressed(key); };
+    connect(display, &DisplayCanvas::repaintRequested, this, &ZoomDialog::drawPicture);
+    connect(display, &DisplayCanvas::mouseMoved, this, &ZoomDialog::mouseMoved);
+    connect(display, &DisplayCanvas::mousePressed, this, &ZoomDialog::mousePressed);
+    connect(display, &DisplayCanvas::mouseReleased, this, &ZoomDialog::mouseReleased);
     connect(bOK, &QPushButton::clicked, this, [this] {
         bOKClick();
         accept();
@@ -89,20 +89,20 @@ void ZoomDialog::showEvent(QShowEvent* event) {
     if (event->spontaneous())
         return;
     CentreOnScreen(*this); // on the screen, not over the main window
-    FormActivate();
-    pbDisplay->setFocus(Qt::OtherFocusReason);
+    takeFrame();
+    display->setFocus(Qt::OtherFocusReason);
 }
 
-void ZoomDialog::FormActivate() {
-    Frame = ZoomFrame(experiment_.Channels()[ChannelShown], pbDisplay->width(), pbDisplay->height(),
+void ZoomDialog::takeFrame() {
+    Frame = ZoomFrame(experiment_.Channels()[ChannelShown], display->width(), display->height(),
                       experiment_.WorkHeader().NumSamples);
-    FormPaint();
+    drawPicture();
     ButtonDown = false;
 }
 
-void ZoomDialog::FormPaint() {
-    Canvas& canvas = pbDisplay->canvas();
-    canvas.fillRect(QRect(0, 0, pbDisplay->width(), pbDisplay->height()), Qt::white);
+void ZoomDialog::drawPicture() {
+    Canvas& canvas = display->canvas();
+    canvas.fillRect(QRect(0, 0, display->width(), display->height()), Qt::white);
     SetFrameScales(Frame);
     Selection = SelectionOfWindow(Frame, experiment_.Channels()[ChannelShown]);
 
@@ -112,7 +112,7 @@ void ZoomDialog::FormPaint() {
                            experiment_.AnalysisBlock().dt * 1000.0L));
     lbTMin->adjustSize();
     lbTMax->adjustSize();
-    const QRect box = pbDisplay->geometry();
+    const QRect box = display->geometry();
     lbTMin->move(box.left(), box.bottom() + 2);
     lbTMax->move(box.right() + 1 - lbTMax->width(), box.bottom() + 2);
 
@@ -141,41 +141,41 @@ void ZoomDialog::FormPaint() {
     }
     DrawSelection();
     ButtonDown = false;
-    pbDisplay->flush();
+    display->flush();
 }
 
 void ZoomDialog::DrawSelection() {
     const SelectionRect& r = Selection;
-    pbDisplay->canvas().focusRect(QRect(QPoint(r.Left, r.Top), QPoint(r.Right, r.Bottom)));
+    display->canvas().focusRect(QRect(QPoint(r.Left, r.Top), QPoint(r.Right, r.Bottom)));
 }
 
-void ZoomDialog::pbDisplayMouseDown() {
+void ZoomDialog::mousePressed() {
     ButtonDown = true;
 }
 
-void ZoomDialog::pbDisplayMouseUp() {
+void ZoomDialog::mouseReleased() {
     ButtonDown = false;
 }
 
-void ZoomDialog::pbDisplayMouseMove(int x, int y) {
+void ZoomDialog::mouseMoved(int x, int y) {
     if (!ButtonDown) {
         if (const std::optional<DragMode> zone = HoverZone(Selection, x, y)) {
             MoveMode = *zone;
             if (MoveMode == DragMode::MoveAll)
                 Anchor = {x, y};
-            pbDisplay->setCursor(PointerOf(MoveMode));
+            display->setCursor(PointerOf(MoveMode));
         } else {
-            pbDisplay->setCursor(Qt::ArrowCursor);
+            display->setCursor(Qt::ArrowCursor);
         }
         return;
     }
     DrawSelection();
     Selection = DragSelection(Selection, MoveMode, x, y, Anchor, Frame);
     DrawSelection();
-    pbDisplay->flush();
+    display->flush();
 }
 
-bool ZoomDialog::pbDisplayKeyDown(const QKeyEvent& key) {
+bool ZoomDialog::keyPressed(const QKeyEvent& key) {
     int32_t dx = 0;
     int32_t dy = 0;
     switch (key.key()) {
@@ -198,7 +198,7 @@ bool ZoomDialog::pbDisplayKeyDown(const QKeyEvent& key) {
     DrawSelection();
     Selection = NudgeSelection(Selection, dx, dy, farEdge, Frame);
     DrawSelection();
-    pbDisplay->flush();
+    display->flush();
     return true;
 }
 
@@ -206,4 +206,4 @@ void ZoomDialog::bOKClick() {
     ApplySelection(Selection, Frame, experiment_.Channels(), experiment_.WorkHeader().NumChannels);
 }
 
-} // namespace tav
+} // namespace tav::gui::dialogs

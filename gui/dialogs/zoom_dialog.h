@@ -18,9 +18,11 @@ class QKeyEvent;
 class QLabel;
 class QPushButton;
 
-namespace tav {
-
+namespace tav::gui {
 class DisplayCanvas;
+}
+
+namespace tav::gui::dialogs {
 
 class ZoomDialog : public QDialog {
     Q_OBJECT
@@ -30,18 +32,18 @@ public:
 
     // Each time the dialog is shown: the frame is taken afresh from channel 0 and the picture
     // drawn again.
-    void FormActivate();
+    void takeFrame();
     // Draws the record, the zero line and the rectangle of channel 0's present window; an
     // unconfirmed selection is given up.
-    void FormPaint();
-    void pbDisplayMouseDown();
-    void pbDisplayMouseUp();
+    void drawPicture();
+    void mousePressed();
+    void mouseReleased();
     // Hovering chooses the drag mode and the pointer; with the button down, drags.
-    void pbDisplayMouseMove(int x, int y);
+    void mouseMoved(int x, int y);
     void bOKClick();
     // The arrow keys move the rectangle a pixel at a time, with Shift its right or bottom edge;
     // other keys (Return for OK) are left to the dialog.
-    bool pbDisplayKeyDown(const QKeyEvent& key);
+    bool keyPressed(const QKeyEvent& key);
 
     // Draws the rectangle as a dotted inverting outline; drawing it again removes it.
     void DrawSelection();
@@ -50,7 +52,7 @@ public:
     [[nodiscard]] const SelectionRect& selection() const { return Selection; }
     [[nodiscard]] DragMode dragMode() const { return MoveMode; }
 
-    DisplayCanvas* pbDisplay = nullptr;
+    DisplayCanvas* display = nullptr;
     QLabel* lbTMin = nullptr;
     QLabel* lbTMax = nullptr;
     QPushButton* bOK = nullptr;
@@ -70,4 +72,4 @@ private:
     PixelAnchor Anchor; // last pointer position of a MoveAll drag
 };
 
-} // namespace tav
+} // namespace tav::gui::dialogs

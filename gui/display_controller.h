@@ -1,0 +1,111 @@
+#pragma once
+
+// The display and what belongs to it: the canvas with the records, the running sweep, the cursor
+// lines and the zero levels; the time labels under it; the mouse that drags the cursors and the
+// keys that move them; the look chosen in the View menu; and the display in words for assistive
+// tools. It draws what the experiment holds and moves the cursors through the experiment.
+
+#include "display_look.h"
+#include "experiment/experiment.h"
+
+#include <QObject>
+#include <QRect>
+
+#include <array>
+
+class QImage;
+class QKeyEvent;
+class QLabel;
+
+namespace tav::gui {
+
+class Canvas;
+class DisplayCanvas;
+
+// What the display's arrow keys move: Left/Right a time cursor, Up/Down a zero level.
+enum class KeyTarget : uint8_t { Readout, ZeroTime, ZeroLevel0, ZeroLevel1 };
+
+class DisplayController : public QObject {
+    Q_OBJECT
+public:
+    // Makes the display and its labels on `client`; `experiment` must outlive it.
+    DisplayController(QWidget* client, Experiment& experiment);
+
+    // --- Layout and look ---
+    void setGeometry(const QRect& place);
+    [[nodiscard]] QRect geometry() const;
+    [[nodiscard]] int timeLabelHeight() const;
+    // The room one time label needs beside the playback group.
+    [[nodiscard]] int timeLabelWidth() const;
+    [[nodiscard]] const DisplayLook& look() const { return look_; }
+    // The time labels follow the display's text size; the display is laid out again by the
+    // window.
+    void setLook(const DisplayLook& look);
+    [[nodiscard]] QWidget* widget() const;
+    [[nodiscard]] const QImage& image() const;
+
+    // --- Drawing ---
+    // Lays out the channel strips for the display's size, labels the time range and names the
+    // channels.
+    void drawFrame();
+    void erase();
+    // Draws one sample of the running sweep from its channel's last point; the first sample of
+    // a sweep erases the display.
+    void plotSample(const SweepSample& sample);
+    // Reads and draws every listed record still to be drawn, with the cursor lines.
+    void showRecords();
+    // A time cursor at sample `index` in XOR, removing the one at `previous` (when not -1); the
+    // zero-time cursor's label follows it.
+    void drawTimeCursor(int32_t index, int32_t previous, TimeCursor label);
+    // A channel's zero level at `level` counts in XOR.
+    void drawZeroLevel(int channel, int32_t level);
+    // Copies what was drawn since the last call to the screen.
+    void flush();
+    // Tells assistive tools what the display shows and what the arrow keys move.
+    void updateDescription();
+
+    // --- The mouse and the keys ---
+    [[nodiscard]] KeyTarget keyTarget() const { return keyTarget_; }
+    [[nodiscard]] bool dragging() const { return mouseDown_; }
+    // Ends a drag: nothing is moved until the mouse is pressed again and hovers anew.
+    void endDrag();
+    // The mouse counts as released: nothing is dragged until it is pressed again.
+    void releaseMouse() { mouseDown_ = false; }
+    // True once after a double click that came while the mouse was held down.
+    [[nodiscard]] bool takeDoubleClickDuringDrag();
+
+signals:
+    void repaintRequested(); // the picture was lost
+    void cursorMoved();      // a cursor or zero level moved: the readout is stale
+    void zoomRequested();    // double click
+
+private:
+    void mouseMoved(int x, int y);
+    void hover(int x, int y);
+    void doubleClicked();
+    bool keyPressed(const QKeyEvent& key);
+    void chooseNextKeyTarget();
+    void stepTimeCursor(int32_t samples);
+    void stepZeroLevel(int32_t rows);
+    void drawChannelNames();
+    void drawRecord();
+    void drawCursorLines();
+    Canvas& canvas();
+
+    Experiment& experiment_;
+    DisplayCanvas* display_ = nullptr;
+    QLabel* startTimeLabel_ = nullptr;
+    QLabel* endTimeLabel_ = nullptr;
+    QLabel* zeroCursorLabel_ = nullptr;
+    DisplayLook look_;
+    KeyTarget keyTarget_ = KeyTarget::Readout; // chosen with Space on the display
+    bool mouseDown_ = false;                   // a button is held down on the display
+    bool doubleClicked_ = false;               // a double click since the last tick
+    struct PixelPoint {
+        int32_t x = 0;
+        int32_t y = 0;
+    };
+    std::array<PixelPoint, 2> lastPoint_{}; // last pixel plotted live, per channel
+};
+
+} // namespace tav::gui

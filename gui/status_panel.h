@@ -1,0 +1,50 @@
+#pragma once
+
+// The texts beside the display: the cursor readout, the drug and ion concentrations, and the
+// experiment's comment line (the only one the student edits). Read-only texts tell assistive
+// tools when they change, so a screen reader speaks a new readout.
+
+#include <QObject>
+#include <QRect>
+#include <QString>
+
+#include <string>
+
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace tav::gui {
+
+class StatusPanel : public QObject {
+    Q_OBJECT
+public:
+    // Makes the controls on `client` at their places.
+    explicit StatusPanel(QWidget* client);
+
+    void showReadout(const QString& text);
+    void clearReadout();
+    // The readout's lines without blank ones, trimmed; empty when there is no readout.
+    [[nodiscard]] QStringList readoutLines() const;
+    void showStatus(const QString& text);
+    // Shows `line` in the Comments box, which holds at most `room` characters. A line the box
+    // had to shorten or clean is told as edited, since the header keeps the box's text.
+    void showComment(const QString& line, int room);
+    [[nodiscard]] std::string comment() const; // Latin-1, as stored
+
+    // Places for the window's layout and the Tab order.
+    [[nodiscard]] QRect commentBoxGeometry() const;
+    [[nodiscard]] int bottom() const; // the lowest edge of the left column's groups
+    [[nodiscard]] QWidget* commentBox() const;
+
+signals:
+    void commentEdited();
+    // A character typed or pasted into the Comments box could not be kept.
+    void characterRefused();
+
+private:
+    QPlainTextEdit* readoutMemo_ = nullptr;
+    QPlainTextEdit* statusMemo_ = nullptr;
+    QLineEdit* commentBox_ = nullptr;
+};
+
+} // namespace tav::gui
