@@ -24,6 +24,15 @@ namespace tav {
     return text.substr(first, text.find_last_not_of(padding) - first + 1);
 }
 
+// `text` without the blanks and tabs around it, as in a line of a file a teacher writes.
+[[nodiscard]] constexpr std::string_view TrimBlanksAndTabs(std::string_view text) {
+    constexpr std::string_view blanks(" \t");
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
 // `text` without the white space (blanks, tabs, line breaks) a student may type around it.
 [[nodiscard]] constexpr std::string_view TrimSpace(std::string_view text) {
     constexpr std::string_view space(" \t\n\v\f\r");

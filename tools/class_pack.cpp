@@ -9,6 +9,8 @@
 #include "model/noise_free_figures.h"
 #include "safe_file_name.h"
 #include "terminal_text.h"
+#include "text_lines.h"
+#include "text_trim.h"
 #include "tool_error.h"
 #include "utf8_text.h"
 
@@ -32,13 +34,6 @@ struct Student {
     uint32_t seed = 0;
 };
 
-std::string_view Trim(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 std::string Folded(std::string_view name) {
     std::string folded(name);
     for (char& c : folded)
@@ -50,19 +45,10 @@ std::vector<Student> ReadRoster(const std::string& path) {
     const tav::SmallTextFile file = tav::ReadSmallTextFile(path);
     if (!file.problem.empty())
         throw FileError("cannot read the roster " + path + ": " + file.problem);
-    std::string_view text = file.text;
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.remove_prefix(3);
     std::vector<Student> students;
-    int32_t number = 0;
-    while (!text.empty()) {
-        ++number;
-        const size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
-        const std::string_view name = Trim(line);
+    for (tav::TextLines lines(file.text); lines.Next();) {
+        const int32_t number = lines.Number();
+        const std::string_view name = tav::TrimBlanksAndTabs(lines.Line());
         if (name.empty() || name.starts_with('#'))
             continue;
         const bool control = std::any_of(name.begin(), name.end(), [](char c) {

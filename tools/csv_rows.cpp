@@ -1,5 +1,7 @@
 #include "csv_rows.h"
 
+#include "text_lines.h"
+#include "text_trim.h"
 #include "tool_error.h"
 
 namespace tavsim {
@@ -34,18 +36,11 @@ std::vector<std::string> SplitLine(std::string_view line, bool& open) {
 } // namespace
 
 std::vector<CsvRow> ReadCsvRows(std::string_view text, const std::string& name) {
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.remove_prefix(3);
     std::vector<CsvRow> rows;
-    int32_t number = 0;
-    while (!text.empty()) {
-        ++number;
-        const size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
-        if (line.find_first_not_of(" \t") == std::string_view::npos)
+    for (tav::TextLines lines(text); lines.Next();) {
+        const int32_t number = lines.Number();
+        const std::string_view line = lines.Line();
+        if (tav::TrimBlanksAndTabs(line).empty())
             continue;
         bool open = false;
         CsvRow row{number, SplitLine(line, open)};

@@ -7,6 +7,7 @@
 #include "files/small_text_file.h"
 #include "marking_key.h"
 #include "terminal_text.h"
+#include "text_trim.h"
 #include "tool_error.h"
 
 #include <array>
@@ -23,10 +24,7 @@ constexpr std::array<std::string_view, 4> Quantities = {UnknownDrugQuantity, Res
                                                         MeppQuantity, QuantalContentQuantity};
 
 std::string Trim(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+    return std::string(tav::TrimBlanksAndTabs(text));
 }
 
 std::string Folded(std::string_view text) {

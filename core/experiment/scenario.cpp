@@ -2,6 +2,8 @@
 
 #include "files/small_text_file.h"
 #include "text_case.h"
+#include "text_lines.h"
+#include "text_trim.h"
 #include "utf8_text.h"
 
 #include <algorithm>
@@ -14,16 +16,7 @@ namespace tav {
 
 namespace {
 
-constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view Blanks = " \t";
-
-std::string_view Trim(std::string_view text) {
-    const size_t first = text.find_first_not_of(Blanks);
-    if (first == std::string_view::npos)
-        return {};
-    const size_t last = text.find_last_not_of(Blanks);
-    return text.substr(first, last - first + 1);
-}
 
 std::string_view TrimEnd(std::string_view text) {
     const size_t last = text.find_last_not_of(Blanks);
@@ -48,7 +41,7 @@ template <typename Table> std::string CommandNames(const Table& table, std::stri
 
 // A concentration: a plain decimal number (no locale), 0 or more, optionally followed by `unit`.
 float Concentration(std::string_view text, std::string_view unit, std::string_view what) {
-    std::string_view number = Trim(text);
+    std::string_view number = TrimBlanksAndTabs(text);
     if (number.size() > unit.size() &&
         EqualIgnoringCase(number.substr(number.size() - unit.size()), unit))
         number = TrimEnd(number.substr(0, number.size() - unit.size()));
@@ -57,12 +50,13 @@ float Concentration(std::string_view text, std::string_view unit, std::string_vi
     if (number.empty() || ec != std::errc() || end != number.data() + number.size() ||
         !std::isfinite(value) || value < 0)
         throw LineProblem{std::string(what) + " needs a concentration of 0 or more (" +
-                          std::string(unit) + ", as 2e-6 or 0.5), not " + Quoted(Trim(text))};
+                          std::string(unit) + ", as 2e-6 or 0.5), not " +
+                          Quoted(TrimBlanksAndTabs(text))};
     return value;
 }
 
 uint32_t SeedNumber(std::string_view text) {
-    const std::string_view digits = Trim(text);
+    const std::string_view digits = TrimBlanksAndTabs(text);
     uint64_t value = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() ||
@@ -75,10 +69,10 @@ uint32_t SeedNumber(std::string_view text) {
 std::pair<std::string_view, std::string_view>
 NameAndValue(std::string_view value, std::string_view key, std::string_view unit) {
     const size_t eq = value.find('=');
-    if (eq == std::string_view::npos || Trim(value.substr(0, eq)).empty())
+    if (eq == std::string_view::npos || TrimBlanksAndTabs(value.substr(0, eq)).empty())
         throw LineProblem{std::string(key) + " takes NAME=" + std::string(unit) + ", not " +
-                          Quoted(Trim(value))};
-    return {Trim(value.substr(0, eq)), value.substr(eq + 1)};
+                          Quoted(TrimBlanksAndTabs(value))};
+    return {TrimBlanksAndTabs(value.substr(0, eq)), value.substr(eq + 1)};
 }
 
 ScenarioDrug DrugLine(std::string_view value) {
@@ -108,7 +102,7 @@ ScenarioIon IonLine(std::string_view value) {
 template <typename T, size_t N>
 T Choice(std::string_view key, std::string_view value,
          const std::array<std::pair<std::string_view, T>, N>& choices) {
-    const std::string_view word = Trim(value);
+    const std::string_view word = TrimBlanksAndTabs(value);
     std::string names;
     for (size_t i = 0; i < N; ++i) {
         if (EqualIgnoringCase(choices[i].first, word))
@@ -122,7 +116,7 @@ T Choice(std::string_view key, std::string_view value,
 }
 
 ScenarioUnknown UnknownLine(std::string_view value) {
-    const std::string_view name = Trim(value);
+    const std::string_view name = TrimBlanksAndTabs(value);
     if (EqualIgnoringCase(name, "random"))
         return {true, Drug::Tub};
     const std::optional<Drug> drug = DrugNamed(name);
@@ -139,7 +133,7 @@ std::string TextValue(std::string_view key, std::string_view value, bool require
             return (u < 0x20 && c != '\t') || u == 0x7F;
         }))
         throw LineProblem{std::string(key) + " holds a control character"};
-    if (required && Trim(value).empty())
+    if (required && TrimBlanksAndTabs(value).empty())
         throw LineProblem{std::string(key) + " needs a text"};
     return std::string(value);
 }
@@ -149,8 +143,8 @@ public:
     void Line(int32_t number, std::string_view line) {
         const size_t eq = line.find('=');
         if (eq == std::string_view::npos)
-            throw LineProblem{"it is not KEY=value: " + Quoted(Trim(line))};
-        const std::string key = LowerKey(Trim(line.substr(0, eq)));
+            throw LineProblem{"it is not KEY=value: " + Quoted(TrimBlanksAndTabs(line))};
+        const std::string key = LowerKey(TrimBlanksAndTabs(line.substr(0, eq)));
         const std::string_view value = line.substr(eq + 1);
         if (key == "instructions") {
             s_.instructions.push_back(TextValue(key, TrimEnd(value), false));
@@ -185,7 +179,7 @@ public:
                               "unknown, lock, variation, seed or student)"};
         Once(key, number);
         if (key == "title") {
-            s_.title = TextValue(key, Trim(value), true);
+            s_.title = TextValue(key, TrimBlanksAndTabs(value), true);
         } else if (key == "stim") {
             s_.stim = Choice<StimMode, 3>(key, value,
                                           {{{"none", StimMode::None},
@@ -202,7 +196,7 @@ public:
         } else if (key == "seed") {
             s_.seed = SeedNumber(value);
         } else {
-            s_.student = TextValue(key, Trim(value), true);
+            s_.student = TextValue(key, TrimBlanksAndTabs(value), true);
         }
     }
 
@@ -282,7 +276,8 @@ std::string_view LockName(ScenarioLock lock) {
 // Whether the line (without its end) sets `key`.
 bool SetsKey(std::string_view line, std::string_view key) {
     const size_t eq = line.find('=');
-    return eq != std::string_view::npos && EqualIgnoringCase(Trim(line.substr(0, eq)), key);
+    return eq != std::string_view::npos &&
+           EqualIgnoringCase(TrimBlanksAndTabs(line.substr(0, eq)), key);
 }
 
 } // namespace
@@ -292,21 +287,16 @@ bool Scenario::Locks(ScenarioLock lock) const {
 }
 
 ScenarioRead ParseScenario(std::string_view text) {
-    if (text.starts_with(ByteOrderMark))
-        text.remove_prefix(ByteOrderMark.size());
     Reader reader;
+    TextLines lines(text);
     int32_t number = 0;
     try {
-        while (!text.empty()) {
-            ++number;
-            const size_t end = text.find('\n');
-            std::string_view line = text.substr(0, end);
-            text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-            if (line.ends_with('\r'))
-                line.remove_suffix(1);
+        while (lines.Next()) {
+            number = lines.Number();
+            const std::string_view line = lines.Line();
             if (!IsUtf8(line))
                 throw LineProblem{"it is not UTF-8 text"};
-            const std::string_view content = Trim(line);
+            const std::string_view content = TrimBlanksAndTabs(line);
             if (content.empty() || content.starts_with('#'))
                 continue;
             reader.Line(number, line);
@@ -367,19 +357,12 @@ std::string ScenarioText(const Scenario& s) {
 }
 
 std::string ScenarioForStudent(std::string_view text, std::string_view student, uint32_t seed) {
-    if (text.starts_with(ByteOrderMark))
-        text.remove_prefix(ByteOrderMark.size());
     std::string result;
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        const std::string_view line =
-            text.substr(0, end == std::string_view::npos ? text.size() : end + 1);
-        text.remove_prefix(line.size());
+    for (TextLines lines(text); lines.Next();) {
+        const std::string_view line = lines.Line();
         if (SetsKey(line, "student") || SetsKey(line, "seed"))
             continue;
-        result += line;
-        if (!line.ends_with('\n'))
-            result += '\n';
+        result.append(line).append(1, '\n');
     }
     Append(result, "student", student);
     Append(result, "seed", std::to_string(seed));
