@@ -3,8 +3,10 @@
 
 #include "display_canvas.h"
 #include "main_window.h"
+#include "point_numbers.h"
 #include "prompts.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -20,15 +22,44 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <type_traits>
 
 namespace {
 
-using tav::MainWindow;
+using tav::gui::DisplayCanvas;
+using tav::gui::MainWindow;
+
+// The window's control of type W named `name`, as a screen reader finds it.
+template <class W> W& Control(MainWindow& window, const QString& name) {
+    for (W* w : window.findChildren<W*>()) {
+        if (w->accessibleName() == name)
+            return *w;
+        if constexpr (std::is_base_of_v<QAbstractButton, W>)
+            if (QString(w->text()).remove('&') == name)
+                return *w;
+    }
+    std::fprintf(stderr, "no control named %s\n", name.toUtf8().constData());
+    std::exit(1);
+}
+
+QAction& Command(MainWindow& window, const QString& text) {
+    for (QAction* a : window.findChildren<QAction*>())
+        if (QString(a->text()).remove('&') == text)
+            return *a;
+    std::fprintf(stderr, "no command named %s\n", text.toUtf8().constData());
+    std::exit(1);
+}
+
+DisplayCanvas& Display(MainWindow& window) {
+    return *window.findChild<DisplayCanvas*>();
+}
 
 std::unique_ptr<MainWindow> MakeWindow() {
     MainWindow::Options options;
     options.startTimer = false;
-    options.prompts.askYesNo = [](QWidget*, const QString&, tav::Prompts::Kind) { return true; };
+    options.prompts.askYesNo = [](QWidget*, const QString&, tav::gui::Prompts::Kind) {
+        return true;
+    };
     options.prompts.warn = [](QWidget*, const QString&) {};
     options.prompts.execDialog = [](QDialog&) { return int(QDialog::Rejected); };
     auto window = std::make_unique<MainWindow>(std::move(options));
@@ -46,12 +77,13 @@ void RunUntilIdle(MainWindow& w) {
 void BM_LiveTick(benchmark::State& state) {
     auto window = MakeWindow();
     RunUntilIdle(*window);
-    window->rbNerveStim->setChecked(true);
+    Control<QAbstractButton>(*window, "Stimulate Nerve").setChecked(true);
+    QAbstractButton& doSweep = Control<QAbstractButton>(*window, "Do Sweep");
     for (auto _ : state) {
         if (window->experiment().loopState() != tav::LoopState::Sweep) {
             state.PauseTiming();
             RunUntilIdle(*window);
-            window->bRecordClick();
+            doSweep.click();
             window->tick(); // start of the sweep
             state.ResumeTiming();
         }
@@ -64,20 +96,24 @@ BENCHMARK(BM_LiveTick)->Unit(benchmark::kMicrosecond);
 // (argument 0) and in Large Display (1).
 void BM_Redraw200Records(benchmark::State& state) {
     auto window = MakeWindow();
-    if (window->LargeDisplay1->isChecked() != (state.range(0) != 0))
-        window->LargeDisplay1->trigger();
+    QAction& largeDisplay = Command(*window, "Large Display");
+    if (largeDisplay.isChecked() != (state.range(0) != 0))
+        largeDisplay.trigger();
     window->resize(1400, 1000);
     QApplication::processEvents();
-    window->pbDisplay->setGeometry(window->pbDisplay->x(), window->pbDisplay->y(), 1000, 700);
+    DisplayCanvas& display = Display(*window);
+    display.setGeometry(display.x(), display.y(), 1000, 700);
     QApplication::processEvents();
-    window->rbMuscleStim->setChecked(true);
-    window->ckAutoErase->setChecked(false);
+    Control<QAbstractButton>(*window, "Stimulate Muscle").setChecked(true);
+    Control<QAbstractButton>(*window, "Display Auto Erase").setChecked(false);
+    QAbstractButton& doSweep = Control<QAbstractButton>(*window, "Do Sweep");
     for (int n = 0; n < 200; ++n) {
-        window->bRecordClick();
+        doSweep.click();
         RunUntilIdle(*window);
     }
+    QScrollBar& record = Control<QScrollBar>(*window, "Record");
     for (int n = 1; n <= 200; ++n) {
-        window->ScrollRecord->setValue(n);
+        record.setValue(n);
         RunUntilIdle(*window);
     }
     for (auto _ : state) {
@@ -93,7 +129,7 @@ void BM_StartUpToFirstPaint(benchmark::State& state) {
         auto window = MakeWindow();
         window->tick(); // the first LoopState::ShowRecord tick paints the display
         QApplication::processEvents();
-        benchmark::DoNotOptimize(window->pbDisplay->image().constBits());
+        benchmark::DoNotOptimize(Display(*window).image().constBits());
         state.PauseTiming();
         window.reset();
         state.ResumeTiming();
@@ -116,7 +152,8 @@ int main(int argc, char** argv) {
     const QTemporaryDir settings;
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
-    std::fprintf(stderr, "toolkit start-up (QApplication): %.2f ms\n", toolkit.count());
+    std::fprintf(stderr, "toolkit start-up (QApplication): %s ms\n",
+                 tav::PointFixed(toolkit.count(), 2).c_str());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
