@@ -4,6 +4,7 @@
 #include "experiment/analysis_report.h"
 #include "experiment/analysis_run.h"
 #include "experiment/experiment.h"
+#include "experiment/mini_detector.h"
 #include "experiment/quantal_analysis.h"
 #include "experiment/stored_records.h"
 
@@ -56,9 +57,11 @@ ModelRecords Record(int sweeps, float ca, float mg, float tubocurarine = 0) {
     return r;
 }
 
-// A flat trace at -80 mV (0.1 mV per count) with potentials added as (start, peak mV) pairs,
-// each rising over 0.3 ms and decaying with a 2 ms time constant.
-std::vector<int16_t> Trace(std::vector<std::pair<int, double>> potentials) {
+// A flat trace at -80 mV (0.1 mV per count) with potentials added as (start, peak mV) pairs:
+// `potentials` each rising over 0.3 ms and decaying with a 2 ms time constant, `minis` with the
+// time course of the model's miniature potentials (peaking 0.5 ms after their start).
+std::vector<int16_t> Trace(std::vector<std::pair<int, double>> potentials,
+                           std::vector<std::pair<int, double>> minis = {}) {
     std::vector<double> mv(1024, -80.0);
     for (auto [start, peak] : potentials)
         for (int i = start; i < 1024; ++i) {
@@ -66,6 +69,9 @@ std::vector<int16_t> Trace(std::vector<std::pair<int, double>> potentials) {
             const double rise = std::min(t / 0.3, 1.0);
             mv[static_cast<size_t>(i)] += peak * rise * std::exp(-std::max(t - 0.3, 0.0) / 2.0);
         }
+    for (auto [start, peak] : minis)
+        for (int i = start; i < 1024; ++i)
+            mv[static_cast<size_t>(i)] += peak * MiniDetector::TemplateAt((i - start) * 0.01);
     std::vector<int16_t> counts;
     for (double v : mv)
         counts.push_back(static_cast<int16_t>(std::lround(v / 0.1)));
@@ -100,8 +106,8 @@ TEST(QuantalAnalysis, LowCalciumEstimatesAgreeWithTheModelsRelease) {
 TEST(QuantalAnalysis, HandMadeTraceIsMeasuredWhereItsPotentialsAre) {
     // An EPP of 3 mV at the stimulus, a 1 mV miniature before it and one of 2 mV on its tail,
     // and a second record that fails with a miniature late in the sweep.
-    const std::vector<int16_t> first = Trace({{103, 3.0}, {30, 1.0}, {600, 2.0}});
-    const std::vector<int16_t> second = Trace({{900, 1.5}});
+    const std::vector<int16_t> first = Trace({{103, 3.0}}, {{30, 1.0}, {600, 2.0}});
+    const std::vector<int16_t> second = Trace({}, {{900, 1.5}});
     const std::vector<RecordTrace> traces{{1, first, 0, 0.1}, {2, second, 0, 0.1}};
     const QuantalAnalysis a = AnalyseRecords(traces, 0.01, {});
     ASSERT_EQ(a.records.size(), 2u);
@@ -216,7 +222,7 @@ TEST(QuantalAnalysis, VeryLowReleaseIsReadAtTheEvokedPeakAndNeverNegative) {
 }
 
 TEST(QuantalAnalysis, NonLinearSummationCorrectionScalesByTheDrivingForce) {
-    const std::vector<int16_t> trace = Trace({{103, 20.0}, {600, 4.0}});
+    const std::vector<int16_t> trace = Trace({{103, 20.0}}, {{600, 4.0}});
     const std::vector<RecordTrace> traces{{1, trace, 0, 0.1}};
     QuantalSettings settings;
     const QuantalAnalysis as = AnalyseRecords(traces, 0.01, settings);
@@ -411,7 +417,7 @@ TEST(AnalysisRun, NamesWhatWasAnalysedOrWhyNothingWasAndStopsWhenAsked) {
 }
 
 TEST(AnalysisReport, TableCsvAndJsonCarryTheSameNumbers) {
-    const std::vector<int16_t> first = Trace({{103, 3.0}, {600, 2.0}});
+    const std::vector<int16_t> first = Trace({{103, 3.0}}, {{600, 2.0}});
     const std::vector<int16_t> second = Trace({});
     const std::vector<RecordTrace> traces{
         {1, first, 0, 0.1}, {2, second, 0, 0.1}, {3, first, 0, 0.1}, {4, first, 0, 0.1}};
@@ -422,7 +428,7 @@ TEST(AnalysisReport, TableCsvAndJsonCarryTheSameNumbers) {
                                 "ms,rise_ms,decay_ms,minis_mV\n1,"))
         << csv;
     EXPECT_NE(csv.find("\n2,0.000,1,0,0,,,,\"\"\n"), std::string::npos) << csv;
-    EXPECT_NE(csv.find("\nfailures,1.38"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\nfailures,1.379"), std::string::npos) << csv;
     const std::string json = AnalysisJson(a);
     EXPECT_TRUE(json.starts_with("{\"records\": [{\"record\": 1, \"epp_mV\": ")) << json;
     EXPECT_NE(json.find("{\"record\": 2, \"epp_mV\": 0, \"failure\": true"), std::string::npos)
@@ -435,7 +441,7 @@ TEST(AnalysisReport, TableCsvAndJsonCarryTheSameNumbers) {
               std::string::npos)
         << oneJson;
     const std::string text = AnalysisText(a);
-    EXPECT_NE(text.find("failures  m = 1.38"), std::string::npos) << text;
+    EXPECT_NE(text.find("failures  m = 1.380"), std::string::npos) << text;
 }
 
 namespace {

@@ -8,9 +8,9 @@ namespace tav {
 
 namespace {
 
-constexpr double BeforeMs = 0.4; // level before the foot, and the rise up to half-height
-constexpr double LevelMs = 0.2;  // the first part of that: the level the rise starts from
-constexpr double AfterMs = 1.0;  // past the peak
+constexpr double BeforeMs = 0.3; // level before the foot
+constexpr double LevelMs = 0.3;  // all of it: the level the rise starts from
+constexpr double AfterMs = 1.0;  // from the foot, past the peak
 
 } // namespace
 
@@ -19,21 +19,14 @@ MiniAverage::MiniAverage(double dtMs)
       after_(SamplesWithin(AfterMs, dtMs, 2, 100000)),
       sum_(static_cast<size_t>(before_ + after_), 0.0) {}
 
-void MiniAverage::add(std::span<const double> mv, int32_t begin, int32_t end, int32_t foot,
-                      double amplitudeMv) {
+void MiniAverage::add(std::span<const double> mv, int32_t begin, int32_t end, int32_t foot) {
     const int32_t n = static_cast<int32_t>(mv.size());
     begin = std::clamp(begin, 0, n);
     end = std::clamp(end, begin, n);
-    if (foot < begin || foot >= end)
-        return;
-    int32_t half = foot;
-    const double level = mv[static_cast<size_t>(foot)] + amplitudeMv / 2;
-    while (half < end && mv[static_cast<size_t>(half)] < level)
-        ++half;
-    if (half - before_ < begin || half + after_ > end)
+    if (foot - before_ < begin || foot + after_ > end)
         return;
     for (int32_t i = 0; i < before_ + after_; ++i)
-        sum_[static_cast<size_t>(i)] += mv[static_cast<size_t>(half - before_ + i)];
+        sum_[static_cast<size_t>(i)] += mv[static_cast<size_t>(foot - before_ + i)];
     ++count_;
 }
 

@@ -1,6 +1,7 @@
 #include "quantal_analysis.h"
 
 #include "mini_average.h"
+#include "mini_detector.h"
 #include "response_shape.h"
 #include "trace_check.h"
 
@@ -395,8 +396,7 @@ void AddMinis(const Prepared& p, const RecordMeasurement& r, const MeasurementWi
         const int32_t foot = static_cast<int32_t>(std::lround(mini.timeMs / w.dtMs));
         const bool before = foot < w.stimulus;
         average.add(p.smoothed, before ? 0 : w.eppEnd,
-                    before ? w.stimulus : static_cast<int32_t>(p.smoothed.size()), foot,
-                    mini.amplitudeMv);
+                    before ? w.stimulus : static_cast<int32_t>(p.smoothed.size()), foot);
     }
 }
 
@@ -477,7 +477,7 @@ QuantalAnalysis AnalyseTraces(TraceSource& source, const QuantalSettings& settin
 
     // Second pass: each record read at the evoked response's peak.
     MiniAverage average(w.dtMs);
-    const double miniThreshold = 2 * std::max(3 * a.noiseMv, MinFailureThresholdMv);
+    MiniDetector detector(w.dtMs);
     double restingSum = 0;
     for (int32_t i = 0; !passes.stop(i); ++i) {
         if (!passes.read(2, i, s))
@@ -494,7 +494,7 @@ QuantalAnalysis AnalyseTraces(TraceSource& source, const QuantalSettings& settin
         r.disturbed = r.actionPotential || std::abs(p.drift()) > driftLimit ||
                       (shaped && OffShape(response, shape, raw, reading, smoothNoise));
         r.eppMv = Corrected(raw, p.baseline.level, settings);
-        r.minis = FindMiniPotentials(p.smoothed, w, miniThreshold);
+        r.minis = detector.find(p.smoothed, w);
         for (MiniPotential& mini : r.minis)
             mini.amplitudeMv = Corrected(mini.amplitudeMv, p.baseline.level, settings);
         if (!r.actionPotential) {
@@ -527,7 +527,7 @@ QuantalAnalysis AnalyseTraces(TraceSource& source, const QuantalSettings& settin
     g.restingMv = a.records.empty() ? 0 : restingSum / static_cast<double>(a.records.size());
     const int32_t n = recordSamples;
     g.recordMs = n * w.dtMs;
-    g.searchedMs = std::max(0, n - (w.eppEnd - w.stimulus)) * w.dtMs;
+    g.searchedMs = detector.searchedMs(n, w);
     Summarise(a, g, settings);
     for (std::string& note : passes.refusals().notes(passes.run()))
         a.notes.push_back(std::move(note));
