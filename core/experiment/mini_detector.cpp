@@ -16,6 +16,7 @@ constexpr double LengthMs = 3.0;       // the template: the rise and most of the
 constexpr double MinLengthMs = 0.64;   // near a segment's end: the rise and the peak at least
 constexpr double MinAmplitudeMv = 0.1; // a smaller fit is no potential, however clean
 constexpr double PeakMs = 0.5;         // the template's peak after its start
+constexpr double SeparationMs = 0.3;   // minis closer than this are taken for one
 
 size_t At(int32_t i) {
     return static_cast<size_t>(i);
@@ -110,27 +111,29 @@ void MiniDetector::scoreSegment(std::span<const double> mv, int32_t begin, int32
     }
     scale_.assign(At(count), 0.0);
     score_.assign(At(count), 0.0);
-    for (int32_t i = 0; i + minLength_ <= count; ++i) {
-        const int32_t length = std::min(length_, count - i);
-        const size_t from = At(3 * i);
-        const size_t to = At(3 * (i + length));
-        const double sum = sums_[to] - sums_[from];
-        const double moment = sums_[to + 1] - sums_[from + 1] - i * sum;
-        const double squares = sums_[to + 2] - sums_[from + 2];
-        double product = 0; // of the template and the values
-        for (size_t t = 0; t < Terms; ++t) {
-            const double far = length == length_ ? decayToLength_[t] : std::pow(decay_[t], length);
-            product += weight_[t] * (tails_[t][At(i)] - far * tails_[t][At(i + length)]);
-        }
-        const std::array<double, 9>& g = fits_[At(length)].inverse;
-        const double offset = g[0] * sum + g[1] * moment + g[2] * product;
-        const double slope = g[3] * sum + g[4] * moment + g[5] * product;
-        const double scale = g[6] * sum + g[7] * moment + g[8] * product;
-        const double residual = squares - offset * sum - slope * moment - scale * product;
-        const double variance = std::max(residual, 0.0) / (length - 3) * g[8];
-        scale_[At(i)] = scale;
-        score_[At(i)] = scale / std::sqrt(std::max(variance, 1e-12));
+    for (int32_t i = 0; i + minLength_ <= count; ++i)
+        fitAt(i, std::min(length_, count - i));
+}
+
+void MiniDetector::fitAt(int32_t i, int32_t length) {
+    const size_t from = At(3 * i);
+    const size_t to = At(3 * (i + length));
+    const double sum = sums_[to] - sums_[from];
+    const double moment = sums_[to + 1] - sums_[from + 1] - i * sum;
+    const double squares = sums_[to + 2] - sums_[from + 2];
+    double product = 0; // of the template and the values
+    for (size_t t = 0; t < Terms; ++t) {
+        const double far = length == length_ ? decayToLength_[t] : std::pow(decay_[t], length);
+        product += weight_[t] * (tails_[t][At(i)] - far * tails_[t][At(i + length)]);
     }
+    const std::array<double, 9>& g = fits_[At(length)].inverse;
+    const double offset = g[0] * sum + g[1] * moment + g[2] * product;
+    const double slope = g[3] * sum + g[4] * moment + g[5] * product;
+    const double scale = g[6] * sum + g[7] * moment + g[8] * product;
+    const double residual = squares - offset * sum - slope * moment - scale * product;
+    const double variance = std::max(residual, 0.0) / (length - 3) * g[8];
+    scale_[At(i)] = scale;
+    score_[At(i)] = scale / std::sqrt(std::max(variance, 1e-12));
 }
 
 // The positions the template is fitted at in [begin, end).
@@ -147,30 +150,54 @@ double MiniDetector::searchedMs(int32_t samples, const MeasurementWindows& windo
     return ms;
 }
 
+// The positions from `from` on whose fit is the best within SeparationMs either side and
+// stands above the criterion, into feet_.
+void MiniDetector::bestFits(int32_t last) {
+    const int32_t reach = SamplesWithin(SeparationMs, step_ * dtMs_, 1, 1000);
+    auto best = [&](int32_t i) {
+        for (int32_t j = std::max(0, i - reach); j <= std::min(last, i + reach); ++j)
+            if (score_[At(j)] > score_[At(i)] || (score_[At(j)] == score_[At(i)] && j < i))
+                return false;
+        return true;
+    };
+    feet_.clear();
+    // The first position cannot be a foot: a potential best fitted there began before it.
+    for (int32_t i = 1; i <= last; ++i)
+        if (score_[At(i)] > criterion_ && scale_[At(i)] > MinAmplitudeMv && best(i))
+            feet_.push_back(i);
+}
+
+// Fits each position before a foot found again, the template cut at that foot: a potential
+// followed closely by another is then no longer hidden by it.
+void MiniDetector::fitBeforeFeet() {
+    int32_t previous = 0;
+    for (const int32_t foot : feet_) {
+        for (int32_t i = std::max(previous, foot - length_); i + minLength_ <= foot; ++i)
+            fitAt(i, foot - i);
+        previous = foot;
+    }
+}
+
 void MiniDetector::findInSegment(std::span<const double> mv, int32_t begin, int32_t end,
                                  std::vector<MiniPotential>& found) {
     const int32_t count = positions(begin, end);
     if (count < minLength_)
         return;
     scoreSegment(mv, begin, count);
+    const int32_t last = count - minLength_;
+    bestFits(last);
+    if (!feet_.empty()) {
+        fitBeforeFeet();
+        bestFits(last);
+        fitBeforeFeet(); // each mini's amplitude fitted up to the next one's foot
+    }
     const int32_t toPeak = SamplesWithin(PeakMs, dtMs_, 1, 100000);
-    auto detected = [&](int32_t i) {
-        return score_[At(i)] > criterion_ && scale_[At(i)] > MinAmplitudeMv;
-    };
-    for (int32_t i = 0; i + minLength_ <= count; ++i) {
-        if (!detected(i))
-            continue;
-        int32_t best = i;
-        for (; i + minLength_ <= count && detected(i); ++i)
-            if (score_[At(i)] > score_[At(best)])
-                best = i;
-        if (best == 0)
-            continue; // it began before the segment
+    for (const int32_t i : feet_) {
         // The trace must rise as a potential does from the foot to the template's peak: a
         // bend in a tail is no potential.
-        const int32_t foot = begin + best * step_;
+        const int32_t foot = begin + i * step_;
         const int32_t peak = std::min(end - 1, foot + toPeak);
-        const double scale = scale_[At(best)];
+        const double scale = scale_[At(i)];
         if (mv[At(peak)] - mv[At(foot)] < scale / 3)
             continue;
         found.push_back({foot * dtMs_, scale});

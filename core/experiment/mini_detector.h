@@ -50,6 +50,9 @@ private:
     void findInSegment(std::span<const double> mv, int32_t begin, int32_t end,
                        std::vector<MiniPotential>& found);
     void scoreSegment(std::span<const double> mv, int32_t begin, int32_t count);
+    void fitAt(int32_t i, int32_t length);
+    void bestFits(int32_t last);
+    void fitBeforeFeet();
 
     double dtMs_;
     double criterion_;
@@ -66,6 +69,7 @@ private:
     std::vector<double> sums_;                     // prefix sums of value, i * value, value^2
     std::vector<double> scale_;
     std::vector<double> score_;
+    std::vector<int32_t> feet_; // positions of the minis found
 };
 
 } // namespace tav
