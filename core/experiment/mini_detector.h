@@ -21,7 +21,7 @@ namespace tav {
 class MiniDetector {
 public:
     // Detection level of the scale over its standard error.
-    static constexpr double DefaultCriterion = 11.0;
+    static constexpr double DefaultCriterion = 12.0;
 
     explicit MiniDetector(double dtMs, double criterion = DefaultCriterion);
 

@@ -26,6 +26,9 @@ constexpr double DriftNoises = 4;         // a baseline drifting more is disturb
 constexpr double ShapeNoises = 5;         // a departure from the evoked shape beyond this
 constexpr double ShapeFraction = 0.1;     // (plus this fraction of the reading) is disturbed
 constexpr double ShapeMs = 6;             // after the stimulus, for the decay's fit
+constexpr double ClearAfterMs = 3;        // a mini this long after another's rise is clear of it
+constexpr int32_t MinClearMinis = 3;      // fewer clear minis: all are averaged
+constexpr double SmallMiniFraction = 0.4; // of the median mini: smaller ones are not averaged
 
 size_t At(int32_t i) {
     return static_cast<size_t>(i);
@@ -389,14 +392,34 @@ bool OffShape(const std::vector<double>& response, const std::vector<double>& sh
     return false;
 }
 
-// The minis of record `p` go to `average` when their whole stretch lies outside the window.
+// The median amplitude of the minis of records without an action potential; 0 without any.
+double MedianMiniMv(const std::vector<RecordMeasurement>& records) {
+    std::vector<double> amplitudes;
+    for (const RecordMeasurement& r : records)
+        for (const MiniPotential& mini : r.minis)
+            if (!r.actionPotential)
+                amplitudes.push_back(mini.amplitudeMv);
+    return Median(std::move(amplitudes));
+}
+
+// The minis of record `p` go to `all`, and the clear ones to `clear`: those whose whole stretch
+// lies outside the window and that stand on a steady level, not on the tail of another mini found
+// (or of the record's end-plate potential, when it has one), which the average's level would not
+// follow. Which minis are clear does not depend on their size, so the average is not biased by it.
 void AddMinis(const Prepared& p, const RecordMeasurement& r, const MeasurementWindows& w,
-              MiniAverage& average) {
+              bool response, MiniAverage& clear, MiniAverage& all) {
+    const double tailMs = ClearAfterMs;
+    double lastMs = response ? w.eppEnd * w.dtMs : -tailMs; // where the last potential rose
     for (const MiniPotential& mini : r.minis) {
+        const bool steady = mini.timeMs - lastMs >= tailMs;
+        lastMs = mini.timeMs;
         const int32_t foot = static_cast<int32_t>(std::lround(mini.timeMs / w.dtMs));
         const bool before = foot < w.stimulus;
-        average.add(p.smoothed, before ? 0 : w.eppEnd,
-                    before ? w.stimulus : static_cast<int32_t>(p.smoothed.size()), foot);
+        for (MiniAverage* average : {&all, steady ? &clear : nullptr})
+            if (average)
+                average->add(p.smoothed, before ? 0 : w.eppEnd,
+                             before ? w.stimulus : static_cast<int32_t>(p.smoothed.size()), foot,
+                             mini.amplitudeMv);
     }
 }
 
@@ -476,7 +499,8 @@ QuantalAnalysis AnalyseTraces(TraceSource& source, const QuantalSettings& settin
         g.shapeSlopePerMs = std::max(g.shapeSlopePerMs, (shape[k] - shape[k - 1]) / w.dtMs);
 
     // Second pass: each record read at the evoked response's peak.
-    MiniAverage average(w.dtMs);
+    MiniAverage clearMinis(w.dtMs);
+    MiniAverage allMinis(w.dtMs);
     MiniDetector detector(w.dtMs);
     double restingSum = 0;
     for (int32_t i = 0; !passes.stop(i); ++i) {
@@ -498,7 +522,7 @@ QuantalAnalysis AnalyseTraces(TraceSource& source, const QuantalSettings& settin
         for (MiniPotential& mini : r.minis)
             mini.amplitudeMv = Corrected(mini.amplitudeMv, p.baseline.level, settings);
         if (!r.actionPotential) {
-            AddMinis(p, r, w, average);
+            AddMinis(p, r, w, raw > 3 * a.noiseMv, clearMinis, allMinis);
             const int32_t n = static_cast<int32_t>(p.smoothed.size());
             const int32_t end = std::min(n, w.stimulus + SamplesWithin(ShapeMs, w.dtMs, 1, n));
             response.resize(At(end - w.stimulus));
@@ -523,7 +547,10 @@ QuantalAnalysis AnalyseTraces(TraceSource& source, const QuantalSettings& settin
     }
     if (passes.cancelled())
         return Cancelled();
-    g.meppPeakMv = average.peakMv();
+    // Minis far smaller than most are the noise the detector took for one: left out of the mean.
+    const double smallest = SmallMiniFraction * MedianMiniMv(a.records);
+    g.meppPeakMv =
+        (clearMinis.count(smallest) >= MinClearMinis ? clearMinis : allMinis).peakMv(smallest);
     g.restingMv = a.records.empty() ? 0 : restingSum / static_cast<double>(a.records.size());
     const int32_t n = recordSamples;
     g.recordMs = n * w.dtMs;
