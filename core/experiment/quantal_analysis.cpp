@@ -2,6 +2,7 @@
 
 #include "mini_average.h"
 #include "mini_detector.h"
+#include "point_numbers.h"
 #include "response_shape.h"
 #include "trace_check.h"
 
@@ -13,22 +14,24 @@ namespace tav {
 
 namespace {
 
-constexpr int32_t SmoothingHalfWidth = 2; // 5 samples, 0.05 ms at 10 us
-constexpr int32_t ReadingHalfWidth = 5;   // the EPP is the mean of 11 samples at the latency
-constexpr double BaselineMs = 0.5;        // the level just before the stimulus
-constexpr double OnsetMs = 0.25;          // an evoked response is half risen by then
-constexpr double ClearResponseNoises = 6; // a response this many times the noise is clear
-constexpr int32_t MinShapeRecords = 3;    // clear responses needed to give the evoked shape
-constexpr double OvershootMv = 0;         // a potential above this is an action potential
-constexpr double ApRiseMvPerMs = 150;     // and so is one rising faster than this
-constexpr double MinFoundFraction = 0.25; // of the minis expected: fewer, no direct estimate
-constexpr double DriftNoises = 4;         // a baseline drifting more is disturbed
-constexpr double ShapeNoises = 5;         // a departure from the evoked shape beyond this
-constexpr double ShapeFraction = 0.1;     // (plus this fraction of the reading) is disturbed
-constexpr double ShapeMs = 6;             // after the stimulus, for the decay's fit
-constexpr double ClearAfterMs = 3;        // a mini this long after another's rise is clear of it
-constexpr int32_t MinClearMinis = 3;      // fewer clear minis: all are averaged
-constexpr double SmallMiniFraction = 0.4; // of the median mini: smaller ones are not averaged
+constexpr int32_t SmoothingHalfWidth = 2;    // 5 samples, 0.05 ms at 10 us
+constexpr int32_t ReadingHalfWidth = 5;      // the EPP is the mean of 11 samples at the latency
+constexpr double BaselineMs = 0.5;           // the level just before the stimulus
+constexpr double OnsetMs = 0.25;             // an evoked response is half risen by then
+constexpr double ClearResponseNoises = 6;    // a response this many times the noise is clear
+constexpr int32_t MinShapeRecords = 3;       // clear responses needed to give the evoked shape
+constexpr double OvershootMv = 0;            // a potential above this is an action potential
+constexpr double ApRiseMvPerMs = 150;        // and so is one rising faster than this
+constexpr double MinFoundFraction = 0.25;    // of the minis expected: fewer, no direct estimate
+constexpr double DriftNoises = 4;            // a baseline drifting more is disturbed
+constexpr double ShapeNoises = 5;            // a departure from the evoked shape beyond this
+constexpr double ShapeFraction = 0.1;        // (plus this fraction of the reading) is disturbed
+constexpr double ShapeMs = 6;                // after the stimulus, for the decay's fit
+constexpr double MaxCoincidentQuanta = 0.05; // per reading: more, no failures estimate
+constexpr double QuietRatio = 2.0;           // of the quietest quarter's baseline spread: noise
+constexpr double ClearAfterMs = 3;           // a mini this long after another's rise is clear of it
+constexpr int32_t MinClearMinis = 3;         // fewer clear minis: all are averaged
+constexpr double SmallMiniFraction = 0.4;    // of the median mini: smaller ones are not averaged
 
 size_t At(int32_t i) {
     return static_cast<size_t>(i);
@@ -103,6 +106,19 @@ double Median(std::vector<double> values) {
     const size_t mid = (values.size() - 1) / 2; // the lower median
     std::nth_element(values.begin(), values.begin() + static_cast<long>(mid), values.end());
     return values[mid];
+}
+
+// The noise of the records from each one's baseline spread: the median of those near the
+// quietest quarter, so baselines a spontaneous potential rises in (most of them, where the
+// potassium is high) do not raise it.
+double QuietSpread(std::vector<double> spreads) {
+    if (spreads.empty())
+        return 0;
+    const size_t quarter = spreads.size() / 4;
+    std::nth_element(spreads.begin(), spreads.begin() + static_cast<long>(quarter), spreads.end());
+    const double limit = QuietRatio * spreads[quarter];
+    std::erase_if(spreads, [limit](double v) { return v > limit; });
+    return Median(std::move(spreads));
 }
 
 // The standard deviation of `values` were they normal, from their median absolute deviation:
@@ -184,6 +200,18 @@ void NoteMiniDetection(QuantalAnalysis& a, int32_t used, double expected) {
         a.estimates.direct.formula += " (doubtful: minis hard to detect)";
 }
 
+// Where spontaneous quanta are frequent (high potassium), many failures carry one at the
+// reading and pass for a response: a failure count taken off for them rests on a rate the
+// overlapping minis keep from being measured well, so the estimate is refused.
+void RefuseFailuresAmongMinis(QuantalEstimate& failures, double coincident) {
+    if (!failures.made || !(coincident > MaxCoincidentQuanta))
+        return;
+    failures = QuantalEstimate{
+        false, 0, 0, "",
+        "spontaneous quanta are too frequent: about " + PointFixed(coincident, 2) +
+            " fall on each reading, so a failure cannot be told from a reading one fell on"};
+}
+
 void Summarise(QuantalAnalysis& a, const Gathered& g, const QuantalSettings& settings) {
     std::vector<double> epps;
     std::vector<double> minis;
@@ -210,9 +238,10 @@ void Summarise(QuantalAnalysis& a, const Gathered& g, const QuantalSettings& set
     }
     EstimateInputs inputs;
     inputs.meppMeanMv = a.meppMeanMv;
-    const double rate = g.searchedMs > 0 && !a.records.empty()
-                            ? a.meppCount / (g.searchedMs * static_cast<double>(a.records.size()))
-                            : 0.0;
+    // The minis of records that fired are left out: so is their time.
+    const int32_t searched = static_cast<int32_t>(a.records.size()) - a.actionPotentials;
+    const double rate =
+        g.searchedMs > 0 && searched > 0 ? a.meppCount / (g.searchedMs * searched) : 0.0;
     inputs.coincidentQuanta =
         rate * CoincidenceMs(g.meppPeakMv, g.smoothNoiseMv, g.shapeSlopePerMs);
     if (failureReadings.size() >= 10)
@@ -220,6 +249,7 @@ void Summarise(QuantalAnalysis& a, const Gathered& g, const QuantalSettings& set
             Level(failureReadings, 0, static_cast<int32_t>(failureReadings.size())).spread, 2);
     inputs.firedRecords = g.evokedFirings;
     a.estimates = EstimateQuantalContent(epps, a.failures, minis, inputs);
+    RefuseFailuresAmongMinis(a.estimates.failures, inputs.coincidentQuanta);
     const LevelAndSpread mepp = Level(minis, 0, static_cast<int32_t>(minis.size()));
     a.meppSpreadMv = mepp.spread;
     const int32_t used = static_cast<int32_t>(a.records.size()) - a.actionPotentials;
@@ -477,8 +507,8 @@ QuantalAnalysis AnalyseTraces(TraceSource& source, const QuantalSettings& settin
     if (spreads.empty())
         a.windows = WindowsFor(0, 0.01, settings.eppWindowMs);
     const MeasurementWindows& w = a.windows;
-    a.noiseMv = Median(spreads);
-    const double smoothNoise = Median(smoothSpreads);
+    a.noiseMv = QuietSpread(std::move(spreads));
+    const double smoothNoise = QuietSpread(std::move(smoothSpreads));
     const double driftLimit = DriftNoises * std::max(RobustSpread(std::move(drifts)), 1e-9);
     const bool shaped = a.responseRecords >= MinShapeRecords;
     std::vector<double>& reference = shaped ? shape : mean;
