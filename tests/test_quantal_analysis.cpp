@@ -4,13 +4,16 @@
 #include "experiment/analysis_report.h"
 #include "experiment/analysis_run.h"
 #include "experiment/experiment.h"
+#include "experiment/ion_table.h"
 #include "experiment/mini_detector.h"
 #include "experiment/quantal_analysis.h"
 #include "experiment/stored_records.h"
+#include "text_numbers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -219,6 +222,41 @@ TEST(QuantalAnalysis, VeryLowReleaseIsReadAtTheEvokedPeakAndNeverNegative) {
             EXPECT_FALSE(e->reason.empty());
         EXPECT_GE(e->m, 0);
     }
+}
+
+TEST(QuantalAnalysis, HighPotassiumRefusesTheFailuresButKeepsTheThreshold) {
+    // 10 mM potassium: a mini every couple of milliseconds, so most baselines hold one and many
+    // failures carry one at the reading.
+    Experiment experiment({});
+    ASSERT_TRUE(experiment.NewExperiment().has_value());
+    std::array<std::string, 5> boxes;
+    for (const IonRow& row : IonTable)
+        boxes[IndexOf(row.code)] = FormatText(" %.1f mM", {(experiment.Model().*row.field).Cout});
+    boxes[IndexOf(Ion::K)] = " 10 mM";
+    boxes[IndexOf(Ion::Ca)] = " 0.5 mM";
+    boxes[IndexOf(Ion::Mg)] = " 3 mM";
+    experiment.SetIons(boxes);
+    experiment.setStimulus({StimMode::Nerve, " 5 nA", " 2 ms"});
+    const int sweeps = 300;
+    for (int i = 0; i < sweeps; ++i) {
+        experiment.StartSweep();
+        while (experiment.loopState() == LoopState::Sweep)
+            experiment.RunSlice({});
+        ASSERT_TRUE(experiment.CommitRecord(" ").has_value());
+    }
+    StoredRecordsRead read =
+        ReadStoredRecords(experiment.WorkHeader(), experiment.Channels(), {1, sweeps});
+    const std::vector<RecordTrace> traces = read.records.traces();
+    const QuantalAnalysis a = AnalyseRecords(traces, read.records.dtMs, {});
+    EXPECT_FALSE(a.estimates.failures.made);
+    EXPECT_NE(a.estimates.failures.reason.find("spontaneous quanta are too frequent"),
+              std::string::npos)
+        << a.estimates.failures.reason;
+    // The noise is not taken from baselines a mini rises in: the threshold stays well below one
+    // quantum, and the quantum is measured.
+    EXPECT_GT(a.meppCount, sweeps);
+    EXPECT_NEAR(a.meppMeanMv, 2.155, 0.25);
+    EXPECT_LT(a.failureThresholdMv, 0.65 * a.meppMeanMv);
 }
 
 TEST(QuantalAnalysis, NonLinearSummationCorrectionScalesByTheDrivingForce) {
