@@ -58,6 +58,24 @@ double MiniDetector::TemplateAt(double ms) {
     return ms < 0 ? 0.0 : RawTemplate(ms) / Peak;
 }
 
+void MiniDetector::TakeOff(std::span<double> mv, int32_t foot, double amplitudeMv, int32_t end,
+                           double dtMs) {
+    end = std::min(end, static_cast<int32_t>(mv.size()));
+    if (foot < 0 || !std::isfinite(amplitudeMv) || !(dtMs > 0))
+        return;
+    std::array<double, 3> term{};  // each exponential at the present sample
+    std::array<double, 3> decay{}; // and its factor per sample
+    for (size_t t = 0; t < term.size(); ++t) {
+        term[t] = amplitudeMv * TemplateWeight[t] / Peak;
+        decay[t] = std::exp(-dtMs / TemplateTauMs[t]);
+    }
+    for (int32_t i = foot; i < end; ++i) {
+        mv[At(i)] -= term[0] + term[1] + term[2];
+        for (size_t t = 0; t < term.size(); ++t)
+            term[t] *= decay[t];
+    }
+}
+
 MiniDetector::MiniDetector(double dtMs, double criterion)
     : dtMs_(dtMs), criterion_(criterion), step_(SamplesWithin(PositionMs, dtMs, 1, 1000)) {
     const double positionMs = step_ * dtMs;

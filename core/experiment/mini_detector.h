@@ -37,6 +37,11 @@ public:
     // The template's value at `ms` after its start, its peak 1.
     [[nodiscard]] static double TemplateAt(double ms);
 
+    // Takes the template scaled to `amplitudeMv` and starting at sample `foot` off `mv`, up to
+    // sample `end` (exclusive): a mini found is taken off the level it left behind.
+    static void TakeOff(std::span<double> mv, int32_t foot, double amplitudeMv, int32_t end,
+                        double dtMs);
+
 private:
     static constexpr size_t Terms = 3; // exponentials in the template
 

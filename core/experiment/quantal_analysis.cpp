@@ -54,12 +54,32 @@ struct Prepared {
                 std::min(trace.samples.size(), At(std::max(w.eppEnd, 0) + SmoothingHalfWidth)));
         PotentialMv(part, mv);
         Smoothed(mv, SmoothingHalfWidth, smoothed);
+        readBaseline(w);
+        spread = Level(mv, 0, w.stimulus).spread;
+        smoothSpread = Level(smoothed, 0, w.stimulus).spread;
+    }
+    // Takes the minis found before the stimulus off the record, as far as the decay's fit
+    // reaches, and reads the baseline again: their tails then neither shift the baseline nor
+    // fall under the reading.
+    void takeOff(const std::vector<MiniPotential>& minis, const MeasurementWindows& w) {
+        const int32_t end = w.stimulus + SamplesWithin(ShapeMs, w.dtMs, 1, 100000);
+        bool any = false;
+        for (const MiniPotential& mini : minis) {
+            const int32_t foot = static_cast<int32_t>(std::lround(mini.timeMs / w.dtMs));
+            if (foot >= w.stimulus)
+                continue;
+            MiniDetector::TakeOff(mv, foot, mini.amplitudeMv, end, w.dtMs);
+            MiniDetector::TakeOff(smoothed, foot, mini.amplitudeMv, end, w.dtMs);
+            any = true;
+        }
+        if (any)
+            readBaseline(w);
+    }
+    void readBaseline(const MeasurementWindows& w) {
         const int32_t length =
             SamplesWithin(BaselineMs, w.dtMs, 0, static_cast<int32_t>(mv.size()));
         baseline = Level(mv, w.stimulus - length, w.stimulus);
         earlier = Level(mv, w.stimulus - 2 * length, w.stimulus - length);
-        spread = Level(mv, 0, w.stimulus).spread;
-        smoothSpread = Level(smoothed, 0, w.stimulus).spread;
     }
     // The baseline's change from the half millisecond before it.
     [[nodiscard]] double drift() const { return baseline.level - earlier.level; }
@@ -539,6 +559,8 @@ QuantalAnalysis AnalyseTraces(TraceSource& source, const QuantalSettings& settin
         p.make(s.trace, w);
         RecordMeasurement r;
         r.record = s.trace.record;
+        r.minis = detector.find(p.smoothed, w);
+        p.takeOff(r.minis, w);
         const int32_t lat = w.eppLatency;
         const double raw =
             Level(p.smoothed, lat - ReadingHalfWidth, lat + ReadingHalfWidth + 1).level -
@@ -548,7 +570,6 @@ QuantalAnalysis AnalyseTraces(TraceSource& source, const QuantalSettings& settin
         r.disturbed = r.actionPotential || std::abs(p.drift()) > driftLimit ||
                       (shaped && OffShape(response, shape, raw, reading, smoothNoise));
         r.eppMv = Corrected(raw, p.baseline.level, settings);
-        r.minis = detector.find(p.smoothed, w);
         for (MiniPotential& mini : r.minis)
             mini.amplitudeMv = Corrected(mini.amplitudeMv, p.baseline.level, settings);
         if (!r.actionPotential) {
