@@ -157,6 +157,41 @@ TEST(QuantalAnalysis, SpontaneousPotentialsOnTheBaselineOrTheReadingLeaveFailure
     EXPECT_EQ(a.records[7].riseMs, 0.0); // a failure has no shape
 }
 
+TEST(QuantalAnalysis, MinisFoundBeforeTheStimulusAreTakenOffNotLeftOut) {
+    // Clean responses and failures, then failures and a response with a mini early in the
+    // baseline (found, and its tail taken off), and a failure with one rising too close to the
+    // stimulus to be found (left out); noise of about 0.05 mV on all (0.01 mV a count).
+    std::vector<std::vector<int16_t>> counts(6, Trace({{103, 3.0}}));
+    for (int i = 0; i < 6; ++i)
+        counts.push_back(Trace({}));
+    counts.push_back(Trace({}, {{20, 2.0}}));
+    counts.push_back(Trace({}, {{35, 2.5}}));
+    counts.push_back(Trace({{103, 3.0}}, {{25, 2.0}}));
+    counts.push_back(Trace({}, {{85, 2.0}}));
+    uint32_t state = 99;
+    double smooth = 0;
+    for (std::vector<int16_t>& trace : counts)
+        for (int16_t& c : trace) {
+            state = state * 1664525u + 1013904223u;
+            smooth = 0.7 * smooth + 0.3 * ((state >> 8) / 16777216.0 - 0.5) * 0.4;
+            c = static_cast<int16_t>(std::lround((c * 0.1 + smooth) / 0.01));
+        }
+    std::vector<RecordTrace> traces;
+    for (size_t i = 0; i < counts.size(); ++i)
+        traces.push_back({static_cast<int32_t>(i) + 1, counts[i], 0, 0.01});
+    const QuantalAnalysis a = AnalyseRecords(traces, 0.01, {});
+    ASSERT_EQ(a.records.size(), 16u);
+    for (size_t i = 12; i < 15; ++i) {
+        SCOPED_TRACE(i + 1);
+        const RecordMeasurement& r = a.records[i];
+        EXPECT_FALSE(r.disturbed);
+        ASSERT_EQ(r.minis.size(), 1u);
+        EXPECT_NEAR(r.eppMv, i == 14 ? a.records[0].eppMv : 0.0, 0.1);
+    }
+    EXPECT_TRUE(a.records[15].disturbed);
+    EXPECT_EQ(a.failures, 8);
+}
+
 TEST(QuantalAnalysis, MeanMeppIsNotInflatedByTheNoise) {
     // Records of 1 mV miniatures on noise of 0.1 mV (the noise correlated over a few samples,
     // as the membrane makes it): the highest point of each would read some 10 % high.
