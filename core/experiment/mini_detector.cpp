@@ -100,8 +100,9 @@ MiniDetector::MiniDetector(double dtMs, double criterion)
         if (k + 1 >= minLength_)
             fits_[At(k + 1)].inverse = Inverse({n, k1, t1, k1, k2, kt, t1, kt, t2});
     }
-    for (size_t t = 0; t < Terms; ++t)
-        decayToLength_[t] = std::pow(decay_[t], length_);
+    for (int32_t length = minLength_; length <= length_; ++length)
+        for (size_t t = 0; t < Terms; ++t)
+            fits_[At(length)].decayed[t] = std::pow(decay_[t], length);
 }
 
 // Fills scale_ and score_ (the scale over its standard error) for each of `count` positions
@@ -139,12 +140,11 @@ void MiniDetector::fitAt(int32_t i, int32_t length) {
     const double sum = sums_[to] - sums_[from];
     const double moment = sums_[to + 1] - sums_[from + 1] - i * sum;
     const double squares = sums_[to + 2] - sums_[from + 2];
+    const Fit& fit = fits_[At(length)];
     double product = 0; // of the template and the values
-    for (size_t t = 0; t < Terms; ++t) {
-        const double far = length == length_ ? decayToLength_[t] : std::pow(decay_[t], length);
-        product += weight_[t] * (tails_[t][At(i)] - far * tails_[t][At(i + length)]);
-    }
-    const std::array<double, 9>& g = fits_[At(length)].inverse;
+    for (size_t t = 0; t < Terms; ++t)
+        product += weight_[t] * (tails_[t][At(i)] - fit.decayed[t] * tails_[t][At(i + length)]);
+    const std::array<double, 9>& g = fit.inverse;
     const double offset = g[0] * sum + g[1] * moment + g[2] * product;
     const double slope = g[3] * sum + g[4] * moment + g[5] * product;
     const double scale = g[6] * sum + g[7] * moment + g[8] * product;

@@ -49,6 +49,7 @@ private:
     // of the normal equations' matrix for (offset, slope, scale).
     struct Fit {
         std::array<double, 9> inverse{};
+        std::array<double, 3> decayed{}; // each exponential's factor over the length
     };
 
     [[nodiscard]] int32_t positions(int32_t begin, int32_t end) const;
@@ -66,8 +67,7 @@ private:
     int32_t minLength_;                  // fewest a fit near a segment's end may use
     std::array<double, Terms> decay_{};  // each exponential's factor per position
     std::array<double, Terms> weight_{}; // and its weight in the template (peak 1)
-    std::array<double, Terms> decayToLength_{};
-    std::vector<Fit> fits_; // by length, minLength_ .. length_
+    std::vector<Fit> fits_;              // by length, minLength_ .. length_
     // Per position of the segment being scanned, reused from record to record.
     std::vector<double> values_;
     std::array<std::vector<double>, Terms> tails_; // sum of decay^k * value[i + k], k >= 0
