@@ -13,7 +13,7 @@ constexpr std::array<double, 3> TemplateTauMs{1.0, 1.0 / (1.0 / 0.1 + 1.0 / 1.0)
 constexpr std::array<double, 3> TemplateWeight{2.0917, 1.2529, -3.3497};
 constexpr double PositionMs = 0.04;    // between the positions the template is fitted at
 constexpr double LengthMs = 3.0;       // the template: the rise and most of the decay
-constexpr double MinLengthMs = 0.5;   // near a segment's end: the rise and the peak at least
+constexpr double MinLengthMs = 0.5;    // near a segment's end: the rise and the peak at least
 constexpr double MinAmplitudeMv = 0.1; // a smaller fit is no potential, however clean
 constexpr double PeakMs = 0.5;         // the template's peak after its start
 constexpr double SeparationMs = 0.3;   // minis closer than this are taken for one
