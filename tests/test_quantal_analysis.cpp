@@ -4,12 +4,16 @@
 #include "experiment/analysis_report.h"
 #include "experiment/analysis_run.h"
 #include "experiment/experiment.h"
+#include "experiment/ion_table.h"
+#include "experiment/mini_detector.h"
 #include "experiment/quantal_analysis.h"
 #include "experiment/stored_records.h"
+#include "text_numbers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -56,9 +60,11 @@ ModelRecords Record(int sweeps, float ca, float mg, float tubocurarine = 0) {
     return r;
 }
 
-// A flat trace at -80 mV (0.1 mV per count) with potentials added as (start, peak mV) pairs,
-// each rising over 0.3 ms and decaying with a 2 ms time constant.
-std::vector<int16_t> Trace(std::vector<std::pair<int, double>> potentials) {
+// A flat trace at -80 mV (0.1 mV per count) with potentials added as (start, peak mV) pairs:
+// `potentials` each rising over 0.3 ms and decaying with a 2 ms time constant, `minis` with the
+// time course of the model's miniature potentials (peaking 0.5 ms after their start).
+std::vector<int16_t> Trace(std::vector<std::pair<int, double>> potentials,
+                           std::vector<std::pair<int, double>> minis = {}) {
     std::vector<double> mv(1024, -80.0);
     for (auto [start, peak] : potentials)
         for (int i = start; i < 1024; ++i) {
@@ -66,6 +72,9 @@ std::vector<int16_t> Trace(std::vector<std::pair<int, double>> potentials) {
             const double rise = std::min(t / 0.3, 1.0);
             mv[static_cast<size_t>(i)] += peak * rise * std::exp(-std::max(t - 0.3, 0.0) / 2.0);
         }
+    for (auto [start, peak] : minis)
+        for (int i = start; i < 1024; ++i)
+            mv[static_cast<size_t>(i)] += peak * MiniDetector::TemplateAt((i - start) * 0.01);
     std::vector<int16_t> counts;
     for (double v : mv)
         counts.push_back(static_cast<int16_t>(std::lround(v / 0.1)));
@@ -100,8 +109,8 @@ TEST(QuantalAnalysis, LowCalciumEstimatesAgreeWithTheModelsRelease) {
 TEST(QuantalAnalysis, HandMadeTraceIsMeasuredWhereItsPotentialsAre) {
     // An EPP of 3 mV at the stimulus, a 1 mV miniature before it and one of 2 mV on its tail,
     // and a second record that fails with a miniature late in the sweep.
-    const std::vector<int16_t> first = Trace({{103, 3.0}, {30, 1.0}, {600, 2.0}});
-    const std::vector<int16_t> second = Trace({{900, 1.5}});
+    const std::vector<int16_t> first = Trace({{103, 3.0}}, {{30, 1.0}, {600, 2.0}});
+    const std::vector<int16_t> second = Trace({}, {{900, 1.5}});
     const std::vector<RecordTrace> traces{{1, first, 0, 0.1}, {2, second, 0, 0.1}};
     const QuantalAnalysis a = AnalyseRecords(traces, 0.01, {});
     ASSERT_EQ(a.records.size(), 2u);
@@ -146,6 +155,41 @@ TEST(QuantalAnalysis, SpontaneousPotentialsOnTheBaselineOrTheReadingLeaveFailure
     EXPECT_NEAR(a.records[0].latencyMs, 0.0, 0.02);
     EXPECT_NEAR(a.records[0].decayMs, 2.0, 0.1);
     EXPECT_EQ(a.records[7].riseMs, 0.0); // a failure has no shape
+}
+
+TEST(QuantalAnalysis, MinisFoundBeforeTheStimulusAreTakenOffNotLeftOut) {
+    // Clean responses and failures, then failures and a response with a mini early in the
+    // baseline (found, and its tail taken off), and a failure with one rising too close to the
+    // stimulus to be found (left out); noise of about 0.05 mV on all (0.01 mV a count).
+    std::vector<std::vector<int16_t>> counts(6, Trace({{103, 3.0}}));
+    for (int i = 0; i < 6; ++i)
+        counts.push_back(Trace({}));
+    counts.push_back(Trace({}, {{20, 2.0}}));
+    counts.push_back(Trace({}, {{35, 2.5}}));
+    counts.push_back(Trace({{103, 3.0}}, {{25, 2.0}}));
+    counts.push_back(Trace({}, {{85, 2.0}}));
+    uint32_t state = 99;
+    double smooth = 0;
+    for (std::vector<int16_t>& trace : counts)
+        for (int16_t& c : trace) {
+            state = state * 1664525u + 1013904223u;
+            smooth = 0.7 * smooth + 0.3 * ((state >> 8) / 16777216.0 - 0.5) * 0.4;
+            c = static_cast<int16_t>(std::lround((c * 0.1 + smooth) / 0.01));
+        }
+    std::vector<RecordTrace> traces;
+    for (size_t i = 0; i < counts.size(); ++i)
+        traces.push_back({static_cast<int32_t>(i) + 1, counts[i], 0, 0.01});
+    const QuantalAnalysis a = AnalyseRecords(traces, 0.01, {});
+    ASSERT_EQ(a.records.size(), 16u);
+    for (size_t i = 12; i < 15; ++i) {
+        SCOPED_TRACE(i + 1);
+        const RecordMeasurement& r = a.records[i];
+        EXPECT_FALSE(r.disturbed);
+        ASSERT_EQ(r.minis.size(), 1u);
+        EXPECT_NEAR(r.eppMv, i == 14 ? a.records[0].eppMv : 0.0, 0.1);
+    }
+    EXPECT_TRUE(a.records[15].disturbed);
+    EXPECT_EQ(a.failures, 8);
 }
 
 TEST(QuantalAnalysis, MeanMeppIsNotInflatedByTheNoise) {
@@ -215,8 +259,43 @@ TEST(QuantalAnalysis, VeryLowReleaseIsReadAtTheEvokedPeakAndNeverNegative) {
     }
 }
 
+TEST(QuantalAnalysis, HighPotassiumRefusesTheFailuresButKeepsTheThreshold) {
+    // 10 mM potassium: a mini every couple of milliseconds, so most baselines hold one and many
+    // failures carry one at the reading.
+    Experiment experiment({});
+    ASSERT_TRUE(experiment.NewExperiment().has_value());
+    std::array<std::string, 5> boxes;
+    for (const IonRow& row : IonTable)
+        boxes[IndexOf(row.code)] = FormatText(" %.1f mM", {(experiment.Model().*row.field).Cout});
+    boxes[IndexOf(Ion::K)] = " 10 mM";
+    boxes[IndexOf(Ion::Ca)] = " 0.5 mM";
+    boxes[IndexOf(Ion::Mg)] = " 3 mM";
+    experiment.SetIons(boxes);
+    experiment.setStimulus({StimMode::Nerve, " 5 nA", " 2 ms"});
+    const int sweeps = 300;
+    for (int i = 0; i < sweeps; ++i) {
+        experiment.StartSweep();
+        while (experiment.loopState() == LoopState::Sweep)
+            experiment.RunSlice({});
+        ASSERT_TRUE(experiment.CommitRecord(" ").has_value());
+    }
+    StoredRecordsRead read =
+        ReadStoredRecords(experiment.WorkHeader(), experiment.Channels(), {1, sweeps});
+    const std::vector<RecordTrace> traces = read.records.traces();
+    const QuantalAnalysis a = AnalyseRecords(traces, read.records.dtMs, {});
+    EXPECT_FALSE(a.estimates.failures.made);
+    EXPECT_NE(a.estimates.failures.reason.find("spontaneous quanta are too frequent"),
+              std::string::npos)
+        << a.estimates.failures.reason;
+    // The noise is not taken from baselines a mini rises in: the threshold stays well below one
+    // quantum, and the quantum is measured.
+    EXPECT_GT(a.meppCount, sweeps);
+    EXPECT_NEAR(a.meppMeanMv, 2.155, 0.25);
+    EXPECT_LT(a.failureThresholdMv, 0.65 * a.meppMeanMv);
+}
+
 TEST(QuantalAnalysis, NonLinearSummationCorrectionScalesByTheDrivingForce) {
-    const std::vector<int16_t> trace = Trace({{103, 20.0}, {600, 4.0}});
+    const std::vector<int16_t> trace = Trace({{103, 20.0}}, {{600, 4.0}});
     const std::vector<RecordTrace> traces{{1, trace, 0, 0.1}};
     QuantalSettings settings;
     const QuantalAnalysis as = AnalyseRecords(traces, 0.01, settings);
@@ -411,7 +490,7 @@ TEST(AnalysisRun, NamesWhatWasAnalysedOrWhyNothingWasAndStopsWhenAsked) {
 }
 
 TEST(AnalysisReport, TableCsvAndJsonCarryTheSameNumbers) {
-    const std::vector<int16_t> first = Trace({{103, 3.0}, {600, 2.0}});
+    const std::vector<int16_t> first = Trace({{103, 3.0}}, {{600, 2.0}});
     const std::vector<int16_t> second = Trace({});
     const std::vector<RecordTrace> traces{
         {1, first, 0, 0.1}, {2, second, 0, 0.1}, {3, first, 0, 0.1}, {4, first, 0, 0.1}};
@@ -422,7 +501,7 @@ TEST(AnalysisReport, TableCsvAndJsonCarryTheSameNumbers) {
                                 "ms,rise_ms,decay_ms,minis_mV\n1,"))
         << csv;
     EXPECT_NE(csv.find("\n2,0.000,1,0,0,,,,\"\"\n"), std::string::npos) << csv;
-    EXPECT_NE(csv.find("\nfailures,1.38"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\nfailures,1.379"), std::string::npos) << csv;
     const std::string json = AnalysisJson(a);
     EXPECT_TRUE(json.starts_with("{\"records\": [{\"record\": 1, \"epp_mV\": ")) << json;
     EXPECT_NE(json.find("{\"record\": 2, \"epp_mV\": 0, \"failure\": true"), std::string::npos)
@@ -435,7 +514,7 @@ TEST(AnalysisReport, TableCsvAndJsonCarryTheSameNumbers) {
               std::string::npos)
         << oneJson;
     const std::string text = AnalysisText(a);
-    EXPECT_NE(text.find("failures  m = 1.38"), std::string::npos) << text;
+    EXPECT_NE(text.find("failures  m = 1.380"), std::string::npos) << text;
 }
 
 namespace {

@@ -301,8 +301,8 @@ start-up: a fresh experiment, then N presses of "Do Sweep" (default 1).
                       window makes it: each record's end-plate potential, failure and
                       miniature potentials, then the three estimates of the mean quantal
                       content with their standard errors
-  --threshold MV      failure threshold in mV (default: 3 x the baseline's spread, at
-                      least 0.2 mV)
+  --threshold MV      failure threshold in mV (default: half the mean MEPP, never below
+                      3 x the baseline's spread nor 0.2 mV)
   --correct           correct each end-plate potential for non-linear summation
   --json              the analysis as one JSON object
   --class SCENARIO    make a class pack: for every student named in --roster (one name a

@@ -1,6 +1,8 @@
 #include "quantal_analysis.h"
 
 #include "mini_average.h"
+#include "mini_detector.h"
+#include "point_numbers.h"
 #include "response_shape.h"
 #include "trace_check.h"
 
@@ -12,19 +14,24 @@ namespace tav {
 
 namespace {
 
-constexpr int32_t SmoothingHalfWidth = 2; // 5 samples, 0.05 ms at 10 us
-constexpr int32_t ReadingHalfWidth = 5;   // the EPP is the mean of 11 samples at the latency
-constexpr double BaselineMs = 0.5;        // the level just before the stimulus
-constexpr double OnsetMs = 0.25;          // an evoked response is half risen by then
-constexpr double ClearResponseNoises = 6; // a response this many times the noise is clear
-constexpr int32_t MinShapeRecords = 3;    // clear responses needed to give the evoked shape
-constexpr double OvershootMv = 0;         // a potential above this is an action potential
-constexpr double ApRiseMvPerMs = 150;     // and so is one rising faster than this
-constexpr double MinFoundFraction = 0.25; // of the minis expected: fewer, no direct estimate
-constexpr double DriftNoises = 4;         // a baseline drifting more is disturbed
-constexpr double ShapeNoises = 5;         // a departure from the evoked shape beyond this
-constexpr double ShapeFraction = 0.1;     // (plus this fraction of the reading) is disturbed
-constexpr double ShapeMs = 6;             // after the stimulus, for the decay's fit
+constexpr int32_t SmoothingHalfWidth = 2;    // 5 samples, 0.05 ms at 10 us
+constexpr int32_t ReadingHalfWidth = 5;      // the EPP is the mean of 11 samples at the latency
+constexpr double BaselineMs = 0.5;           // the level just before the stimulus
+constexpr double OnsetMs = 0.25;             // an evoked response is half risen by then
+constexpr double ClearResponseNoises = 6;    // a response this many times the noise is clear
+constexpr int32_t MinShapeRecords = 3;       // clear responses needed to give the evoked shape
+constexpr double OvershootMv = 0;            // a potential above this is an action potential
+constexpr double ApRiseMvPerMs = 150;        // and so is one rising faster than this
+constexpr double MinFoundFraction = 0.25;    // of the minis expected: fewer, no direct estimate
+constexpr double DriftNoises = 4;            // a baseline drifting more is disturbed
+constexpr double ShapeNoises = 5;            // a departure from the evoked shape beyond this
+constexpr double ShapeFraction = 0.1;        // (plus this fraction of the reading) is disturbed
+constexpr double ShapeMs = 6;                // after the stimulus, for the decay's fit
+constexpr double MaxCoincidentQuanta = 0.05; // per reading: more, no failures estimate
+constexpr double QuietRatio = 2.0;           // of the quietest quarter's baseline spread: noise
+constexpr double ClearAfterMs = 3;           // a mini this long after another's rise is clear of it
+constexpr int32_t MinClearMinis = 3;         // fewer clear minis: all are averaged
+constexpr double SmallMiniFraction = 0.4;    // of the median mini: smaller ones are not averaged
 
 size_t At(int32_t i) {
     return static_cast<size_t>(i);
@@ -47,12 +54,32 @@ struct Prepared {
                 std::min(trace.samples.size(), At(std::max(w.eppEnd, 0) + SmoothingHalfWidth)));
         PotentialMv(part, mv);
         Smoothed(mv, SmoothingHalfWidth, smoothed);
+        readBaseline(w);
+        spread = Level(mv, 0, w.stimulus).spread;
+        smoothSpread = Level(smoothed, 0, w.stimulus).spread;
+    }
+    // Takes the minis found before the stimulus off the record, as far as the decay's fit
+    // reaches, and reads the baseline again: their tails then neither shift the baseline nor
+    // fall under the reading.
+    void takeOff(const std::vector<MiniPotential>& minis, const MeasurementWindows& w) {
+        const int32_t end = w.stimulus + SamplesWithin(ShapeMs, w.dtMs, 1, 100000);
+        bool any = false;
+        for (const MiniPotential& mini : minis) {
+            const int32_t foot = static_cast<int32_t>(std::lround(mini.timeMs / w.dtMs));
+            if (foot >= w.stimulus)
+                continue;
+            MiniDetector::TakeOff(mv, foot, mini.amplitudeMv, end, w.dtMs);
+            MiniDetector::TakeOff(smoothed, foot, mini.amplitudeMv, end, w.dtMs);
+            any = true;
+        }
+        if (any)
+            readBaseline(w);
+    }
+    void readBaseline(const MeasurementWindows& w) {
         const int32_t length =
             SamplesWithin(BaselineMs, w.dtMs, 0, static_cast<int32_t>(mv.size()));
         baseline = Level(mv, w.stimulus - length, w.stimulus);
         earlier = Level(mv, w.stimulus - 2 * length, w.stimulus - length);
-        spread = Level(mv, 0, w.stimulus).spread;
-        smoothSpread = Level(smoothed, 0, w.stimulus).spread;
     }
     // The baseline's change from the half millisecond before it.
     [[nodiscard]] double drift() const { return baseline.level - earlier.level; }
@@ -99,6 +126,19 @@ double Median(std::vector<double> values) {
     const size_t mid = (values.size() - 1) / 2; // the lower median
     std::nth_element(values.begin(), values.begin() + static_cast<long>(mid), values.end());
     return values[mid];
+}
+
+// The noise of the records from each one's baseline spread: the median of those near the
+// quietest quarter, so baselines a spontaneous potential rises in (most of them, where the
+// potassium is high) do not raise it.
+double QuietSpread(std::vector<double> spreads) {
+    if (spreads.empty())
+        return 0;
+    const size_t quarter = spreads.size() / 4;
+    std::nth_element(spreads.begin(), spreads.begin() + static_cast<long>(quarter), spreads.end());
+    const double limit = QuietRatio * spreads[quarter];
+    std::erase_if(spreads, [limit](double v) { return v > limit; });
+    return Median(std::move(spreads));
 }
 
 // The standard deviation of `values` were they normal, from their median absolute deviation:
@@ -180,6 +220,18 @@ void NoteMiniDetection(QuantalAnalysis& a, int32_t used, double expected) {
         a.estimates.direct.formula += " (doubtful: minis hard to detect)";
 }
 
+// Where spontaneous quanta are frequent (high potassium), many failures carry one at the
+// reading and pass for a response: a failure count taken off for them rests on a rate the
+// overlapping minis keep from being measured well, so the estimate is refused.
+void RefuseFailuresAmongMinis(QuantalEstimate& failures, double coincident) {
+    if (!failures.made || !(coincident > MaxCoincidentQuanta))
+        return;
+    failures = QuantalEstimate{
+        false, 0, 0, "",
+        "spontaneous quanta are too frequent: about " + PointFixed(coincident, 2) +
+            " fall on each reading, so a failure cannot be told from a reading one fell on"};
+}
+
 void Summarise(QuantalAnalysis& a, const Gathered& g, const QuantalSettings& settings) {
     std::vector<double> epps;
     std::vector<double> minis;
@@ -206,9 +258,10 @@ void Summarise(QuantalAnalysis& a, const Gathered& g, const QuantalSettings& set
     }
     EstimateInputs inputs;
     inputs.meppMeanMv = a.meppMeanMv;
-    const double rate = g.searchedMs > 0 && !a.records.empty()
-                            ? a.meppCount / (g.searchedMs * static_cast<double>(a.records.size()))
-                            : 0.0;
+    // The minis of records that fired are left out: so is their time.
+    const int32_t searched = static_cast<int32_t>(a.records.size()) - a.actionPotentials;
+    const double rate =
+        g.searchedMs > 0 && searched > 0 ? a.meppCount / (g.searchedMs * searched) : 0.0;
     inputs.coincidentQuanta =
         rate * CoincidenceMs(g.meppPeakMv, g.smoothNoiseMv, g.shapeSlopePerMs);
     if (failureReadings.size() >= 10)
@@ -216,6 +269,7 @@ void Summarise(QuantalAnalysis& a, const Gathered& g, const QuantalSettings& set
             Level(failureReadings, 0, static_cast<int32_t>(failureReadings.size())).spread, 2);
     inputs.firedRecords = g.evokedFirings;
     a.estimates = EstimateQuantalContent(epps, a.failures, minis, inputs);
+    RefuseFailuresAmongMinis(a.estimates.failures, inputs.coincidentQuanta);
     const LevelAndSpread mepp = Level(minis, 0, static_cast<int32_t>(minis.size()));
     a.meppSpreadMv = mepp.spread;
     const int32_t used = static_cast<int32_t>(a.records.size()) - a.actionPotentials;
@@ -388,15 +442,34 @@ bool OffShape(const std::vector<double>& response, const std::vector<double>& sh
     return false;
 }
 
-// The minis of record `p` go to `average` when their whole stretch lies outside the window.
+// The median amplitude of the minis of records without an action potential; 0 without any.
+double MedianMiniMv(const std::vector<RecordMeasurement>& records) {
+    std::vector<double> amplitudes;
+    for (const RecordMeasurement& r : records)
+        for (const MiniPotential& mini : r.minis)
+            if (!r.actionPotential)
+                amplitudes.push_back(mini.amplitudeMv);
+    return Median(std::move(amplitudes));
+}
+
+// The minis of record `p` go to `all`, and the clear ones to `clear`: those whose whole stretch
+// lies outside the window and that stand on a steady level, not on the tail of another mini found
+// (or of the record's end-plate potential, when it has one), which the average's level would not
+// follow. Which minis are clear does not depend on their size, so the average is not biased by it.
 void AddMinis(const Prepared& p, const RecordMeasurement& r, const MeasurementWindows& w,
-              MiniAverage& average) {
+              bool response, MiniAverage& clear, MiniAverage& all) {
+    const double tailMs = ClearAfterMs;
+    double lastMs = response ? w.eppEnd * w.dtMs : -tailMs; // where the last potential rose
     for (const MiniPotential& mini : r.minis) {
+        const bool steady = mini.timeMs - lastMs >= tailMs;
+        lastMs = mini.timeMs;
         const int32_t foot = static_cast<int32_t>(std::lround(mini.timeMs / w.dtMs));
         const bool before = foot < w.stimulus;
-        average.add(p.smoothed, before ? 0 : w.eppEnd,
-                    before ? w.stimulus : static_cast<int32_t>(p.smoothed.size()), foot,
-                    mini.amplitudeMv);
+        for (MiniAverage* average : {&all, steady ? &clear : nullptr})
+            if (average)
+                average->add(p.smoothed, before ? 0 : w.eppEnd,
+                             before ? w.stimulus : static_cast<int32_t>(p.smoothed.size()), foot,
+                             mini.amplitudeMv);
     }
 }
 
@@ -454,8 +527,8 @@ QuantalAnalysis AnalyseTraces(TraceSource& source, const QuantalSettings& settin
     if (spreads.empty())
         a.windows = WindowsFor(0, 0.01, settings.eppWindowMs);
     const MeasurementWindows& w = a.windows;
-    a.noiseMv = Median(spreads);
-    const double smoothNoise = Median(smoothSpreads);
+    a.noiseMv = QuietSpread(std::move(spreads));
+    const double smoothNoise = QuietSpread(std::move(smoothSpreads));
     const double driftLimit = DriftNoises * std::max(RobustSpread(std::move(drifts)), 1e-9);
     const bool shaped = a.responseRecords >= MinShapeRecords;
     std::vector<double>& reference = shaped ? shape : mean;
@@ -476,8 +549,9 @@ QuantalAnalysis AnalyseTraces(TraceSource& source, const QuantalSettings& settin
         g.shapeSlopePerMs = std::max(g.shapeSlopePerMs, (shape[k] - shape[k - 1]) / w.dtMs);
 
     // Second pass: each record read at the evoked response's peak.
-    MiniAverage average(w.dtMs);
-    const double miniThreshold = 2 * std::max(3 * a.noiseMv, MinFailureThresholdMv);
+    MiniAverage clearMinis(w.dtMs);
+    MiniAverage allMinis(w.dtMs);
+    MiniDetector detector(w.dtMs);
     double restingSum = 0;
     for (int32_t i = 0; !passes.stop(i); ++i) {
         if (!passes.read(2, i, s))
@@ -485,6 +559,8 @@ QuantalAnalysis AnalyseTraces(TraceSource& source, const QuantalSettings& settin
         p.make(s.trace, w);
         RecordMeasurement r;
         r.record = s.trace.record;
+        r.minis = detector.find(p.smoothed, w);
+        p.takeOff(r.minis, w);
         const int32_t lat = w.eppLatency;
         const double raw =
             Level(p.smoothed, lat - ReadingHalfWidth, lat + ReadingHalfWidth + 1).level -
@@ -494,11 +570,10 @@ QuantalAnalysis AnalyseTraces(TraceSource& source, const QuantalSettings& settin
         r.disturbed = r.actionPotential || std::abs(p.drift()) > driftLimit ||
                       (shaped && OffShape(response, shape, raw, reading, smoothNoise));
         r.eppMv = Corrected(raw, p.baseline.level, settings);
-        r.minis = FindMiniPotentials(p.smoothed, w, miniThreshold);
         for (MiniPotential& mini : r.minis)
             mini.amplitudeMv = Corrected(mini.amplitudeMv, p.baseline.level, settings);
         if (!r.actionPotential) {
-            AddMinis(p, r, w, average);
+            AddMinis(p, r, w, raw > 3 * a.noiseMv, clearMinis, allMinis);
             const int32_t n = static_cast<int32_t>(p.smoothed.size());
             const int32_t end = std::min(n, w.stimulus + SamplesWithin(ShapeMs, w.dtMs, 1, n));
             response.resize(At(end - w.stimulus));
@@ -523,11 +598,14 @@ QuantalAnalysis AnalyseTraces(TraceSource& source, const QuantalSettings& settin
     }
     if (passes.cancelled())
         return Cancelled();
-    g.meppPeakMv = average.peakMv();
+    // Minis far smaller than most are the noise the detector took for one: left out of the mean.
+    const double smallest = SmallMiniFraction * MedianMiniMv(a.records);
+    g.meppPeakMv =
+        (clearMinis.count(smallest) >= MinClearMinis ? clearMinis : allMinis).peakMv(smallest);
     g.restingMv = a.records.empty() ? 0 : restingSum / static_cast<double>(a.records.size());
     const int32_t n = recordSamples;
     g.recordMs = n * w.dtMs;
-    g.searchedMs = std::max(0, n - (w.eppEnd - w.stimulus)) * w.dtMs;
+    g.searchedMs = detector.searchedMs(n, w);
     Summarise(a, g, settings);
     for (std::string& note : passes.refusals().notes(passes.run()))
         a.notes.push_back(std::move(note));

@@ -28,7 +28,7 @@ struct MeasurementWindows {
 
 struct MiniPotential {
     double timeMs = 0;      // its foot, where it starts to rise
-    double amplitudeMv = 0; // rise above the extrapolated level before it
+    double amplitudeMv = 0; // peak above the level it stands on, as fitted (MiniDetector)
 };
 
 struct RecordMeasurement {
@@ -61,13 +61,5 @@ struct LevelAndSpread {
     double spread = 0;
 };
 [[nodiscard]] LevelAndSpread Level(std::span<const double> mv, int32_t begin, int32_t end);
-
-// Spontaneous potentials outside the end-plate potential's window: a rise of more than
-// `thresholdMv` within half a millisecond, measured from its foot to its peak in the next
-// millisecond, against the level the trace was heading for before the foot (so a potential on a
-// decaying tail is not measured short).
-[[nodiscard]] std::vector<MiniPotential> FindMiniPotentials(std::span<const double> smoothedMv,
-                                                            const MeasurementWindows& windows,
-                                                            double thresholdMv);
 
 } // namespace tav
