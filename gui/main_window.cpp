@@ -136,12 +136,15 @@ void MainWindow::buildKeys() {
         action->setShortcutContext(Qt::WindowShortcut);
         connect(action, &QAction::triggered, this, handler);
         addAction(action);
+        return action;
     };
-    // F5 does what the button does, when the button can be pressed.
-    windowKey("Do Sweep", QKeySequence(Qt::Key_F5), [this] {
+    // F5 does what the button does, when the button can be pressed; so does F5 in the analysis
+    // window.
+    QAction* sweepKey = windowKey("Do Sweep", QKeySequence(Qt::Key_F5), [this] {
         if (records_->sweepEnabled())
             requestSweep();
     });
+    connect(analysisCommands_, &AnalysisCommands::sweepRequested, sweepKey, &QAction::trigger);
     windowKey("Previous Record", QKeySequence(Qt::Key_PageUp), [this] { stepRecord(-1); });
     windowKey("Next Record", QKeySequence(Qt::Key_PageDown), [this] { stepRecord(1); });
     windowKey("First Record", QKeySequence(Qt::Key_Home), [this] { stepRecord(-selected()); });
