@@ -31,9 +31,9 @@ void FileCommands::addExperimentCommandsTo(QMenu& menu) {
         ->setShortcut(QKeySequence::New);
     menu.addAction("&Load Experiment...", this, &FileCommands::loadExperiment)
         ->setShortcut(QKeySequence::Open);
+    menu.addAction("Open S&cenario...", this, &FileCommands::openScenario);
     menu.addAction("&Save Experiment..", this, &FileCommands::saveExperiment)
         ->setShortcut(QKeySequence::Save);
-    menu.addAction("Open S&cenario...", this, &FileCommands::openScenario);
 }
 
 void FileCommands::addExitTo(QMenu& menu) {

@@ -22,7 +22,7 @@ class FileCommands : public QObject {
 public:
     FileCommands(QWidget* window, Experiment& experiment, ModalRunner& modal);
 
-    void addExperimentCommandsTo(QMenu& menu); // New, Load, Save, Open Scenario
+    void addExperimentCommandsTo(QMenu& menu); // New, Load, Open Scenario, Save
     void addExitTo(QMenu& menu);
 
     void newExperiment();

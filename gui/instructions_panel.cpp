@@ -29,8 +29,10 @@ InstructionsPanel::InstructionsPanel(QWidget* parent) : QGroupBox(" Instructions
     text_ = new QPlainTextEdit(this);
     text_->setReadOnly(true);
     text_->setAccessibleName("Instructions");
-    text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    text_->setTabChangesFocus(true);
+    // As the window's other memos: read by assistive tools, selectable by the mouse, not
+    // visited by Tab.
+    text_->setFocusPolicy(Qt::NoFocus);
+    text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 4, 6, 6);
     layout->addWidget(text_);
