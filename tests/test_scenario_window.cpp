@@ -196,7 +196,10 @@ TEST_F(ScenarioWindow, DrugXAppliesTheUnknownUnderItsLabelOnly) {
 
 TEST_F(ScenarioWindow, AScenarioThatCannotBeReadIsToldByLineAndChangesNothing) {
     gui.Sweep();
-    OpenScenario("title=Broken\nlock=drugs\nunknown=coffee\n", "broken.tavs");
+    // As the command line's scenario (tav --scenario FILE) is opened.
+    const fs::path broken = dir.path / "broken.tavs";
+    WriteAll(broken, "title=Broken\nlock=drugs\nunknown=coffee\n");
+    gui.window->openScenarioFile(QString::fromStdString(broken.string()));
     ASSERT_EQ(gui.script->warnings.size(), 1u);
     EXPECT_TRUE(gui.script->warnings[0].contains("broken.tavs, line 3"))
         << gui.script->warnings[0].toStdString();

@@ -34,6 +34,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tav::gui::dialogs {
@@ -334,7 +335,11 @@ bool QuantalAnalysisWindow::DrawPage(QPrinter& printer) {
     for (const std::string& line : heading_)
         heading << QString::fromStdString(line);
     const QString text = heading.join('\n') + "\n\n" + meEstimates->toPlainText();
-    const QRect textBox(page.left(), page.top(), page.width(), page.height() / 4);
+    // A quarter of the page, more where the heading and notes need it, up to half.
+    const QRect room(page.left(), page.top(), page.width(), page.height() / 2);
+    const int textHeight = painter.boundingRect(room, Qt::TextWordWrap, text).height();
+    const QRect textBox(page.left(), page.top(), page.width(),
+                        std::clamp(textHeight, page.height() / 4, room.height()));
     painter.drawText(textBox, Qt::TextWordWrap, text);
     const int chartHeight = (page.height() - textBox.height() - 2 * gap) / 2;
     QRect box(page.left(), textBox.bottom() + gap, page.width(), chartHeight);
