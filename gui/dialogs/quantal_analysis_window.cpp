@@ -42,8 +42,8 @@ namespace tav::gui::dialogs {
 namespace {
 
 // Small enough that the table and a chart sit side by side in a window of MinimumWidth.
-constexpr QSize ChartMinimum(300, 200);
-constexpr int TableMinimumWidth = 220;
+constexpr QSize ChartMinimum(360, 200);
+constexpr int TableMinimumWidth = 180;
 
 QChartView* MakeChartView(const QString& name) {
     auto* view = new QChartView(new QChart);
@@ -128,6 +128,9 @@ void QuantalAnalysisWindow::buildControls() {
     tbRecords->verticalHeader()->hide();
     tbRecords->horizontalHeader()->setStretchLastSection(true);
     tbRecords->setMinimumWidth(TableMinimumWidth);
+    // The table scrolls sideways; its columns do not widen the window. The charts get two
+    // thirds of the width, so their axes stay readable in a narrow window.
+    tbRecords->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
 
     cvHistogram = MakeChartView("Amplitude histogram with the Poisson prediction");
     cvTimeCourse = MakeChartView("Amplitude by record");
