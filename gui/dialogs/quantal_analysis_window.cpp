@@ -128,8 +128,8 @@ void QuantalAnalysisWindow::buildControls() {
     tbRecords->verticalHeader()->hide();
     tbRecords->horizontalHeader()->setStretchLastSection(true);
     tbRecords->setMinimumWidth(TableMinimumWidth);
-    // The table scrolls sideways; its columns do not widen the window. The charts get two
-    // thirds of the width, so their axes stay readable in a narrow window.
+    // The table scrolls sideways; its columns do not widen the window, and in a narrow window
+    // the charts keep the width their axes need.
     tbRecords->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
 
     cvHistogram = MakeChartView("Amplitude histogram with the Poisson prediction");
