@@ -1,5 +1,6 @@
 #include "analysis_commands.h"
 
+#include "beside_placement.h"
 #include "dialogs/quantal_analysis_window.h"
 #include "modal_runner.h"
 
@@ -26,6 +27,8 @@ QuantalAnalysisWindow* AnalysisCommands::analysisWindow() {
         };
         source.name = [this] { return window_->windowTitle(); };
         source.changes = [this] { return experiment_.Log().Changes(); };
+        source.bath = [this] { return experiment_.StatusLines(); };
+        source.sweep = [this] { emit sweepRequested(); };
         source.reversalMv = experiment_.Model().VRevEpc * 1000.0;
         analysisWindow_ = new QuantalAnalysisWindow(window_, std::move(source), modal_.prompts());
     }
@@ -35,6 +38,10 @@ QuantalAnalysisWindow* AnalysisCommands::analysisWindow() {
 void AnalysisCommands::openAnalysis() {
     QuantalAnalysisWindow* window = analysisWindow();
     window->Analyse();
+    if (!placed_) {
+        placed_ = true;
+        PlaceBesideWindow(*window, *window_);
+    }
     window->show();
     window->raise();
     window->activateWindow();

@@ -1,7 +1,8 @@
 #pragma once
 
 // The Analysis menu: the quantal analysis window over the experiment's records, made at its first
-// use and kept up to date while it is open.
+// use (beside the main window where the screen has room) and kept up to date while it is open.
+// F5 in it asks the main window for a sweep.
 
 #include "experiment/experiment.h"
 
@@ -27,11 +28,16 @@ public:
     void recordsChanged();
     dialogs::QuantalAnalysisWindow* analysisWindow();
 
+signals:
+    // F5 in the analysis window: a sweep, as the main window's F5 makes one.
+    void sweepRequested();
+
 private:
     QWidget* window_;
     Experiment& experiment_;
     ModalRunner& modal_;
     dialogs::QuantalAnalysisWindow* analysisWindow_ = nullptr;
+    bool placed_ = false; // placed beside the main window at its first opening
 };
 
 } // namespace tav::gui

@@ -18,6 +18,11 @@ void Configure(QCommandLineParser& parser) {
         "A simulation of an electrophysiological experiment at a rat neuromuscular junction.");
     parser.addHelpOption();
     parser.addVersionOption();
+    parser.addOption({"scenario",
+                      "Starts the scenario FILE (a teacher's .tavs file): its bath, stimulus, "
+                      "instructions and locked controls; an experiment file given too is opened "
+                      "under it.",
+                      "FILE"});
     parser.addPositionalArgument("file",
                                  "An experiment (.tav file) to open at start, as Load "
                                  "Experiment does.",
@@ -48,7 +53,7 @@ CommandLineOptions ReadCommandLine(int argc, char* argv[]) {
         std::fprintf(stderr, "tav: give at most one experiment file\n");
         std::exit(2);
     }
-    return {files.isEmpty() ? QString() : files.front()};
+    return {parser.value("scenario"), files.isEmpty() ? QString() : files.front()};
 }
 
 } // namespace tav::gui

@@ -1,12 +1,14 @@
 #pragma once
 
-// The program's command line: --help, --version and an experiment file to open at start.
+// The program's command line: --help, --version, a scenario to start (--scenario FILE) and an
+// experiment file to open at start.
 
 #include <QString>
 
 namespace tav::gui {
 
 struct CommandLineOptions {
+    QString scenarioFile;   // empty: no scenario
     QString experimentFile; // empty: start with a fresh experiment
 };
 

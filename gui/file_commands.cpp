@@ -1,5 +1,6 @@
 #include "file_commands.h"
 
+#include "experiment/scenario.h"
 #include "modal_runner.h"
 #include "work_file_recovery.h"
 
@@ -17,6 +18,8 @@ namespace {
 const QString LoadFilter = QStringLiteral("TAV (*.tav *.TAV)");
 const QString SaveFilter = QStringLiteral("TAV (*.tav)");
 const QString ExperimentSuffix = QStringLiteral("tav");
+const QString ScenarioFilter = QStringLiteral("Scenarios (*.tavs *.TAVS);;All files (*)");
+const QString ScenarioSuffix = QStringLiteral("tavs");
 
 } // namespace
 
@@ -28,6 +31,7 @@ void FileCommands::addExperimentCommandsTo(QMenu& menu) {
         ->setShortcut(QKeySequence::New);
     menu.addAction("&Load Experiment...", this, &FileCommands::loadExperiment)
         ->setShortcut(QKeySequence::Open);
+    menu.addAction("Open S&cenario...", this, &FileCommands::openScenario);
     menu.addAction("&Save Experiment..", this, &FileCommands::saveExperiment)
         ->setShortcut(QKeySequence::Save);
 }
@@ -87,6 +91,36 @@ void FileCommands::saveExperiment() {
     if (!chosen.isEmpty())
         (void)experiment_.Save(QFile::encodeName(chosen).toStdString());
     (void)experiment_.RequestRecordShown(AbandonReason::Dialog);
+}
+
+void FileCommands::openScenario() {
+    if (!mayLoseUnsaved())
+        return;
+    const QString chosen =
+        modal_.chooseFile(QStringLiteral("Open Scenario"), ScenarioFilter, ScenarioSuffix, false);
+    if (!chosen.isEmpty())
+        openScenarioFile(chosen);
+}
+
+void FileCommands::openScenarioFile(const QString& path) {
+    const std::filesystem::path file = QFile::encodeName(path).toStdString();
+    const ScenarioRead read = ReadScenarioFile(file);
+    if (!read.ok()) {
+        modal_.warn("The scenario could not be opened: " +
+                    QString::fromStdString(DescribeScenarioError(file, read.error)) + ".");
+        return;
+    }
+    // A scenario that draws from a seed and has none (a teacher trying it out) gets a fresh one.
+    SessionStart start = StartSession(read.scenario, std::nullopt, std::nullopt);
+    if (!start.problem.empty())
+        start = StartSession(read.scenario, std::nullopt, FreshSeed());
+    const FileResult made = experiment_.StartScenario(std::move(start.session));
+    if (FailedWith(made, FileFailure::WorkFileNotCreated)) {
+        emit workFileLost();
+        return;
+    }
+    (void)experiment_.RequestRecordShown(AbandonReason::Dialog);
+    emit experimentReplaced();
 }
 
 void FileCommands::exit() {

@@ -1,8 +1,8 @@
 #pragma once
 
-// The File menu's experiment commands: New, Load and Save, Exit, and at start-up the offer of
-// records that a copy of the program left behind. The questions and file dialogs are here; the
-// copying is the experiment's.
+// The File menu's experiment commands: New, Load and Save, Open Scenario, Exit, and at start-up
+// the offer of records that a copy of the program left behind. The questions and file dialogs are
+// here; the copying is the experiment's.
 
 #include "experiment/experiment.h"
 
@@ -22,7 +22,7 @@ class FileCommands : public QObject {
 public:
     FileCommands(QWidget* window, Experiment& experiment, ModalRunner& modal);
 
-    void addExperimentCommandsTo(QMenu& menu); // New, Load, Save
+    void addExperimentCommandsTo(QMenu& menu); // New, Load, Open Scenario, Save
     void addExitTo(QMenu& menu);
 
     void newExperiment();
@@ -30,6 +30,10 @@ public:
     // Loads `path` as Load Experiment does once its file is chosen (the command line's file).
     void loadExperimentFile(const QString& path);
     void saveExperiment();
+    void openScenario();
+    // Starts the scenario at `path` as Open Scenario does once its file is chosen (the command
+    // line's scenario). A file that cannot be read is told, naming the line, and nothing changes.
+    void openScenarioFile(const QString& path);
     // Closes the window, which asks first (confirmExit).
     void exit();
     // Asks whether to end the program, saying when records are not saved; true on Yes.

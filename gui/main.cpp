@@ -1,5 +1,6 @@
-// Program entry: checks for a display, then runs the main window until it closes, offering at
-// start the records of work files that copies ended without closing left behind.
+// Program entry: checks for a display, then runs the main window until it closes, starting the
+// command line's scenario and offering at start the records of work files that copies ended
+// without closing left behind.
 
 #include "command_line_options.h"
 #include "main_window.h"
@@ -62,6 +63,11 @@ int main(int argc, char* argv[]) {
     });
     window.show();
     QTimer::singleShot(0, &window, [&window, &options] {
+        // First the scenario, so that records taken over from a left-over work file or the
+        // experiment file go on under it. A scenario that cannot be read is told, and the
+        // program goes on without it.
+        if (!options.scenarioFile.isEmpty())
+            window.openScenarioFile(options.scenarioFile);
         OfferRecovery(window);
         if (!options.experimentFile.isEmpty())
             window.loadExperimentFile(options.experimentFile);

@@ -5,6 +5,7 @@
 #include "drug_ion_commands.h"
 #include "file_commands.h"
 #include "help_commands.h"
+#include "instructions_panel.h"
 #include "modal_runner.h"
 #include "pixel_font.h"
 #include "print_export_commands.h"
@@ -77,6 +78,7 @@ MainWindow::MainWindow(Options options)
     stimulus_ = new StimulusPanel(client);
     stimulus_->setGeometry(8, 56, 129, 121);
     status_ = new StatusPanel(client);
+    instructions_ = new InstructionsPanel(client);
     display_ = new DisplayController(client, experiment_);
     display_->setLook(DisplayLook::Remembered());
     loopTimer_ = new QTimer(this);
@@ -134,12 +136,15 @@ void MainWindow::buildKeys() {
         action->setShortcutContext(Qt::WindowShortcut);
         connect(action, &QAction::triggered, this, handler);
         addAction(action);
+        return action;
     };
-    // F5 does what the button does, when the button can be pressed.
-    windowKey("Do Sweep", QKeySequence(Qt::Key_F5), [this] {
+    // F5 does what the button does, when the button can be pressed; so does F5 in the analysis
+    // window.
+    QAction* sweepKey = windowKey("Do Sweep", QKeySequence(Qt::Key_F5), [this] {
         if (records_->sweepEnabled())
             requestSweep();
     });
+    connect(analysisCommands_, &AnalysisCommands::sweepRequested, sweepKey, &QAction::trigger);
     windowKey("Previous Record", QKeySequence(Qt::Key_PageUp), [this] { stepRecord(-1); });
     windowKey("Next Record", QKeySequence(Qt::Key_PageDown), [this] { stepRecord(1); });
     windowKey("First Record", QKeySequence(Qt::Key_Home), [this] { stepRecord(-selected()); });
@@ -195,8 +200,9 @@ QSize MainWindow::minimumClientSize() const {
     const QRect sweepGroup = records_->sweepGroupGeometry();
     const int displayLeft = sweepGroup.x() + sweepGroup.width() + 10;
     const int displayWidth = records_->playbackSize().width() + 2 * labelRoom;
-    const int width = std::max(displayLeft + displayWidth + 20,
-                               records_->labelBoxGeometry().right() + 1 + EdgeGap);
+    const int instructions = instructions_->widthNeeded();
+    const int width = std::max(displayLeft + displayWidth + 20 + instructions,
+                               records_->labelBoxGeometry().right() + 1 + EdgeGap + instructions);
     return {width, status_->bottom() + 1 + EdgeGap};
 }
 
@@ -206,13 +212,18 @@ void MainWindow::layoutControls() {
     const QRect commentBox = status_->commentBoxGeometry();
     const QSize playback = records_->playbackSize();
     const int displayLeft = sweepGroup.x() + sweepGroup.width() + 10;
-    const int displayWidth = client->width() - displayLeft - 20;
+    const int instructionsWidth = instructions_->widthNeeded();
+    const int displayWidth = client->width() - displayLeft - 20 - instructionsWidth;
     const int displayTop = commentBox.y() + commentBox.height() + 10;
     const int playbackTop = client->height() - playback.height() - 20;
     records_->movePlayback({displayLeft + (displayWidth - playback.width()) / 2, playbackTop});
     const int displayHeight = playbackTop - displayTop - display_->timeLabelHeight() / 2;
     display_->setGeometry(
         {displayLeft, displayTop, std::max(displayWidth, 1), std::max(displayHeight, 1)});
+    // The instructions, when shown, fill the right edge from the top to the playback group.
+    instructions_->setGeometry(client->width() - instructionsWidth - EdgeGap, EdgeGap,
+                               std::max(instructionsWidth, 1),
+                               std::max(playbackTop + playback.height() - EdgeGap, 1));
     experiment_.RequestRedraw();
 }
 
@@ -288,6 +299,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::loadExperimentFile(const QString& path) {
     fileCommands_->loadExperimentFile(path);
+}
+
+void MainWindow::openScenarioFile(const QString& path) {
+    fileCommands_->openScenarioFile(path);
 }
 
 void MainWindow::endOnRequest() {
@@ -451,6 +466,15 @@ void MainWindow::renderViews() {
         for (const std::string& line : experiment_.StatusLines())
             status << QString::fromStdString(line);
         status_->showStatus(status.join('\n'));
+    }
+    if (changed(&Revisions::stimulus))
+        stimulus_->showSettings(experiment_.stimulus());
+    if (changed(&Revisions::scenario)) {
+        instructions_->showScenario(experiment_.ActiveScenario());
+        stimulus_->setLocked(experiment_.Locked(ScenarioLock::Stimulus));
+        drugIonCommands_->showScenario();
+        centralWidget()->setMinimumSize(minimumClientSize());
+        layoutControls();
     }
     if (changed(&Revisions::records) || changed(&Revisions::selection))
         records_->showPosition(selected(), experiment_.NumRecords());

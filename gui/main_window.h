@@ -24,6 +24,7 @@ class DisplayController;
 class DrugIonCommands;
 class FileCommands;
 class HelpCommands;
+class InstructionsPanel;
 class ModalRunner;
 class PrintExportCommands;
 class RecordBar;
@@ -53,6 +54,8 @@ public:
     void tick();
     // Loads `path` as File > Load Experiment does once its file is chosen.
     void loadExperimentFile(const QString& path);
+    // Starts the scenario at `path` as File > Open Scenario does once its file is chosen.
+    void openScenarioFile(const QString& path);
     // At start-up: the records of work files left in `directory` by copies that ended without
     // closing (see work_file_recovery.h).
     void offerLeftOverWorkFiles(const std::filesystem::path& directory);
@@ -99,8 +102,9 @@ private:
     void idleWork();
     // Every view whose facet of the experiment changed since it was last rendered, as the
     // experiment now holds it: the caption and the Comments box (file), the drug and ion memo
-    // (preparation), the scroll bar (records, selection), the analysis window (records) and the
-    // log window (log).
+    // (preparation), the stimulus controls (stimulus), the instructions, the locked controls and
+    // Drug X (scenario), the scroll bar (records, selection), the analysis window (records) and
+    // the log window (log).
     void renderViews();
 
     Experiment experiment_;
@@ -109,6 +113,7 @@ private:
     RecordBar* records_ = nullptr;
     DisplayController* display_ = nullptr;
     StatusPanel* status_ = nullptr;
+    InstructionsPanel* instructions_ = nullptr;
     FileCommands* fileCommands_ = nullptr;
     PrintExportCommands* printExportCommands_ = nullptr;
     ViewCommands* viewCommands_ = nullptr;

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 namespace tav::gui {
 
@@ -51,6 +52,26 @@ StimulusSettings StimulusPanel::settings() const {
     stim.amplitudeText = WithPointDecimals(amplitude_->text()).toStdString();
     stim.durationText = WithPointDecimals(duration_->text()).toStdString();
     return stim;
+}
+
+void StimulusPanel::showSettings(const StimulusSettings& stimulus) {
+    if (stimulus == settings())
+        return;
+    const QSignalBlocker blockNone(noStimulus_);
+    const QSignalBlocker blockNerve(nerveStimulus_);
+    const QSignalBlocker blockMuscle(muscleStimulus_);
+    const QSignalBlocker blockAmplitude(amplitude_);
+    const QSignalBlocker blockDuration(duration_);
+    noStimulus_->setChecked(stimulus.mode == StimMode::None);
+    nerveStimulus_->setChecked(stimulus.mode == StimMode::Nerve);
+    muscleStimulus_->setChecked(stimulus.mode == StimMode::Muscle);
+    amplitude_->setText(QString::fromStdString(stimulus.amplitudeText));
+    duration_->setText(QString::fromStdString(stimulus.durationText));
+}
+
+void StimulusPanel::setLocked(bool locked) {
+    for (QWidget* control : tabOrder())
+        control->setEnabled(!locked);
 }
 
 QList<QWidget*> StimulusPanel::tabOrder() const {

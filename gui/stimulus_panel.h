@@ -18,6 +18,11 @@ public:
 
     // The stimulus as the controls show it.
     [[nodiscard]] StimulusSettings settings() const;
+    // Shows `stimulus` (the experiment's, as a scenario set it) unless the controls already
+    // give it; changed() is not sent for it.
+    void showSettings(const StimulusSettings& stimulus);
+    // Locked: the choices and boxes cannot be changed (a scenario holds the stimulus).
+    void setLocked(bool locked);
     // The controls in the order Tab visits them.
     [[nodiscard]] QList<QWidget*> tabOrder() const;
 

@@ -1,6 +1,7 @@
 // The quantal analysis window over the main window's records: the menu opens it over every
 // record, a typed run narrows it, new sweeps reach it, and its table and estimates export.
 
+#include "beside_placement.h"
 #include "dialogs/quantal_analysis_window.h"
 #include "dialogs/quantal_charts.h"
 #include "file_size_limit.h"
@@ -14,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMenuBar>
@@ -136,15 +138,16 @@ TEST(AnalysisWindow, ExportWritesTheTableAndEstimatesOrSaysWhyNot) {
     EXPECT_NE(text.str().find("\nestimate,m,se,formula\n"), std::string::npos);
 
     // A second export is headed by what was analysed, not by the news of the first export.
-    const std::string heading = text.str().substr(0, text.str().find('\n'));
-    EXPECT_NE(heading.find("Records 1 to 2 analysed (as measured)."), std::string::npos) << heading;
+    const std::string heading = text.str().substr(0, text.str().find("\nrecord,"));
+    EXPECT_NE(heading.find("\n# records analysed: 1 to 2 (2 records"), std::string::npos)
+        << heading;
     const QString again = dir.filePath("again.csv");
     h.script->files.push_back(again);
     a.ExportClick();
     std::ifstream second(again.toStdString());
-    std::string secondHeading;
-    std::getline(second, secondHeading);
-    EXPECT_EQ(secondHeading, heading);
+    std::stringstream secondText;
+    secondText << second.rdbuf();
+    EXPECT_TRUE(secondText.str().starts_with(heading + "\nrecord,")) << secondText.str();
 
     h.script->files.push_back(dir.path()); // a folder cannot be replaced
     a.ExportClick();
@@ -315,4 +318,130 @@ TEST(AnalysisCharts, PoissonPredictionIsRecordsPerBinAndTicksAreRound) {
     } steps[] = {{0.43, 0.5}, {8.75, 10}, {43.8, 50}, {0.2, 0.2}, {1.7, 2}, {2.2, 2.5}, {0, 1}};
     for (const auto& s : steps)
         EXPECT_DOUBLE_EQ(RoundStep(s.span), s.step) << s.span;
+}
+
+namespace {
+
+// The analysis window's own F5: the sweep key of the window it is in.
+QAction* SweepKeyOf(QWidget& window) {
+    for (QAction* a : window.actions())
+        if (a->shortcut() == QKeySequence(Qt::Key_F5) && a->shortcutContext() == Qt::WindowShortcut)
+            return a;
+    return nullptr;
+}
+
+std::string ReadText(const QString& path) {
+    std::ifstream in(path.toStdString());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+TEST(AnalysisWindow, F5InItRecordsASweepThatTheAnalysisFollows) {
+    GuiHarness h;
+    h.control<QRadioButton>("Stimulate Nerve").setChecked(true);
+    h.Sweep();
+    h.trigger("Quantal Analysis...");
+    QuantalAnalysisWindow& a = *h.part<AnalysisCommands>().analysisWindow();
+    a.WaitForAnalysis();
+    QAction* f5 = SweepKeyOf(a);
+    ASSERT_NE(f5, nullptr);
+
+    f5->trigger();
+    EXPECT_FALSE(h.control<QAbstractButton>("Do Sweep").isEnabled()) << "the sweep has begun";
+    f5->trigger(); // while it runs, as the main window's F5, nothing more
+    h.RunUntilIdle();
+    a.WaitForAnalysis();
+    EXPECT_EQ(h.experiment().NumRecords(), 2);
+    EXPECT_EQ(Rows(a), 2);
+}
+
+TEST(AnalysisWindow, ExportAndPageAreHeadedByTheConditionsNeverAStatus) {
+    QTemporaryDir dir;
+    GuiHarness h;
+    h.control<QRadioButton>("Stimulate Nerve").setChecked(true);
+    h.experiment().ApplyDrug(Drug::Tub, "2e-7");
+    h.experiment().Model().Ca.Cout = 0.5f; // set directly: not in the memo
+    h.Sweep();
+    h.Sweep();
+    h.Sweep();
+    h.trigger("Quantal Analysis...");
+    QuantalAnalysisWindow& a = *h.part<AnalysisCommands>().analysisWindow();
+    a.edThreshold->setText("0.75");
+    a.ckCorrection->setChecked(true); // analyses again
+    a.WaitForAnalysis();
+
+    const QString path = dir.filePath("conditions.csv");
+    h.script->files.push_back(path);
+    a.ExportClick();
+    const std::string csv = ReadText(path);
+    const std::string heading = csv.substr(0, csv.find("\nrecord,"));
+    const std::string caption = h.window->windowTitle().toStdString();
+    EXPECT_TRUE(heading.starts_with("# " + caption + "\n# records analysed: 1 to 3 (3 records"))
+        << heading;
+    for (const char* line :
+         {"\n# failure threshold: 0.750 mV (set by the user)\n",
+          "\n# correction for non-linear summation: on\n", "\n# bath: Tub= 2E-7M"})
+        EXPECT_NE(heading.find(line), std::string::npos) << line << " in\n" << heading;
+    EXPECT_NE(heading.find("\n# mean MEPP: "), std::string::npos) << heading;
+    EXPECT_EQ(heading.find("analysed ("), std::string::npos) << "no status line: " << heading;
+
+    // The page has the same heading; the news of the export is not in it.
+    EXPECT_TRUE(a.lbStatus->text().contains("saved as"));
+    QStringList lines;
+    for (const std::string& line : a.heading())
+        lines << QString::fromStdString("# " + line);
+    EXPECT_EQ(lines.join('\n').toStdString(), heading);
+
+    a.edThreshold->clear();
+    a.ckCorrection->setChecked(false);
+    a.WaitForAnalysis();
+    const std::vector<std::string>& fromData = a.heading();
+    ASSERT_GE(fromData.size(), 5u);
+    EXPECT_TRUE(fromData[2].starts_with("failure threshold: ")) << fromData[2];
+    EXPECT_NE(fromData[2].find("(from the data"), std::string::npos) << fromData[2];
+    EXPECT_EQ(fromData[3], "correction for non-linear summation: off");
+}
+
+TEST(AnalysisWindow, FitsBesideTheMainWindowOnAScreen1280PixelsWide) {
+    GuiHarness h;
+    h.trigger("Quantal Analysis...");
+    QuantalAnalysisWindow& a = *h.part<AnalysisCommands>().analysisWindow();
+    a.WaitForAnalysis();
+    a.resize(1, 600);
+    QCoreApplication::processEvents();
+    EXPECT_LE(a.width(), 1280 - h.window->width());
+    EXPECT_LE(a.layout()->totalMinimumSize().width(), a.width());
+    // At that width every control lies whole within the window.
+    for (QWidget* c :
+         std::initializer_list<QWidget*>{a.edRecords, a.edThreshold, a.ckCorrection, a.bAnalyse,
+                                         a.bExport, a.bPrint, a.tbRecords, a.cvHistogram})
+        EXPECT_TRUE(a.rect().contains(QRect(c->mapTo(&a, QPoint()), c->size())))
+            << c->metaObject()->className() << " " << c->accessibleName().toStdString();
+}
+
+TEST(AnalysisWindowPlace, BesideTheMainWindowWhereThereIsRoomElseOverIt) {
+    const QRect screen(0, 0, 1280, 1024);
+    const QSize wanted(1000, 720);
+    const int minimum = QuantalAnalysisWindow::MinimumWidth;
+
+    // The main window at the left edge: the analysis fills the rest of the screen's width.
+    const QRect left(0, 40, 636, 485);
+    EXPECT_EQ(PlaceBeside(left, screen, wanted, minimum), QRect(636, 40, 644, 720));
+    // At the right edge: on its left.
+    const QRect right(644, 0, 636, 485);
+    EXPECT_EQ(PlaceBeside(right, screen, wanted, minimum), QRect(0, 0, 644, 720));
+    // A wide screen: the wanted size beside it.
+    EXPECT_EQ(PlaceBeside(left, QRect(0, 0, 1920, 1080), wanted, minimum),
+              QRect(636, 40, 1000, 720));
+
+    // Centred, with no room on either side: over it, within the screen.
+    const QRect centred(322, 270, 636, 485);
+    for (const QRect& s : {screen, QRect(0, 0, 800, 600)}) {
+        const QRect over = PlaceBeside(centred.intersected(s), s, wanted, minimum);
+        EXPECT_TRUE(s.contains(over)) << over.x() << "," << over.y();
+        EXPECT_TRUE(over.intersects(centred));
+    }
 }

@@ -1,6 +1,7 @@
 // The quantal analysis on records the model made with known release, and on small hand-made
 // traces that show each measurement.
 
+#include "experiment/analysis_conditions.h"
 #include "experiment/analysis_report.h"
 #include "experiment/analysis_run.h"
 #include "experiment/experiment.h"
@@ -606,4 +607,41 @@ TEST(QuantalAnalysis, ProgressUnreadRecordAndCancel) {
         AnalyseTraces(s, {}, [](int64_t done, int64_t) { return done < 2; });
     EXPECT_TRUE(stopped.cancelled);
     EXPECT_TRUE(stopped.records.empty());
+}
+
+TEST(AnalysisConditions, StateWhatTheFiguresWereMadeOf) {
+    QuantalAnalysis a;
+    AnalysisRequest request;
+    EXPECT_EQ(AnalysisConditions(request, a, {}),
+              (std::vector<std::string>{
+                  "records analysed: none",
+                  "failure threshold: 0.000 mV (from the data: half the mean MEPP, at least three "
+                  "times the noise)",
+                  "correction for non-linear summation: off", "mean MEPP: none found",
+                  "bath: normal (no drugs, normal ions)"}));
+
+    for (int32_t record : {3, 4, 5, 6}) {
+        RecordMeasurement measured;
+        measured.record = record;
+        a.records.push_back(measured);
+    }
+    a.disturbed = 2;
+    a.actionPotentials = 1;
+    a.refused = 1;
+    a.failureThresholdMv = 0.5;
+    a.meppMeanMv = 2.3456;
+    a.meppCount = 12;
+    request.settings.failureThresholdMv = 0.5;
+    request.settings.correctNonLinearSummation = true;
+    EXPECT_EQ(AnalysisConditions(request, a, {"X= 2E-6M", "[Ca]= 0.5M"}),
+              (std::vector<std::string>{
+                  "records analysed: 3 to 6 (4 records; 2 left out of the estimates, 1 of them "
+                  "with an action potential; 1 could not be measured)",
+                  "failure threshold: 0.500 mV (set by the user)",
+                  "correction for non-linear summation: on", "mean MEPP: 2.346 mV (12 found)",
+                  "bath: X= 2E-6M [Ca]= 0.5M"}));
+
+    // As the CSV's first rows.
+    const std::string csv = AnalysisCsv(a, std::vector<std::string>{"title", "records: 3 to 6"});
+    EXPECT_TRUE(csv.starts_with("# title\n# records: 3 to 6\nrecord,epp_mV,")) << csv;
 }

@@ -137,9 +137,14 @@ std::string AnalysisText(const QuantalAnalysis& a) {
 }
 
 std::string AnalysisCsv(const QuantalAnalysis& a, const std::string& title) {
+    return AnalysisCsv(a, std::vector<std::string>{title});
+}
+
+std::string AnalysisCsv(const QuantalAnalysis& a, const std::vector<std::string>& heading) {
     std::string out;
-    Append(out, {"# ", title,
-                 "\nrecord,epp_mV,failure,left_out,action_potential,latency_ms,rise_ms,decay_ms,"
+    for (const std::string& line : heading)
+        Append(out, {"# ", line, "\n"});
+    Append(out, {"record,epp_mV,failure,left_out,action_potential,latency_ms,rise_ms,decay_ms,"
                  "minis_mV\n"});
     for (const RecordMeasurement& r : a.records)
         Append(out, {std::to_string(r.record), ",", Fixed(r.eppMv, 3), ",", r.failure ? "1" : "0",

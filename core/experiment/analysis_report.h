@@ -6,6 +6,7 @@
 #include "quantal_analysis.h"
 
 #include <string>
+#include <vector>
 
 namespace tav {
 
@@ -16,6 +17,10 @@ namespace tav {
 // `title` as a first comment row ("# title"), the per-record table, a blank row and the
 // estimates.
 [[nodiscard]] std::string AnalysisCsv(const QuantalAnalysis& analysis, const std::string& title);
+// The same with `heading` as the first comment rows, one "# line" each (the title, then the
+// analysis's conditions).
+[[nodiscard]] std::string AnalysisCsv(const QuantalAnalysis& analysis,
+                                      const std::vector<std::string>& heading);
 
 // {"records": [{"record": 1, "epp_mV": ..., "failure": false, "disturbed": false,
 // "minis_mV": [...]}, ...], "mepp_mean_mV": ..., "failure_threshold_mV": ..., "estimates":

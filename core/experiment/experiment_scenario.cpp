@@ -29,6 +29,7 @@ std::string DrugLogName(std::optional<Drug> drug) {
 FileResult Experiment::StartScenario(ScenarioSession session) {
     seed_ = session.seed;
     session_ = std::move(session);
+    ++revisions_.scenario;
     return NewExperiment();
 }
 

@@ -1,5 +1,6 @@
 #include "quantal_analysis_window.h"
 
+#include "experiment/analysis_conditions.h"
 #include "experiment/analysis_report.h"
 #include "experiment/output_files.h"
 #include "measurement_table_model.h"
@@ -8,15 +9,18 @@
 #include "quantal_charts.h"
 #include "typed_decimals.h"
 
+#include <QAction>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHideEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -30,16 +34,21 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tav::gui::dialogs {
 
 namespace {
 
+// Small enough that the table and a chart sit side by side in a window of MinimumWidth.
+constexpr QSize ChartMinimum(360, 200);
+constexpr int TableMinimumWidth = 180;
+
 QChartView* MakeChartView(const QString& name) {
     auto* view = new QChartView(new QChart);
     view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumSize(360, 260);
+    view->setMinimumSize(ChartMinimum);
     view->setAccessibleName(name);
     return view;
 }
@@ -53,13 +62,16 @@ QuantalAnalysisWindow::QuantalAnalysisWindow(QWidget* parent, Source source, Pro
     setWindowTitle("Quantal Analysis");
     setAccessibleName("Quantal Analysis");
     buildControls();
+    buildKeys();
+    setMinimumWidth(MinimumWidth);
     resize(1000, 720);
 }
 
 QuantalAnalysisWindow::~QuantalAnalysisWindow() = default; // the job stops and its thread ends
 
 void QuantalAnalysisWindow::buildControls() {
-    auto* settingsRow = new QHBoxLayout;
+    // Two rows, so that the settings fit a narrow window: what is analysed, then how.
+    auto* settingsRows = new QGridLayout;
     auto* recordsLabel = new QLabel("&Records:");
     edRecords = new QLineEdit;
     edRecords->setPlaceholderText("all, or a run such as 3-40");
@@ -75,11 +87,16 @@ void QuantalAnalysisWindow::buildControls() {
     bAnalyse = new QPushButton("&Analyse");
     bExport = new QPushButton("&Export CSV...");
     bPrint = new QPushButton("&Print...");
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{recordsLabel, edRecords, thresholdLabel, edThreshold,
-                                         ckCorrection, bAnalyse, bExport, bPrint})
-        settingsRow->addWidget(w);
-    settingsRow->setStretchFactor(edRecords, 1);
+    settingsRows->addWidget(recordsLabel, 0, 0);
+    settingsRows->addWidget(edRecords, 0, 1);
+    settingsRows->addWidget(thresholdLabel, 0, 2);
+    settingsRows->addWidget(edThreshold, 0, 3);
+    settingsRows->addWidget(ckCorrection, 1, 0, 1, 2);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {bAnalyse, bExport, bPrint})
+        buttons->addWidget(b);
+    settingsRows->addLayout(buttons, 1, 2, 1, 2);
+    settingsRows->setColumnStretch(1, 1);
 
     auto* progressRow = new QHBoxLayout;
     pbAnalysis = new QProgressBar;
@@ -110,7 +127,10 @@ void QuantalAnalysisWindow::buildControls() {
     tbRecords->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tbRecords->verticalHeader()->hide();
     tbRecords->horizontalHeader()->setStretchLastSection(true);
-    tbRecords->setMinimumWidth(340);
+    tbRecords->setMinimumWidth(TableMinimumWidth);
+    // The table scrolls sideways; its columns do not widen the window, and in a narrow window
+    // the charts keep the width their axes need.
+    tbRecords->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
 
     cvHistogram = MakeChartView("Amplitude histogram with the Poisson prediction");
     cvTimeCourse = MakeChartView("Amplitude by record");
@@ -121,9 +141,11 @@ void QuantalAnalysisWindow::buildControls() {
     body->addWidget(tbRecords);
     body->addWidget(charts);
     body->setStretchFactor(1, 2);
+    body->setChildrenCollapsible(false);
+    charts->setChildrenCollapsible(false);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(settingsRow);
+    layout->addLayout(settingsRows);
     layout->addLayout(progressRow);
     layout->addWidget(lbStatus);
     layout->addWidget(meEstimates);
@@ -137,6 +159,18 @@ void QuantalAnalysisWindow::buildControls() {
     connect(bPrint, &QPushButton::clicked, this, &QuantalAnalysisWindow::PrintClick);
     connect(bCancel, &QPushButton::clicked, this, &QuantalAnalysisWindow::CancelClick);
     connect(poll_, &QTimer::timeout, this, &QuantalAnalysisWindow::showProgress);
+}
+
+// F5 records a sweep, as it does in the main window; the analysis follows the new record.
+void QuantalAnalysisWindow::buildKeys() {
+    auto* sweep = new QAction("Do Sweep", this);
+    sweep->setShortcut(QKeySequence(Qt::Key_F5));
+    sweep->setShortcutContext(Qt::WindowShortcut);
+    connect(sweep, &QAction::triggered, this, [this] {
+        if (source_.sweep)
+            source_.sweep();
+    });
+    addAction(sweep);
 }
 
 QuantalSettings QuantalAnalysisWindow::settings() const {
@@ -155,7 +189,8 @@ QuantalSettings QuantalAnalysisWindow::settings() const {
 void QuantalAnalysisWindow::Analyse() {
     stopAnalysis();
     const int32_t count = source_.recordCount ? source_.recordCount() : 0;
-    const AnalysisRequest request{edRecords->text().toStdString(), settings()};
+    request_ = AnalysisRequest{edRecords->text().toStdString(), settings()};
+    const AnalysisRequest& request = request_;
     const std::optional<RecordRange> range = ParseRecordRange(request.recordsText, count);
     if (count == 0 || !range || !source_.file) {
         AnalysisRun nothing;
@@ -178,7 +213,8 @@ void QuantalAnalysisWindow::CancelClick() {
     if (job_ == nullptr)
         return;
     stopAnalysis();
-    analysis_ = AnalyseRecords({}, FallbackIntervalMs, settings());
+    request_.settings = settings();
+    analysis_ = AnalyseRecords({}, FallbackIntervalMs, request_.settings);
     showAnalysis("The analysis was cancelled: press Analyse to measure the records.");
 }
 
@@ -224,7 +260,10 @@ void QuantalAnalysisWindow::finishAnalysis() {
 }
 
 void QuantalAnalysisWindow::showAnalysis(const QString& status, const HistogramData* histogram) {
-    analysed_ = status;
+    heading_ = AnalysisConditions(request_, analysis_,
+                                  source_.bath ? source_.bath() : std::vector<std::string>{});
+    heading_.insert(heading_.begin(),
+                    (source_.name ? source_.name() : QString("experiment")).toStdString());
     lbStatus->setText(status);
     meEstimates->setPlainText(QString::fromStdString(EstimatesText(analysis_)));
     table_->show(&analysis_);
@@ -241,11 +280,8 @@ void QuantalAnalysisWindow::ExportClick() {
                                              "CSV files (*.csv);;All files (*)", "csv", true);
     if (path.isEmpty())
         return;
-    const std::string title =
-        (source_.name ? source_.name() : QString("experiment")).toStdString() + ", " +
-        analysed_.toStdString();
     const FileResult written =
-        WriteOutputFile(QFile::encodeName(path).toStdString(), AnalysisCsv(analysis_, title));
+        WriteOutputFile(QFile::encodeName(path).toStdString(), AnalysisCsv(analysis_, heading_));
     const QString where = QDir::toNativeSeparators(path);
     const QString problem = written ? QString() : QString::fromStdString(written.error().reason);
     if (!written && !written.error().replaced)
@@ -298,9 +334,15 @@ bool QuantalAnalysisWindow::DrawPage(QPrinter& printer) {
     const QRect page = painter.viewport();
     const int gap = page.height() / 40;
     painter.setFont(QFont("DejaVu Sans Mono", 8));
-    const QString text = (source_.name ? source_.name() : QString()) + "\n" + analysed_ + "\n\n" +
-                         meEstimates->toPlainText();
-    const QRect textBox(page.left(), page.top(), page.width(), page.height() / 4);
+    QStringList heading;
+    for (const std::string& line : heading_)
+        heading << QString::fromStdString(line);
+    const QString text = heading.join('\n') + "\n\n" + meEstimates->toPlainText();
+    // A quarter of the page, more where the heading and notes need it, up to half.
+    const QRect room(page.left(), page.top(), page.width(), page.height() / 2);
+    const int textHeight = painter.boundingRect(room, Qt::TextWordWrap, text).height();
+    const QRect textBox(page.left(), page.top(), page.width(),
+                        std::clamp(textHeight, page.height() / 4, room.height()));
     painter.drawText(textBox, Qt::TextWordWrap, text);
     const int chartHeight = (page.height() - textBox.height() - 2 * gap) / 2;
     QRect box(page.left(), textBox.bottom() + gap, page.width(), chartHeight);

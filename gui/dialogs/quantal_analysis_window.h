@@ -47,9 +47,16 @@ public:
         std::function<RecordFile()> file;
         std::function<QString()> name;
         std::function<std::vector<LogEntry>()> changes; // the experiment log's changes
+        // The bath now, as the drug and ion memo writes it, for the heading of an analysis.
+        std::function<std::vector<std::string>()> bath;
+        // Asks the main window for a sweep, as its F5 does (F5 in this window).
+        std::function<void()> sweep;
         double reversalMv = 0; // the end-plate channel's reversal potential
     };
     QuantalAnalysisWindow(QWidget* parent, Source source, Prompts& prompts);
+    // The narrowest the window can be: it fits beside the main window on a screen 1280 pixels
+    // wide.
+    static constexpr int MinimumWidth = 620;
     ~QuantalAnalysisWindow() override;
 
     // Starts measuring the records again with the settings shown (after a sweep, a load, a new
@@ -64,6 +71,9 @@ public:
     void PrintClick();
 
     [[nodiscard]] const QuantalAnalysis& analysis() const { return analysis_; }
+    // The lines above the exported table and the printed page: the experiment's name, then what
+    // the analysis shown was made of (AnalysisConditions).
+    [[nodiscard]] const std::vector<std::string>& heading() const { return heading_; }
 
     QLineEdit* edRecords = nullptr;
     QLineEdit* edThreshold = nullptr;
@@ -84,21 +94,23 @@ protected:
 
 private:
     void buildControls();
+    void buildKeys();
     // Shows analysis_ with `status`; its histogram is made here unless given.
     void showAnalysis(const QString& status, const HistogramData* histogram = nullptr);
     void showProgress();
     void finishAnalysis();
     void stopAnalysis();
     [[nodiscard]] QuantalSettings settings() const;
-    // The analysis page (the status, the estimates and both charts); false when it failed.
+    // The analysis page (the heading, the estimates and both charts); false when it failed.
     bool DrawPage(QPrinter& printer);
 
     Source source_;
     Prompts& prompts_;
     QuantalAnalysis analysis_;
-    // What the last analysis measured ("Records 1 to 6 analysed (as measured)."): the heading of
-    // the exported table and the printed page, whatever the status line says since.
-    QString analysed_;
+    // What the analysis shown was made of (the experiment's name, then AnalysisConditions): the
+    // heading of the exported table and the printed page, whatever the status line says since.
+    std::vector<std::string> heading_;
+    AnalysisRequest request_; // the settings of the analysis running or shown
     MeasurementTableModel* table_ = nullptr;
     std::unique_ptr<AnalysisJob> job_; // the analysis running, if any
     QTimer* poll_ = nullptr;           // asks the running analysis how far it is

@@ -1,0 +1,28 @@
+#pragma once
+
+// The "Instructions" panel beside the display: the running scenario's title and the teacher's
+// instructions, read-only. Hidden when no scenario runs.
+
+#include "experiment/scenario_session.h"
+
+#include <QGroupBox>
+
+class QPlainTextEdit;
+
+namespace tav::gui {
+
+class InstructionsPanel : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit InstructionsPanel(QWidget* parent);
+
+    // Shows the session's title and instructions; hides the panel when `session` is null.
+    void showScenario(const ScenarioSession* session);
+    // The width the panel takes beside the display while it is shown (0 while hidden).
+    [[nodiscard]] int widthNeeded() const;
+
+private:
+    QPlainTextEdit* text_ = nullptr;
+};
+
+} // namespace tav::gui
