@@ -276,16 +276,22 @@ TEST(IonDialog, OkStoresTheExternalTextsAndResetOutlastsCancel) {
         ions.EdMgCout->setText("nothing");
         ions.edNaCin->setText("50"); // the inside is never read back
         ions.bOK->click();
+        EXPECT_TRUE(ions.isVisible()) << "text that is no concentration is refused";
+        ions.EdMgCout->setText(""); // a blank box keeps its ion
+        ions.bOK->click();
         return ions.result();
     };
     h.trigger("Ions");
+    ASSERT_EQ(h.script->warnings.size(), 1u);
+    EXPECT_TRUE(h.script->warnings[0].startsWith("External Mg: \"nothing\""))
+        << h.script->warnings[0].toStdString();
     const TModelParameters& m = h.experiment().Model();
     EXPECT_EQ(m.K.Cout, 20.0f);
     EXPECT_EQ(m.Ca.Cout, 4.0f);
     EXPECT_EQ(m.Mg.Cout, 1.0f);
     EXPECT_EQ(m.Na.Cin, 12.0f);
     EXPECT_TRUE(
-        h.control<QPlainTextEdit>("Drug and ion status").toPlainText().contains("[K]= 20.0M"));
+        h.control<QPlainTextEdit>("Drug and ion status").toPlainText().contains("[K]= 20.0 mM"));
 
     h.script->onDialog = [&](QDialog& d) {
         auto& ions = dynamic_cast<IonDialog&>(d);

@@ -2,6 +2,7 @@
 
 #include "experiment/analysis_report.h"
 #include "experiment/output_files.h"
+#include "last_folder.h"
 #include "measurement_table_model.h"
 #include "print_output.h"
 #include "prompts.h"
@@ -237,10 +238,12 @@ void QuantalAnalysisWindow::showAnalysis(const QString& status, const HistogramD
 }
 
 void QuantalAnalysisWindow::ExportClick() {
-    const QString path = prompts_.chooseFile(this, "Export Analysis as CSV",
-                                             "CSV files (*.csv);;All files (*)", "csv", true);
+    const QString path =
+        prompts_.chooseFile(this, "Export Analysis as CSV", "CSV files (*.csv);;All files (*)",
+                            "csv", true, LastFolder());
     if (path.isEmpty())
         return;
+    RememberFolderOf(path);
     const std::string title =
         (source_.name ? source_.name() : QString("experiment")).toStdString() + ", " +
         analysed_.toStdString();
