@@ -322,7 +322,7 @@ void MainWindow::offerLeftOverWorkFiles(const std::filesystem::path& directory) 
 
 // The button reads "Stop" while a train of sweeps runs.
 void MainWindow::requestSweep() {
-    if (experiment_.sweepTrain().running())
+    if (experiment_.sweepTrain().repeating())
         experiment_.StopSweeps();
     else
         (void)experiment_.RequestSweeps(records_->repeatCount(), records_->interval());

@@ -148,7 +148,7 @@ RecordBar::RecordBar(QWidget* client) : QObject(client) {
 }
 
 void RecordBar::showSweeping(bool sweepRunning, const SweepTrain& train) {
-    const bool stoppable = train.running();
+    const bool stoppable = train.repeating();
     sweepButton_->setText(stoppable ? "Stop" : "Do Sweep");
     sweepButton_->setEnabled(stoppable || !sweepRunning);
     sweepGroup_->setTitle(stoppable

@@ -30,8 +30,8 @@ public:
     // Makes the controls on `client` at their places.
     explicit RecordBar(QWidget* client);
 
-    // The button as the experiment's sweeps stand: "Stop" while a train of sweeps runs (the
-    // group then tells "Sweep k of N"), otherwise "Do Sweep", pressable when no sweep runs.
+    // The button as the experiment's sweeps stand: "Stop" while repeated sweeps run (the group
+    // then tells "Sweep k of N"), otherwise "Do Sweep", pressable when no sweep runs.
     void showSweeping(bool sweepRunning, const SweepTrain& train);
     [[nodiscard]] bool sweepEnabled() const;
     // The sweeps "Do Sweep" makes (1 to SweepTrain::MaxCount) and the seconds from the start of

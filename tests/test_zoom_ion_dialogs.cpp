@@ -234,8 +234,9 @@ TEST(IonDialog, EnterRecomputesWithoutClosingOrStoring) {
         const char* potential;
     } rows[] = {
         {"number", "20", " 20.0 mM", " -49.2 mV "},
-        {"unit letters are ignored", "0.1 M", " 0.1 mM", " -183.0 mV "},
-        {"no number keeps the present value", "abc", " 5.0 mM", " -84.2 mV "},
+        {"with its unit", "0.1 mM", " 0.1 mM", " -183.0 mV "},
+        {"another unit is left for OK to refuse", "0.1 M", "0.1 M", IonDialog::NoPotential},
+        {"so is text without a number", "abc", "abc", IonDialog::NoPotential},
         {"zero has no potential", "0", " 0.0 mM", IonDialog::NoPotential},
         {"negative has no potential", "-5", " -5.0 mM", IonDialog::NoPotential},
     };

@@ -301,6 +301,7 @@ bool Experiment::AbandonSweep(AbandonReason reason) {
     if (!AbandonsSweep(reason))
         return false;
     // The unfinished trace is erased: the display shows the selected record again.
+    train_.SweepBrokenOff();
     displayList_.Redraw = true;
     loopState_ = LoopState::ShowRecord;
     return true;
