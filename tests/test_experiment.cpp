@@ -214,6 +214,9 @@ TEST(Concentrations, ReadWithTheirUnits) {
     }
     EXPECT_NE(ReadConcentration("2 um", Drug).problem.find("uM"), std::string::npos)
         << "the refusal names the units that are understood";
+    const std::string pasted = "2 " + std::string(5000, 'x');
+    EXPECT_LT(ReadConcentration(pasted, Drug).problem.size(), 400u)
+        << "a long text is not repeated whole";
 }
 
 TEST(Concentrations, PlausibleRanges) {

@@ -30,8 +30,16 @@ constexpr std::array<Unit, 1> IonUnits = {{{"mM", 1.0}}};
 constexpr float DrugCeiling = 1e-2f; // mol/l: 10 mM, as a float holds it
 constexpr float IonCeiling = 500.0f; // mmol/l
 
+constexpr size_t LongestQuote = 40; // bytes of a typed text a message repeats
+
+// `text` in quotes for a message; a long one cut short (between UTF-8 sequences) with "...".
 std::string Quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    if (text.size() <= LongestQuote)
+        return "\"" + std::string(text) + "\"";
+    size_t cut = LongestQuote;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return "\"" + std::string(text.substr(0, cut)) + "...\"";
 }
 
 std::string UnitAdvice(ConcentrationOf whose) {
