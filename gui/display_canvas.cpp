@@ -15,7 +15,7 @@ DisplayCanvas::DisplayCanvas(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     setCursor(Qt::CrossCursor);
     setAccessibleName("Display");
-    setFocusPolicy(Qt::TabFocus); // a click leaves the focus where the student was typing
+    setFocusPolicy(Qt::StrongFocus); // a click gives the arrow keys to the display
     image_ = QImage(1, 1, QImage::Format_RGB32);
     image_.fill(Qt::white);
 }
@@ -82,6 +82,7 @@ void DisplayCanvas::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void DisplayCanvas::mousePressEvent(QMouseEvent*) {
+    setFocus(Qt::MouseFocusReason); // the arrow keys then move what the click was about
     emit mousePressed();
 }
 

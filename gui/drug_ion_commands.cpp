@@ -1,5 +1,6 @@
 #include "drug_ion_commands.h"
 
+#include "concentration_check.h"
 #include "dialogs/drug_dialog.h"
 #include "dialogs/ion_dialog.h"
 #include "modal_runner.h"
@@ -12,7 +13,30 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <array>
+#include <utility>
+
 namespace tav::gui {
+
+namespace {
+
+// The drug's menu caption with its access key marked: each a different letter in the menu, none
+// the R of "Remove All Drugs".
+QString WithAccessKey(const DrugRow& row) {
+    constexpr std::array<std::pair<Drug, char>, 6> keys{{{Drug::Tub, 'T'},
+                                                         {Drug::TTX, 'x'},
+                                                         {Drug::CTX, 'M'},
+                                                         {Drug::NEO, 'N'},
+                                                         {Drug::DAP, 'D'},
+                                                         {Drug::SUX, 'S'}}};
+    QString caption = QString::fromLatin1(row.menuCaption);
+    for (const auto& [drug, key] : keys)
+        if (drug == row.code)
+            caption.insert(caption.indexOf(QLatin1Char(key)), QLatin1Char('&'));
+    return caption;
+}
+
+} // namespace
 
 using dialogs::DrugDialog;
 using dialogs::IonDialog;
@@ -23,17 +47,17 @@ DrugIonCommands::DrugIonCommands(QWidget* window, Experiment& experiment, ModalR
 
 void DrugIonCommands::addDrugsTo(QMenu& menu) {
     for (const DrugRow& row : DrugTable)
-        namedDrugs_ << menu.addAction(QString::fromLatin1(row.menuCaption), this,
+        namedDrugs_ << menu.addAction(WithAccessKey(row), this,
                                       [this, drug = row.code] { applyDrug(drug); });
-    unknownDrug_ = menu.addAction(QString::fromLatin1(UnknownDrugLabel) + "...", this,
-                                  &DrugIonCommands::applyUnknownDrug);
+    // "X" is taken by Tetrodotoxin's access key.
+    unknownDrug_ = menu.addAction("Dr&ug X...", this, &DrugIonCommands::applyUnknownDrug);
     unknownDrug_->setVisible(false);
     menu.addSeparator();
-    menu.addAction("Remove All Drugs", this, &DrugIonCommands::removeAllDrugs);
+    menu.addAction("&Remove All Drugs", this, &DrugIonCommands::removeAllDrugs);
 }
 
 void DrugIonCommands::addIonsTo(QMenuBar& menuBar) {
-    ions_ = menuBar.addAction("Ions", this, &DrugIonCommands::setIons);
+    ions_ = menuBar.addAction("&Ions", this, &DrugIonCommands::setIons);
 }
 
 void DrugIonCommands::showScenario() {
@@ -47,9 +71,14 @@ std::optional<std::string> DrugIonCommands::askConcentration(const QString& labe
     drugDialog_->lbDrug->setText(label);
     drugDialog_->edConc->setText(
         QString::fromStdString(FormatText(" %.4g M", {static_cast<long double>(molar)})));
-    if (modal_.exec(*drugDialog_) != QDialog::Accepted)
-        return std::nullopt;
-    return WithPointDecimals(drugDialog_->edConc->text()).toLatin1().toStdString();
+    // Text refused or a concentration not confirmed: the dialog again, with what was typed.
+    std::string typed;
+    do {
+        if (modal_.exec(*drugDialog_) != QDialog::Accepted)
+            return std::nullopt;
+        typed = WithPointDecimals(drugDialog_->edConc->text()).toUtf8().toStdString();
+    } while (!ConcentrationAccepted(modal_, label, typed, ConcentrationOf::Drug));
+    return typed;
 }
 
 void DrugIonCommands::applyDrug(Drug drug) {
@@ -83,8 +112,13 @@ void DrugIonCommands::removeAllDrugs() {
 void DrugIonCommands::setIons() {
     if (experiment_.Locked(ScenarioLock::Ions))
         return;
-    if (ionDialog_ == nullptr)
+    if (ionDialog_ == nullptr) {
         ionDialog_ = new IonDialog(experiment_, window_);
+        ionDialog_->setCheck([this](Ion ion, const std::string& typed) {
+            const QString what = "External " + QString::fromLatin1(IonTable[IndexOf(ion)].name);
+            return ConcentrationAccepted(modal_, what, typed, ConcentrationOf::Ion);
+        });
+    }
     modal_.exec(*ionDialog_);
 }
 

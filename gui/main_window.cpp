@@ -18,6 +18,7 @@
 #include "view_commands.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFile>
@@ -56,6 +57,24 @@ private:
     std::function<void()> onResize_;
 };
 
+// The line the display's arrow keys move, as the Cursor group names it; empty while the display
+// does not have the keyboard focus.
+QString ArrowTarget(const DisplayController& display, int32_t channels) {
+    if (display.widget()->window()->focusWidget() != display.widget())
+        return {};
+    switch (display.keyTarget()) {
+    case KeyTarget::Readout:
+        return "readout";
+    case KeyTarget::ZeroTime:
+        return "t0";
+    case KeyTarget::ZeroLevel0:
+        return channels > 1 ? "zero 1" : "zero";
+    case KeyTarget::ZeroLevel1:
+        return "zero 2";
+    }
+    return {};
+}
+
 // A record's label as the student typed it: the file pads it with blanks (or zeros) to 16.
 QString LabelWithoutPadding(const std::string& stored) {
     const size_t end = stored.find_last_not_of(std::string(" \0", 2));
@@ -76,7 +95,7 @@ MainWindow::MainWindow(Options options)
     client->setFont(PixelFont("System", 13));
     records_ = new RecordBar(client);
     stimulus_ = new StimulusPanel(client);
-    stimulus_->setGeometry(8, 56, 129, 121);
+    stimulus_->setGeometry(8, records_->sweepGroupGeometry().bottom() + 8, 129, 121);
     status_ = new StatusPanel(client);
     instructions_ = new InstructionsPanel(client);
     display_ = new DisplayController(client, experiment_);
@@ -119,7 +138,7 @@ void MainWindow::buildMenu() {
     fileCommands_->addExitTo(*file);
     printExportCommands_->addCopyTo(*menuBar()->addMenu("&Edit"));
     viewCommands_->addTo(*menuBar()->addMenu("&View"));
-    drugIonCommands_->addDrugsTo(*menuBar()->addMenu("Drugs"));
+    drugIonCommands_->addDrugsTo(*menuBar()->addMenu("&Drugs"));
     drugIonCommands_->addIonsTo(*menuBar());
     analysisCommands_->addTo(*menuBar()->addMenu("&Analysis"));
     helpCommands_->addTo(*menuBar()->addMenu("&Help"));
@@ -145,6 +164,7 @@ void MainWindow::buildKeys() {
             requestSweep();
     });
     connect(analysisCommands_, &AnalysisCommands::sweepRequested, sweepKey, &QAction::trigger);
+    windowKey("Stop Sweeps", QKeySequence(Qt::Key_Escape), [this] { experiment_.StopSweeps(); });
     windowKey("Previous Record", QKeySequence(Qt::Key_PageUp), [this] { stepRecord(-1); });
     windowKey("Next Record", QKeySequence(Qt::Key_PageDown), [this] { stepRecord(1); });
     windowKey("First Record", QKeySequence(Qt::Key_Home), [this] { stepRecord(-selected()); });
@@ -187,8 +207,8 @@ void MainWindow::connectViews() {
 // Down the left column, then the boxes above the display, the display and the playback group.
 void MainWindow::setTabOrder() {
     QList<QWidget*> order{records_->sweepButton()};
-    order << stimulus_->tabOrder() << status_->commentBox() << records_->labelBox()
-          << display_->widget() << records_->playbackTabOrder();
+    order << records_->repeatTabOrder() << stimulus_->tabOrder() << status_->commentBox()
+          << records_->labelBox() << display_->widget() << records_->playbackTabOrder();
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -315,9 +335,13 @@ void MainWindow::offerLeftOverWorkFiles(const std::filesystem::path& directory) 
     fileCommands_->offerLeftOverWorkFiles(directory);
 }
 
+// The button reads "Stop" while a train of sweeps runs.
 void MainWindow::requestSweep() {
-    if (experiment_.RequestSweep())
-        records_->setSweepEnabled(false);
+    if (experiment_.sweepTrain().repeating())
+        experiment_.StopSweeps();
+    else
+        (void)experiment_.RequestSweeps(records_->repeatCount(), records_->interval());
+    records_->showSweeping(SweepRunning(experiment_.loopState()), experiment_.sweepTrain());
 }
 
 void MainWindow::redrawAfterInterruption() {
@@ -388,8 +412,9 @@ void MainWindow::tick() {
     }
     display_->flush();
     // The button is given back once no sweep runs: after its commit, or when anything else (a
-    // drag, a dialog, a repaint) ended it.
-    records_->setSweepEnabled(!SweepRunning(experiment_.loopState()));
+    // drag, a dialog, a repaint) ended it; it stays pressable as "Stop" through a train.
+    records_->showSweeping(SweepRunning(experiment_.loopState()), experiment_.sweepTrain());
+    status_->showArrowTarget(ArrowTarget(*display_, experiment_.NumChannels()));
     renderViews();
     ticking_ = false;
 }
@@ -438,9 +463,12 @@ void MainWindow::showCursorReadout() {
     experiment_.StepDone(LoopState::ShowCursor);
 }
 
+// A train's next sweep waits while a dialog or message box is open.
 void MainWindow::idleWork() {
     if (FailedWith(experiment_.WriteChangedHeader(), FileFailure::WorkFileNotCreated))
         workFileLost();
+    else if (QApplication::activeModalWidget() == nullptr)
+        (void)experiment_.StartDueSweep();
 }
 
 QString MainWindow::CaptionBase() {

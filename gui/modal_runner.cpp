@@ -1,5 +1,7 @@
 #include "modal_runner.h"
 
+#include "last_folder.h"
+
 namespace tav::gui {
 
 ModalRunner::ModalRunner(QWidget* window, Prompts prompts, std::function<void()> beforeModal,
@@ -44,9 +46,10 @@ QString ModalRunner::chooseFile(const QString& title, const QString& filter, con
                                 bool forSaving) {
     QString chosen;
     run([&] {
-        chosen = prompts_.chooseFile(window_, title, filter, suffix, forSaving);
+        chosen = prompts_.chooseFile(window_, title, filter, suffix, forSaving, LastFolder());
         return 0;
     });
+    RememberFolderOf(chosen);
     return chosen;
 }
 

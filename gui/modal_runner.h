@@ -27,7 +27,8 @@ public:
     int askChoice(const QString& question, const QStringList& buttons);
     void warn(const QString& text);
     void inform(const QString& text);
-    // A file to read or (`forSaving`) to write; empty when none was chosen.
+    // A file to read or (`forSaving`) to write; empty when none was chosen. The dialog opens in
+    // the folder a file was last chosen in (last_folder.h).
     QString chooseFile(const QString& title, const QString& filter, const QString& suffix,
                        bool forSaving);
 

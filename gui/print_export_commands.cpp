@@ -10,6 +10,7 @@
 #include "modal_runner.h"
 #include "print_output.h"
 #include "status_panel.h"
+#include "text_trim.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,6 +36,18 @@ using dialogs::PrintDialog;
 using dialogs::PrintOutcome;
 
 namespace {
+
+// The record the readout measures, "Record 3", with its label when it has one: "Record 3: Tub
+// 2e-6".
+QString RecordNamed(const Experiment& experiment) {
+    const int32_t record = experiment.WorkHeader().CurrentRecord;
+    QString name = QStringLiteral("Record %1").arg(record);
+    const TAnalysisBlock& block = experiment.AnalysisBlock();
+    const std::string_view label = TrimPadding(block.Ident);
+    if (static_cast<int32_t>(block.RecordNumber) == record && !label.empty())
+        name += ": " + QString::fromLatin1(label.data(), static_cast<qsizetype>(label.size()));
+    return name;
+}
 
 const QString CsvFilter = QStringLiteral("CSV (*.csv)");
 const QString ImageFilter = QStringLiteral("PNG image (*.png);;SVG image (*.svg)");
@@ -207,8 +220,8 @@ PrintExportCommands::PrintExportCommands(QWidget* window, Experiment& experiment
 PrintExportCommands::~PrintExportCommands() = default;
 
 void PrintExportCommands::addExportTo(QMenu& menu) {
-    menu.addAction("Export Records as CSV...", this, &PrintExportCommands::exportRecords);
-    menu.addAction("Export Display as Image...", this, &PrintExportCommands::exportImage);
+    menu.addAction("&Export Records as CSV...", this, &PrintExportCommands::exportRecords);
+    menu.addAction("Export &Display as Image...", this, &PrintExportCommands::exportImage);
 }
 
 void PrintExportCommands::addPrintTo(QMenu& menu) {
@@ -218,8 +231,8 @@ void PrintExportCommands::addPrintTo(QMenu& menu) {
 }
 
 void PrintExportCommands::addCopyTo(QMenu& menu) {
-    menu.addAction("Copy Readout", this, &PrintExportCommands::copyReadout);
-    menu.addAction("Copy Display", this, &PrintExportCommands::copyDisplay);
+    menu.addAction("Copy &Readout", this, &PrintExportCommands::copyReadout);
+    menu.addAction("Copy &Display", this, &PrintExportCommands::copyDisplay);
 }
 
 QPrinter& PrintExportCommands::chosenPrinter() {
@@ -315,7 +328,7 @@ void PrintExportCommands::copyReadout() {
         modal_.warn(" There is no readout to copy: show a record first. ");
         return;
     }
-    QApplication::clipboard()->setText(lines.join('\n'));
+    QApplication::clipboard()->setText(RecordNamed(experiment_) + '\n' + lines.join('\n'));
 }
 
 void PrintExportCommands::copyDisplay() {

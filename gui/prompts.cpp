@@ -25,8 +25,8 @@ Prompts Prompts::Interactive() {
     };
     p.execDialog = [](QDialog& dialog) { return dialog.exec(); };
     p.chooseFile = [](QWidget* parent, const QString& title, const QString& filter,
-                      const QString& suffix, bool save) {
-        QFileDialog dialog(parent, title, QString(), filter);
+                      const QString& suffix, bool save, const QString& folder) {
+        QFileDialog dialog(parent, title, folder, filter);
         dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         dialog.setDefaultSuffix(suffix); // the overwrite question is on by default for save

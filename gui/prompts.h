@@ -25,9 +25,9 @@ struct Prompts {
     std::function<int(QDialog& dialog)> execDialog;
     // An open (save false) or save file dialog; the chosen file's full name, empty when
     // cancelled. Open accepts existing files only; save asks before replacing a file. A name
-    // typed without extension gets `suffix`.
+    // typed without extension gets `suffix`. The dialog opens in `folder`.
     std::function<QString(QWidget* parent, const QString& title, const QString& filter,
-                          const QString& suffix, bool save)>
+                          const QString& suffix, bool save, const QString& folder)>
         chooseFile;
 
     // A question with one button per text in `buttons` (the last one also answers Escape); the

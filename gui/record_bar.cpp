@@ -4,14 +4,19 @@
 #include "text_numbers.h"
 
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QTimer>
+
+#include <utility>
 
 namespace tav::gui {
 
@@ -55,19 +60,61 @@ public:
     }
 };
 
+// The scroll bar's arrow keys step through the records: Left and Up to the one before, Right and
+// Down to the next.
+class StepOnArrows : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* bar = qobject_cast<QScrollBar*>(watched);
+        if (bar != nullptr && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            const int step = key == Qt::Key_Left || key == Qt::Key_Up      ? -1
+                             : key == Qt::Key_Right || key == Qt::Key_Down ? 1
+                                                                           : 0;
+            if (step != 0) {
+                bar->setValue(bar->value() + step); // held within the records
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 RecordBar::RecordBar(QWidget* client) : QObject(client) {
     const QFont narrow = PixelFont("Arial Narrow", 13);
     sweepGroup_ = new QGroupBox("Record", client);
     sweepGroup_->setFont(narrow);
-    sweepGroup_->setGeometry(8, 0, 129, 49);
+    sweepGroup_->setGeometry(8, 0, 129, 101);
     sweepButton_ = new QPushButton("Do Sweep", sweepGroup_);
     sweepButton_->setFont(PixelFont("Arial", 13, true));
     SetEnabledTextColor(sweepButton_, Qt::red);
     sweepButton_->setGeometry(8, 16, 113, 25);
     sweepButton_->installEventFilter(new ClickOnReturn(sweepButton_));
-    sweepButton_->setAccessibleDescription("Records a sweep; F5 does the same from anywhere");
+    sweepButton_->setAccessibleDescription(
+        "Records as many sweeps as Repeat says; F5 does the same from anywhere, Esc stops them");
+    repeatBox_ = new QSpinBox(sweepGroup_);
+    repeatBox_->setRange(1, SweepTrain::MaxCount);
+    repeatBox_->setAccessibleName("Repeat");
+    repeatBox_->setGeometry(62, 46, 59, 22);
+    intervalBox_ = new QDoubleSpinBox(sweepGroup_);
+    intervalBox_->setRange(0, SweepTrain::MaxInterval);
+    intervalBox_->setDecimals(1);
+    intervalBox_->setSingleStep(0.5);
+    intervalBox_->setValue(1.0);
+    intervalBox_->setSuffix(" s");
+    intervalBox_->setAccessibleName("Interval");
+    intervalBox_->setAccessibleDescription("Seconds from the start of one sweep to the next");
+    intervalBox_->setGeometry(62, 72, 59, 22);
+    const std::pair<const char*, QWidget*> labels[] = {{"Re&peat", repeatBox_},
+                                                       {"In&terval", intervalBox_}};
+    for (const auto& [text, box] : labels) {
+        auto* label = new QLabel(text, sweepGroup_);
+        label->setBuddy(box);
+        label->setGeometry(8, box->y(), 52, 22);
+    }
 
     labelBox_ = new QLineEdit(" ", client);
     labelBox_->setFont(narrow);
@@ -83,6 +130,7 @@ RecordBar::RecordBar(QWidget* client) : QObject(client) {
     recordScrollBar_->setMinimum(1);
     recordScrollBar_->setValue(1);
     recordScrollBar_->setFocusPolicy(Qt::TabFocus);
+    recordScrollBar_->installEventFilter(new StepOnArrows(recordScrollBar_));
     recordScrollBar_->setGeometry(8, 16, 113, 17);
     recordNumberBox_ = new QLineEdit(playbackGroup_);
     recordNumberBox_->setAccessibleName("Record number");
@@ -99,8 +147,25 @@ RecordBar::RecordBar(QWidget* client) : QObject(client) {
     connect(autoEraseBox_, &QCheckBox::toggled, this, &RecordBar::autoEraseChanged);
 }
 
-void RecordBar::setSweepEnabled(bool enabled) {
-    sweepButton_->setEnabled(enabled);
+void RecordBar::showSweeping(bool sweepRunning, const SweepTrain& train) {
+    const bool stoppable = train.repeating();
+    sweepButton_->setText(stoppable ? "Stop" : "Do Sweep");
+    sweepButton_->setEnabled(stoppable || !sweepRunning);
+    sweepGroup_->setTitle(stoppable
+                              ? QString(" Sweep %1 of %2 ").arg(train.current()).arg(train.count())
+                              : QString("Record"));
+}
+
+int32_t RecordBar::repeatCount() const {
+    return repeatBox_->value();
+}
+
+double RecordBar::interval() const {
+    return intervalBox_->value();
+}
+
+QList<QWidget*> RecordBar::repeatTabOrder() const {
+    return {repeatBox_, intervalBox_};
 }
 
 bool RecordBar::sweepEnabled() const {

@@ -1,9 +1,12 @@
 #pragma once
 
-// Recording and playback: the "Record" group with "Do Sweep", the record label box above the
+// Recording and playback: the "Record" group with "Do Sweep" and how many sweeps it makes how
+// far apart ("Repeat", "Interval"), the record label box above the
 // display, and the " Playback " group with the record scroll bar, the record number box and
 // "Display Auto Erase". It shows which record is selected and asks for another; what is shown
 // comes from the experiment.
+
+#include "experiment/sweep_train.h"
 
 #include <QObject>
 #include <QRect>
@@ -12,6 +15,8 @@
 #include <string>
 
 class QCheckBox;
+class QDoubleSpinBox;
+class QSpinBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -25,8 +30,14 @@ public:
     // Makes the controls on `client` at their places.
     explicit RecordBar(QWidget* client);
 
-    void setSweepEnabled(bool enabled);
+    // The button as the experiment's sweeps stand: "Stop" while repeated sweeps run (the group
+    // then tells "Sweep k of N"), otherwise "Do Sweep", pressable when no sweep runs.
+    void showSweeping(bool sweepRunning, const SweepTrain& train);
     [[nodiscard]] bool sweepEnabled() const;
+    // The sweeps "Do Sweep" makes (1 to SweepTrain::MaxCount) and the seconds from the start of
+    // one to the start of the next.
+    [[nodiscard]] int32_t repeatCount() const;
+    [[nodiscard]] double interval() const;
     [[nodiscard]] bool autoErase() const;
     // The label typed for the next record or for the selected one (Latin-1, as stored).
     [[nodiscard]] std::string label() const;
@@ -50,6 +61,7 @@ public:
     void movePlayback(QPoint topLeft);
     // The controls in the order Tab visits them: the button, the label box, then playback.
     [[nodiscard]] QWidget* sweepButton() const;
+    [[nodiscard]] QList<QWidget*> repeatTabOrder() const;
     [[nodiscard]] QWidget* labelBox() const;
     [[nodiscard]] QList<QWidget*> playbackTabOrder() const;
 
@@ -64,6 +76,8 @@ private:
 
     QGroupBox* sweepGroup_ = nullptr;
     QPushButton* sweepButton_ = nullptr;
+    QSpinBox* repeatBox_ = nullptr;
+    QDoubleSpinBox* intervalBox_ = nullptr;
     QLineEdit* labelBox_ = nullptr;
     QGroupBox* playbackGroup_ = nullptr;
     QScrollBar* recordScrollBar_ = nullptr;

@@ -43,9 +43,9 @@ StatusPanel::StatusPanel(QWidget* client) : QObject(client) {
     const QFont narrow = PixelFont("Arial Narrow", 13);
     const QFont arial = PixelFont("Arial", 12);
 
-    auto* cursorGroup = new QGroupBox(" Cursor ", client);
+    auto* cursorGroup = cursorGroup_ = new QGroupBox(" Cursor ", client);
     cursorGroup->setFont(narrow);
-    cursorGroup->setGeometry(8, 184, 129, 65);
+    cursorGroup->setGeometry(8, 236, 129, 65);
     readoutMemo_ = AddMemo(cursorGroup, "Cursor readout", QString());
     readoutMemo_->setFont(PixelFont("Courier New", 13, true));
     readoutMemo_->setStyleSheet("color: blue;");
@@ -55,7 +55,7 @@ StatusPanel::StatusPanel(QWidget* client) : QObject(client) {
 
     auto* drugsGroup = new QGroupBox(" Drugs / Ions ", client);
     drugsGroup->setFont(arial);
-    drugsGroup->setGeometry(8, 256, 129, 137);
+    drugsGroup->setGeometry(8, 308, 129, 137);
     statusMemo_ = AddMemo(drugsGroup, "Drug and ion status", QString());
     statusMemo_->setGeometry(8, 16, 113, 113);
 
@@ -70,6 +70,12 @@ StatusPanel::StatusPanel(QWidget* client) : QObject(client) {
     commentLabel->setBuddy(commentBox_);
     commentBox_->setGeometry(216, 8, 249, 24);
     connect(commentBox_, &QLineEdit::textChanged, this, &StatusPanel::commentEdited);
+}
+
+void StatusPanel::showArrowTarget(const QString& line) {
+    const QString title = line.isEmpty() ? QString(" Cursor ") : " Arrows: " + line + " ";
+    if (cursorGroup_->title() != title)
+        cursorGroup_->setTitle(title);
 }
 
 void StatusPanel::showReadout(const QString& text) {

@@ -10,6 +10,7 @@
 
 #include <string>
 
+class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -26,6 +27,9 @@ public:
     // The readout's lines without blank ones, trimmed; empty when there is no readout.
     [[nodiscard]] QStringList readoutLines() const;
     void showStatus(const QString& text);
+    // The Cursor group's title names the line the display's arrow keys move ("readout", "t0",
+    // ...) while they move one; empty `line`: the plain title.
+    void showArrowTarget(const QString& line);
     // Shows `line` in the Comments box, which holds at most `room` characters. A line the box
     // had to shorten or clean is told as edited, since the header keeps the box's text.
     void showComment(const QString& line, int room);
@@ -42,6 +46,7 @@ signals:
     void characterRefused();
 
 private:
+    QGroupBox* cursorGroup_ = nullptr;
     QPlainTextEdit* readoutMemo_ = nullptr;
     QPlainTextEdit* statusMemo_ = nullptr;
     QLineEdit* commentBox_ = nullptr;

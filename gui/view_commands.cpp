@@ -20,12 +20,13 @@ ViewCommands::ViewCommands(QWidget* window, Experiment& experiment, ModalRunner&
 
 void ViewCommands::addTo(QMenu& menu) {
     menu.addAction("&Zoom In", this, &ViewCommands::zoomIn)->setShortcut(QKeySequence::ZoomIn);
-    menu.addAction("Zoom Out", this, &ViewCommands::zoomOut)->setShortcut(QKeySequence::ZoomOut);
+    menu.addAction("Zoom &Out", this, &ViewCommands::zoomOut)->setShortcut(QKeySequence::ZoomOut);
     menu.addSeparator();
-    menu.addAction("Experiment Log", this, &ViewCommands::showLog);
+    menu.addAction("Experiment &Log", this, &ViewCommands::showLog);
     menu.addSeparator();
-    largeDisplay_ = menu.addAction("Large Display", this, &ViewCommands::chooseLook);
-    colourBlindSafe_ = menu.addAction("Colour-Blind Safe Colours", this, &ViewCommands::chooseLook);
+    largeDisplay_ = menu.addAction("Large &Display", this, &ViewCommands::chooseLook);
+    colourBlindSafe_ =
+        menu.addAction("&Colour-Blind Safe Colours", this, &ViewCommands::chooseLook);
     for (QAction* option : {largeDisplay_, colourBlindSafe_})
         option->setCheckable(true);
     largeDisplay_->setChecked(display_.look().large);

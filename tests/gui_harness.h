@@ -46,6 +46,7 @@ struct ScriptedPrompts {
     int dialogs = 0;
     std::deque<QString> files;                // names the file dialogs choose; cancelled when empty
     std::vector<QString> fileTitles;          // title of every file dialog shown, in order
+    std::vector<QString> fileFolders;         // the folder each opened in
     std::vector<QString> recoveryQuestions;   // every left-over work file offered, in order
     std::deque<Prompts::Recovery> recoveries; // answers to them; Later when empty
     std::vector<QString> choiceQuestions;     // every question with buttons of its own
@@ -68,8 +69,10 @@ inline Prompts MakePrompts(const std::shared_ptr<ScriptedPrompts>& script) {
         ++script->dialogs;
         return script->onDialog ? script->onDialog(d) : int(QDialog::Rejected);
     };
-    p.chooseFile = [script](QWidget*, const QString& title, const QString&, const QString&, bool) {
+    p.chooseFile = [script](QWidget*, const QString& title, const QString&, const QString&, bool,
+                            const QString& folder) {
         script->fileTitles.push_back(title);
+        script->fileFolders.push_back(folder);
         if (script->files.empty())
             return QString();
         const QString name = script->files.front();

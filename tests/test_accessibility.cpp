@@ -15,6 +15,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSpinBox>
 
 #include <gtest/gtest.h>
 
@@ -92,7 +94,7 @@ TEST(Keyboard, MenuCommandsHaveTheStandardShortcuts) {
         {"E&xit", QKeySequence::Quit},
         {"&Contents", QKeySequence(Qt::Key_F1)},
         {"&Zoom In", QKeySequence::ZoomIn},
-        {"Zoom Out", QKeySequence::ZoomOut},
+        {"Zoom &Out", QKeySequence::ZoomOut},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.item);
@@ -200,6 +202,8 @@ TEST(Keyboard, TabVisitsTheInputControlsColumnByColumnAndSkipsTheMemos) {
                           static_cast<QWidget*>(&h.control<QPlainTextEdit>("Drug and ion status"))})
         EXPECT_EQ(memo->focusPolicy(), Qt::NoFocus);
     const std::vector<QWidget*> expected = {&h.control<QPushButton>("Do Sweep"),
+                                            &h.control<QSpinBox>("Repeat"),
+                                            &h.control<QDoubleSpinBox>("Interval"),
                                             &h.control<QRadioButton>("No Stimulus"),
                                             &h.control<QRadioButton>("Stimulate Nerve"),
                                             &h.control<QRadioButton>("Stimulate Muscle"),
@@ -214,7 +218,9 @@ TEST(Keyboard, TabVisitsTheInputControlsColumnByColumnAndSkipsTheMemos) {
     std::vector<QWidget*> visited;
     QWidget* next = &h.control<QPushButton>("Do Sweep");
     do {
-        if ((next->focusPolicy() & Qt::TabFocus) && next->window() == &w)
+        // A spin box's own text box is the spin box's part, not a control of its own.
+        const bool spinBoxPart = qobject_cast<QAbstractSpinBox*>(next->parentWidget()) != nullptr;
+        if ((next->focusPolicy() & Qt::TabFocus) && next->window() == &w && !spinBoxPart)
             visited.push_back(next);
         next = next->nextInFocusChain();
     } while (next != &h.control<QPushButton>("Do Sweep") && visited.size() < 40);

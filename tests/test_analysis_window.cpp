@@ -56,7 +56,7 @@ TEST(AnalysisWindow, MeasuresTheRecordsAndFollowsNewSweeps) {
     MainWindow& w = *h.window;
     const QStringList titles = MenuTitles(w.menuBar());
     ASSERT_GE(titles.indexOf("&Analysis"), 0);
-    EXPECT_EQ(titles.indexOf("&Analysis"), titles.indexOf("Ions") + 1);
+    EXPECT_EQ(titles.indexOf("&Analysis"), titles.indexOf("&Ions") + 1);
 
     h.experiment().Model().Ca.Cout = 0.5f;
     h.experiment().Model().Mg.Cout = 3.0f;

@@ -4,6 +4,7 @@
 
 #include "csv_text.h"
 #include "experiment/analysis_report.h"
+#include "experiment/concentration_text.h"
 #include "experiment/quantal_analysis.h"
 #include "experiment/records_csv.h"
 #include "experiment/stored_records.h"
@@ -58,6 +59,7 @@ TEST(CommaLocale, NumberTextsAreWrittenAndReadWithAPoint) {
                    text(ExtractFloat("1e-3", 0) * 1e3L);
         },
         [&] { return text(PointToLongDouble("2.5") * 10); },
+        [&] { return text(ReadConcentration("2.5 uM", ConcentrationOf::Drug).value * 1e7L); },
     });
     EXPECT_EQ(FormatGeneral(0.15f, 15), "0.150000005960464");
     EXPECT_EQ(SampleTime(3, 0.01f), "0.03");

@@ -1,6 +1,7 @@
 // The experiment driven without any window: sweeps in slices, commits, selection and readout,
 // drugs and ions, and saving and loading.
 
+#include "experiment/concentration_text.h"
 #include "experiment/display_description.h"
 #include "experiment/experiment.h"
 #include "text_numbers.h"
@@ -148,19 +149,140 @@ TEST_F(ExperimentTest, DrugsAndIonsByTheirTables) {
     EXPECT_TRUE(experiment.StatusLines().empty());
     experiment.ApplyDrug(Drug::Tub, " 5E-7 M");
     experiment.ApplyDrug(Drug::NEO, "1e-6");
-    experiment.ApplyDrug(Drug::DAP, "plenty"); // no number: unchanged
+    experiment.ApplyDrug(Drug::DAP, "plenty"); // no number: unchanged, and told
     experiment.SetIons({"100", " 5.0 mM", "50", "x", "2"});
+    EXPECT_EQ(warnings.size(), 2u);
     EXPECT_EQ(experiment.DrugConcentration(Drug::Tub), 5e-7f);
     EXPECT_EQ(experiment.Model().Cl.Cout, 50.0f);
     EXPECT_EQ(experiment.Model().Ca.Cout, 2.0f);
     // Memo order Tub, TTX, CTX, DAP, SUX, NEO, then Na, K, Ca, Mg; chloride has no line.
-    EXPECT_EQ(experiment.StatusLines(),
-              (std::vector<std::string>{"Tub= 5E-7M", "NEO= 1E-6M", "[Na]= 100.0M", "[Mg]= 2.0M"}));
+    EXPECT_EQ(
+        experiment.StatusLines(),
+        (std::vector<std::string>{"Tub= 5E-7M", "NEO= 1E-6M", "[Na]= 100.0 mM", "[Mg]= 2.0 mM"}));
 
     experiment.RemoveAllDrugs();
     experiment.ResetIonsToNormal();
     EXPECT_TRUE(experiment.StatusLines().empty());
     EXPECT_EQ(experiment.Model().SuxChannel.h, 1.0f);
+}
+
+TEST(Concentrations, ReadWithTheirUnits) {
+    using Outcome = ConcentrationReading::Outcome;
+    constexpr auto Drug = ConcentrationOf::Drug;
+    constexpr auto Ion = ConcentrationOf::Ion;
+    const struct {
+        const char* typed;
+        ConcentrationOf whose;
+        Outcome outcome;
+        double value; // mol/l for a drug, mmol/l for an ion
+    } rows[] = {
+        {"2e-6", Drug, Outcome::Read, 2e-6},    // a bare number stays molar
+        {" 5E-7 M", Drug, Outcome::Read, 5e-7}, // as the dialog shows it
+        {"2 uM", Drug, Outcome::Read, 2e-6},    // never 2 M
+        {"2uM", Drug, Outcome::Read, 2e-6},
+        {"2 \u00B5M", Drug, Outcome::Read, 2e-6}, // micro sign
+        {"2 \u03BCM", Drug, Outcome::Read, 2e-6}, // Greek mu
+        {"0.5 mM", Drug, Outcome::Read, 5e-4},
+        {"150 nM", Drug, Outcome::Read, 1.5e-7},
+        {".5 M", Drug, Outcome::Read, 0.5},
+        {"-1 nM", Drug, Outcome::Read, -1e-9},
+        {"0", Drug, Outcome::Read, 0},
+        {"145", Ion, Outcome::Read, 145}, // a bare number is mM
+        {" 5.0 mM", Ion, Outcome::Read, 5},
+        {"", Drug, Outcome::Blank, 0},
+        {"   ", Ion, Outcome::Blank, 0},
+        {"plenty", Drug, Outcome::Refused, 0},
+        {"2 um", Drug, Outcome::Refused, 0}, // no guessing at the case
+        {"2 m", Drug, Outcome::Refused, 0},  // milli or molar?
+        {"2 xM", Drug, Outcome::Refused, 0},
+        {"0,5", Drug, Outcome::Refused, 0}, // a comma is made a point by the window, or refused
+        {"1.2.3", Drug, Outcome::Refused, 0},
+        {"2 M", Ion, Outcome::Refused, 0}, // ions are in mM only
+        {"2 uM", Ion, Outcome::Refused, 0},
+        {"inf", Drug, Outcome::Refused, 0},
+        {"nan mM", Ion, Outcome::Refused, 0},
+        {"1e400", Drug, Outcome::Refused, 0},
+        {"1e48 nM", Drug, Outcome::Refused, 0}, // beyond a float, even in nM
+        {"--2", Drug, Outcome::Refused, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        const ConcentrationReading reading = ReadConcentration(row.typed, row.whose);
+        EXPECT_EQ(reading.outcome, row.outcome);
+        EXPECT_FLOAT_EQ(reading.value, static_cast<float>(row.value));
+        EXPECT_EQ(reading.problem.empty(), row.outcome != Outcome::Refused) << reading.problem;
+    }
+    EXPECT_NE(ReadConcentration("2 um", Drug).problem.find("uM"), std::string::npos)
+        << "the refusal names the units that are understood";
+    const std::string pasted = "2 " + std::string(5000, 'x');
+    EXPECT_LT(ReadConcentration(pasted, Drug).problem.size(), 400u)
+        << "a long text is not repeated whole";
+}
+
+TEST(Concentrations, PlausibleRanges) {
+    EXPECT_TRUE(PlausibleConcentration(0, ConcentrationOf::Drug));
+    EXPECT_TRUE(PlausibleConcentration(9.99e-3f, ConcentrationOf::Drug));
+    EXPECT_FALSE(PlausibleConcentration(1e-2f, ConcentrationOf::Drug)); // 10 mM
+    EXPECT_FALSE(PlausibleConcentration(-1e-9f, ConcentrationOf::Drug));
+    EXPECT_TRUE(PlausibleConcentration(0, ConcentrationOf::Ion));
+    EXPECT_TRUE(PlausibleConcentration(500, ConcentrationOf::Ion));
+    EXPECT_FALSE(PlausibleConcentration(500.5f, ConcentrationOf::Ion));
+    EXPECT_FALSE(PlausibleConcentration(-0.5f, ConcentrationOf::Ion));
+}
+
+TEST_F(ExperimentTest, TextThatIsNoConcentrationIsToldAndChangesNothing) {
+    experiment.ApplyDrug(Drug::Tub, "2 uM");
+    EXPECT_FLOAT_EQ(experiment.DrugConcentration(Drug::Tub), 2e-6f);
+    const Revisions before = experiment.revisions();
+    experiment.ApplyDrug(Drug::Tub, "2 xM");
+    experiment.SetIons({"", "", "", "2 M", ""});
+    EXPECT_FLOAT_EQ(experiment.DrugConcentration(Drug::Tub), 2e-6f);
+    EXPECT_EQ(experiment.Model().Ca.Cout, experiment.NormalModel().Ca.Cout);
+    EXPECT_EQ(experiment.revisions(), before);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_NE(warnings[0].find("2 xM"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[1].find("mM"), std::string::npos) << warnings[1];
+}
+
+TEST_F(ExperimentTest, ASweepTrainStartsEachSweepAtItsIntervalUntilItsCount) {
+    double now = 50;
+    experiment.setSecondsClock([&now] { return now; });
+    auto settle = [&] {
+        experiment.StepDone(LoopState::ShowRecord);
+        experiment.StepDone(LoopState::ShowCursor);
+    };
+    ASSERT_TRUE(experiment.RequestSweeps(3, 2.0));
+    EXPECT_EQ(experiment.loopState(), LoopState::StartSweep);
+    EXPECT_FALSE(experiment.RequestSweeps(3, 2.0)) << "not while a sweep runs";
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_TRUE(experiment.sweepTrain().running());
+        EXPECT_EQ(experiment.sweepTrain().current(), k);
+        Sweep();
+        settle();
+        now += 1.5;
+        EXPECT_FALSE(experiment.StartDueSweep()) << "1.5 s after the start: too early";
+        now += 0.5;
+        EXPECT_EQ(experiment.StartDueSweep(), k < 3);
+    }
+    EXPECT_EQ(experiment.NumRecords(), 3);
+    EXPECT_FALSE(experiment.sweepTrain().running());
+
+    ASSERT_TRUE(experiment.RequestSweeps(900, -4)); // held to 500, at no interval
+    EXPECT_EQ(experiment.sweepTrain().count(), SweepTrain::MaxCount);
+    Sweep();
+    settle();
+    EXPECT_TRUE(experiment.StartDueSweep());
+    experiment.StopSweeps();
+    Sweep(); // the sweep under way is finished and kept
+    settle();
+    now += 100;
+    EXPECT_FALSE(experiment.StartDueSweep());
+    EXPECT_EQ(experiment.NumRecords(), 5);
+
+    ASSERT_TRUE(experiment.RequestSweeps(2, 0));
+    ASSERT_TRUE(experiment.NewExperiment().has_value());
+    EXPECT_FALSE(experiment.sweepTrain().running()) << "a new experiment starts with no train";
 }
 
 TEST_F(ExperimentTest, TablesNameEachDrugAndIonOnce) {

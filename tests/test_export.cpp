@@ -61,9 +61,9 @@ TEST(ExportMenus, OfferTheExportsCopiesAndTheLog) {
     const auto save = file.indexOf("&Save Experiment..");
     ASSERT_GE(save, 0);
     EXPECT_EQ(file.mid(save + 1, 3),
-              (QStringList{"-", "Export Records as CSV...", "Export Display as Image..."}));
-    EXPECT_EQ(MenuItems(*h.window, "&Edit"), (QStringList{"Copy Readout", "Copy Display"}));
-    EXPECT_TRUE(MenuItems(*h.window, "&View").contains("Experiment Log"));
+              (QStringList{"-", "&Export Records as CSV...", "Export &Display as Image..."}));
+    EXPECT_EQ(MenuItems(*h.window, "&Edit"), (QStringList{"Copy &Readout", "Copy &Display"}));
+    EXPECT_TRUE(MenuItems(*h.window, "&View").contains("Experiment &Log"));
 }
 
 TEST(ExportRecords, AsksWhichRecordsWhenTheDisplayShowsFewerThanAll) {
@@ -187,8 +187,15 @@ TEST(Copy, TheReadoutAndTheDisplayGoToTheClipboard) {
     h.trigger("Copy Readout");
     const QStringList memo = h.control<QPlainTextEdit>("Cursor readout").toPlainText().split('\n');
     ASSERT_EQ(memo.size(), 2);
-    EXPECT_EQ(clipboard->text(), memo[0].trimmed() + "\n" + memo[1].trimmed());
-    EXPECT_TRUE(clipboard->text().startsWith("T= "));
+    EXPECT_EQ(clipboard->text(), "Record 2\n" + memo[0].trimmed() + "\n" + memo[1].trimmed())
+        << "the readout names the record it measures";
+
+    h.control<QLineEdit>("Record ident").setText("Tub 2e-6");
+    PressKey(h.control<QLineEdit>("Record ident"), Qt::Key_Return);
+    h.RunUntilIdle();
+    h.trigger("Copy Readout");
+    EXPECT_TRUE(clipboard->text().startsWith("Record 2: Tub 2e-6\nT= "))
+        << clipboard->text().toStdString();
 
     h.trigger("Copy Display");
     EXPECT_EQ(clipboard->image().convertToFormat(QImage::Format_RGB32), h.canvas());

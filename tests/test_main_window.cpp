@@ -332,11 +332,11 @@ TEST(Drugs, DialogMemoAndWash) {
     h.experiment().SetIons({"100", "", "", "", ""});
     h.window->tick(); // the memo follows the preparation at the next tick
     EXPECT_EQ(h.control<QPlainTextEdit>("Drug and ion status").toPlainText(),
-              "Tub= 5E-7M\n[Na]= 100.0M");
+              "Tub= 5E-7M\n[Na]= 100.0 mM");
 
     h.experiment().Model().SuxChannel.h = 0.2f;
     h.trigger("Remove All Drugs");
-    EXPECT_EQ(h.control<QPlainTextEdit>("Drug and ion status").toPlainText(), "[Na]= 100.0M");
+    EXPECT_EQ(h.control<QPlainTextEdit>("Drug and ion status").toPlainText(), "[Na]= 100.0 mM");
     EXPECT_EQ(h.experiment().Model().SuxChannel.h, 1.0f);
 }
 

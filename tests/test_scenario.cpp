@@ -306,7 +306,7 @@ TEST_F(ScenarioExperiment, StartsAtTheScenariosBathAndStimulusWithTheStudentsPre
     EXPECT_EQ(experiment.stimulus().durationText, " 2 ms");
     EXPECT_FLOAT_EQ(experiment.Model().Ca.Cout, 0.5f);
     EXPECT_FLOAT_EQ(experiment.DrugConcentration(Drug::NEO), 1e-7f);
-    EXPECT_EQ(experiment.StatusLines(), (std::vector<std::string>{"NEO= 1E-7M", "[Ca]= 0.5M"}));
+    EXPECT_EQ(experiment.StatusLines(), (std::vector<std::string>{"NEO= 1E-7M", "[Ca]= 0.5 mM"}));
     EXPECT_TRUE(experiment.Locked(ScenarioLock::Drugs));
     EXPECT_FALSE(experiment.Locked(ScenarioLock::Ions));
     EXPECT_EQ(experiment.Seed(), 42u);

@@ -116,7 +116,7 @@ TEST_F(ScenarioWindow, InstructionsAndStimulusFollowTheScenario) {
     EXPECT_TRUE(gui.control<QRadioButton>("Stimulate Nerve").isChecked());
     EXPECT_EQ(gui.control<QLineEdit>("Amplitude").text(), " 7 nA");
     EXPECT_EQ(gui.experiment().stimulus().mode, StimMode::Nerve);
-    EXPECT_EQ(gui.control<QPlainTextEdit>("Drug and ion status").toPlainText(), "[Ca]= 0.5M");
+    EXPECT_EQ(gui.control<QPlainTextEdit>("Drug and ion status").toPlainText(), "[Ca]= 0.5 mM");
 }
 
 TEST_F(ScenarioWindow, LockedControlsStayLockedThroughNewAndLoad) {
@@ -179,7 +179,7 @@ TEST_F(ScenarioWindow, DrugXAppliesTheUnknownUnderItsLabelOnly) {
     QStringList added = CommandTexts(*gui.window);
     for (const QString& text : CommandTexts(*plain.window))
         added.removeAll(text);
-    EXPECT_EQ(added, QStringList{"Drug X..."});
+    EXPECT_EQ(added, QStringList{"Dr&ug X..."});
 
     const fs::path saved = dir.path / "answer.tav";
     gui.script->files.push_back(QString::fromStdString(saved.string()));

@@ -163,6 +163,9 @@ TEST(TavsimCommandLine, BadInputIsRefusedWithStatusTwo) {
         {"drug without a value", {"--drug", "tub"}, "--drug"},
         {"drug with an empty value", {"--drug=tub="}, "--drug"},
         {"ion without a name", {"--ion", "=5"}, "--ion"},
+        {"drug text without a number", {"--drug", "dap=plenty"}, "plenty"},
+        {"drug in a unit not known", {"--drug", "tub=2 xM"}, "xM"},
+        {"ion in molar", {"--ion", "ca=2 M"}, "mM"},
         {"option missing its value", {"--sweeps"}, "--sweeps"},
         {"out missing its value", {"--out"}, "--out"},
         {"an option where a value belongs", {"--out", "--csv"}, "--out"},
@@ -279,11 +282,14 @@ TEST(TavsimOut, SameBytesAsSavingAfterTheSameActions) {
              m.DAP.Conc = 5e-7f;
              m.SUX.Conc = 6e-7f;
          }},
-        {"drug text read as the dialog reads it: units ignored, no number keeps the value",
-         {"--stim", "nerve", "--drug", "tub=2 uM", "--drug", "dap=plenty"},
+        {"concentrations read with their units, as the dialogs read them",
+         {"--stim", "nerve", "--drug", "tub=2 uM", "--ion", "ca=2.5 mM"},
          {StimMode::Nerve},
          1,
-         [](TModelParameters& m) { m.Tub.Conc = 2; }},
+         [](TModelParameters& m) {
+             m.Tub.Conc = 2e-6f;
+             m.Ca.Cout = 2.5f;
+         }},
         {"every ion reaches its own field, all typed into one dialog",
          {"--ion", "na=140", "--ion", "k=7.55", "--ion", "cl=100", "--ion", "ca=2.5", "--ion",
           "mg=0.5", "--stim", "nerve"},

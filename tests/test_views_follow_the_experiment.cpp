@@ -42,7 +42,7 @@ TEST(ViewsFollowTheExperiment, TheDrugAndIonMemoShowsTheIonsAfterNewAndLoad) {
         SCOPED_TRACE(row.command);
         h.experiment().SetIons({"", "12.5", "", "", ""});
         h.window->tick();
-        ASSERT_TRUE(Memo(h).contains("[K]= 12.5M")) << Memo(h).toStdString();
+        ASSERT_TRUE(Memo(h).contains("[K]= 12.5 mM")) << Memo(h).toStdString();
         h.script->files = row.files;
         h.trigger(row.command);
         EXPECT_EQ(Memo(h), normal);

@@ -234,8 +234,9 @@ TEST(IonDialog, EnterRecomputesWithoutClosingOrStoring) {
         const char* potential;
     } rows[] = {
         {"number", "20", " 20.0 mM", " -49.2 mV "},
-        {"unit letters are ignored", "0.1 M", " 0.1 mM", " -183.0 mV "},
-        {"no number keeps the present value", "abc", " 5.0 mM", " -84.2 mV "},
+        {"with its unit", "0.1 mM", " 0.1 mM", " -183.0 mV "},
+        {"another unit is left for OK to refuse", "0.1 M", "0.1 M", IonDialog::NoPotential},
+        {"so is text without a number", "abc", "abc", IonDialog::NoPotential},
         {"zero has no potential", "0", " 0.0 mM", IonDialog::NoPotential},
         {"negative has no potential", "-5", " -5.0 mM", IonDialog::NoPotential},
     };
@@ -276,16 +277,22 @@ TEST(IonDialog, OkStoresTheExternalTextsAndResetOutlastsCancel) {
         ions.EdMgCout->setText("nothing");
         ions.edNaCin->setText("50"); // the inside is never read back
         ions.bOK->click();
+        EXPECT_TRUE(ions.isVisible()) << "text that is no concentration is refused";
+        ions.EdMgCout->setText(""); // a blank box keeps its ion
+        ions.bOK->click();
         return ions.result();
     };
     h.trigger("Ions");
+    ASSERT_EQ(h.script->warnings.size(), 1u);
+    EXPECT_TRUE(h.script->warnings[0].startsWith("External Mg: \"nothing\""))
+        << h.script->warnings[0].toStdString();
     const TModelParameters& m = h.experiment().Model();
     EXPECT_EQ(m.K.Cout, 20.0f);
     EXPECT_EQ(m.Ca.Cout, 4.0f);
     EXPECT_EQ(m.Mg.Cout, 1.0f);
     EXPECT_EQ(m.Na.Cin, 12.0f);
     EXPECT_TRUE(
-        h.control<QPlainTextEdit>("Drug and ion status").toPlainText().contains("[K]= 20.0M"));
+        h.control<QPlainTextEdit>("Drug and ion status").toPlainText().contains("[K]= 20.0 mM"));
 
     h.script->onDialog = [&](QDialog& d) {
         auto& ions = dynamic_cast<IonDialog&>(d);

@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include "experiment/concentration_text.h"
 #include "experiment/drug_table.h"
 #include "experiment/ion_table.h"
 #include "experiment/text_case.h"
@@ -133,7 +134,13 @@ TypedSetting ParseSetting(std::string_view option, std::string_view value, bool 
                          (drug ? NameList(tav::DrugTable) + ", or x for a scenario's unknown drug"
                                : NameList(tav::IonTable)) +
                          ")");
-    return {std::string(name), std::string(value.substr(eq + 1))};
+    const std::string_view typed = value.substr(eq + 1);
+    const tav::ConcentrationReading reading = tav::ReadConcentration(
+        typed, drug ? tav::ConcentrationOf::Drug : tav::ConcentrationOf::Ion);
+    if (reading.outcome != tav::ConcentrationReading::Outcome::Read)
+        throw UsageError(std::string(option) + " " + std::string(value) + ": " +
+                         (reading.problem.empty() ? "no concentration given" : reading.problem));
+    return {std::string(name), std::string(typed)};
 }
 
 } // namespace
@@ -269,11 +276,12 @@ start-up: a fresh experiment, then N presses of "Do Sweep" (default 1).
   --stim KIND         none (default), nerve or muscle
   --amplitude TEXT    muscle stimulus in nA, as typed in its box (default " 5 nA")
   --duration TEXT     muscle stimulus in ms, as typed in its box (default " 2 ms")
-  --drug NAME=CONC    apply a drug (tub, ttx, ctx, neo, dap, sux) at CONC mol/l, read as the
-                      drug dialog reads it: unit letters are ignored, text without a number
-                      leaves the concentration as it was
-  --ion NAME=MM       external concentration of na, k, cl, ca or mg in mmol/l; all --ion values
-                      are typed into one ion dialog and confirmed with its OK
+  --drug NAME=CONC    apply a drug (tub, ttx, ctx, neo, dap, sux) at CONC, read as the drug
+                      dialog reads it: a number with a point for decimals and a unit M, mM,
+                      uM or nM; a bare number is in mol/l ("tub=2 uM", "tub=2e-6")
+  --ion NAME=MM       external concentration of na, k, cl, ca or mg in mmol/l (a bare number
+                      or with "mM"); all --ion values are typed into one ion dialog and
+                      confirmed with its OK
   --sweeps N          number of sweeps to record (0 or more)
   --out FILE          write the records as an experiment file, byte for byte what saving the
                       experiment writes; FILE appears only once it is complete. FILE must be

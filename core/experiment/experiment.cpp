@@ -1,5 +1,6 @@
 #include "experiment.h"
 
+#include "concentration_text.h"
 #include "display_math.h"
 #include "files/experiment_file.h"
 #include "files/file_name_limit.h"
@@ -11,7 +12,6 @@
 #include "files/work_file.h"
 #include "files/work_file_log.h"
 #include "files/work_file_messages.h"
-#include "model/concentrations.h"
 #include "model/seed_streams.h"
 #include "model/sweep.h"
 #include "preparation.h"
@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <exception>
@@ -41,6 +42,11 @@ std::string LocalClock() {
     if (localtime_r(&now, &local) != nullptr)
         std::strftime(text, sizeof text, "%H:%M:%S", &local);
     return text;
+}
+
+double MonotonicSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 std::string LowerCase(std::string_view text) {
@@ -101,7 +107,7 @@ fs::path LogPathFor(const fs::path& experimentFile) {
 
 Experiment::Experiment(WarningSink sink, fs::path workFolder, WorkFileName name)
     : sink_(std::move(sink)), workFolder_(std::move(workFolder)), workFileName_(name),
-      buffer_(SampleBufferSize, 0), clock_(LocalClock) {}
+      buffer_(SampleBufferSize, 0), clock_(LocalClock), seconds_(MonotonicSeconds) {}
 
 std::string Experiment::Now() const {
     return clock_ ? clock_() : std::string();
@@ -183,6 +189,7 @@ Experiment::~Experiment() {
 }
 
 FileResult Experiment::NewExperiment() {
+    train_.Stop();
     if (hasWorkFile())
         RemoveWorkFileLog(header_.FileName);
     CloseWorkFile(header_, workFileName_ == WorkFileName::Kept);
@@ -274,12 +281,27 @@ bool Experiment::RequestSweep() {
     return true;
 }
 
+bool Experiment::RequestSweeps(int32_t count, double interval) {
+    if (!RequestSweep())
+        return false;
+    train_.Start(count, interval);
+    return true;
+}
+
+bool Experiment::StartDueSweep() {
+    if (loopState_ != LoopState::Idle || !seconds_ || !train_.Due(seconds_()))
+        return false;
+    loopState_ = LoopState::StartSweep;
+    return true;
+}
+
 bool Experiment::AbandonSweep(AbandonReason reason) {
     if (!SweepRunning(loopState_))
         return true;
     if (!AbandonsSweep(reason))
         return false;
     // The unfinished trace is erased: the display shows the selected record again.
+    train_.SweepBrokenOff();
     displayList_.Redraw = true;
     loopState_ = LoopState::ShowRecord;
     return true;
@@ -327,6 +349,7 @@ void Experiment::StepDone(LoopState step) {
 }
 
 void Experiment::StartSweep() {
+    train_.SweepStarted(seconds_ ? seconds_() : 0.0);
     std::fill(buffer_.begin(), buffer_.end(), EmptySample);
     // Every sweep is recorded at a 0.15 V range, 0.001 V per mV and gain 1.
     header_.ADCVoltageRange = 0.15f;
@@ -379,10 +402,12 @@ FileResult Experiment::CommitRecord(const std::string& identText) {
     const WriteOutcome stored = AppendRecord(header_, block_, buffer_);
     if (!stored.ok()) {
         loopState_ = LoopState::ShowRecord;
+        train_.Stop(); // the next sweep would fare no better
         Warn(sink_, SweepNotRecordedMessage(stored.error));
         return Failed(FileFailure::RecordNotWritten, header_.FileName, stored.error);
     }
     ++revisions_.records;
+    train_.SweepRecorded();
     LogStimulus();
     AddLogEntry(Now(), header_.NumRecords, LogKind::Record, std::string(RecordedText));
     FileResult written = WriteHeader();
@@ -534,7 +559,7 @@ void Experiment::ApplyDrug(Drug drug, std::string_view typed) {
     }
     TDrug& target = model_.*row.field;
     const float before = target.Conc;
-    target.Conc = TypedConcentration(typed, target.Conc);
+    target.Conc = ConcentrationOr(typed, ConcentrationOf::Drug, target.Conc, sink_);
     if (target.Conc == before)
         return;
     ++revisions_.preparation;
@@ -553,7 +578,8 @@ void Experiment::SetIons(const std::array<std::string, 5>& typedExternal) {
     for (const IonRow& row : IonTable) {
         TIonChannel& ion = model_.*row.field;
         const float before = ion.Cout;
-        ion.Cout = TypedConcentration(typedExternal[IndexOf(row.code)], ion.Cout);
+        ion.Cout = ConcentrationOr(typedExternal[IndexOf(row.code)], ConcentrationOf::Ion, ion.Cout,
+                                   sink_);
         if (ion.Cout == before)
             continue;
         ++revisions_.preparation;

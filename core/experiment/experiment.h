@@ -27,6 +27,7 @@
 #include "preparation.h"
 #include "revisions.h"
 #include "scenario_session.h"
+#include "sweep_train.h"
 
 #include <array>
 #include <cstdint>
@@ -89,7 +90,8 @@ public:
 
     // --- Life ---
     // A fresh experiment in a new work file (the old one is closed and deleted first): header,
-    // channels and model defaults, header written, nothing unsaved, display list emptied. Leaves
+    // channels and model defaults, header written, nothing unsaved, display list emptied, a
+    // train of sweeps stopped. Leaves
     // the loop state, the display ranges and the normal model alone.
     [[nodiscard]] FileResult NewExperiment();
     // The normal model becomes the present one (once, at start-up, after NewExperiment).
@@ -112,6 +114,19 @@ public:
     void setLoopState(LoopState state) { loopState_ = state; }
     // A sweep starts at the next tick. False, and nothing changes, while a sweep runs.
     bool RequestSweep();
+    // "Do Sweep" with a repeat count: a train of `count` sweeps `interval` seconds apart (see
+    // SweepTrain), the first starting at the next tick. False, and nothing changes, while a
+    // sweep runs.
+    bool RequestSweeps(int32_t count, double interval);
+    // The train makes no further sweep; the one under way is finished and recorded.
+    void StopSweeps() { train_.Stop(); }
+    [[nodiscard]] const SweepTrain& sweepTrain() const { return train_; }
+    // At an idle tick: the train's next sweep starts at the next tick once its time has come.
+    // True when it does.
+    bool StartDueSweep();
+    // The seconds clock the train's intervals are measured on; by default the system's
+    // monotonic clock.
+    void setSecondsClock(std::function<double()> clock) { seconds_ = std::move(clock); }
     // The one rule for breaking into a running sweep (AbandonsSweep): true when the event may go
     // on, because no sweep runs or the sweep was abandoned; an abandoned sweep is not recorded,
     // and the selected record is drawn anew at the next tick. False: the sweep runs on and the
@@ -197,12 +212,14 @@ public:
     // A scenario's hidden drug applied by its own name is kept apart from its dose as the
     // unknown drug: these tell and set the named dose alone, the model acting on both.
     [[nodiscard]] float DrugConcentration(Drug drug) const;
-    // The concentration typed in the dialog (mol/l, units ignored; no number keeps it).
+    // The concentration typed in the dialog, read by ReadConcentration (a bare number in mol/l):
+    // a blank text keeps it, a text that cannot be read keeps it and is told to the warning sink.
     void ApplyDrug(Drug drug, std::string_view typed);
     // Every drug washed out, the unknown drug too.
     void RemoveAllDrugs();
-    // The external concentrations typed in the ion dialog's five boxes (IonTable order, mmol/l);
-    // a box without a number keeps its ion's concentration.
+    // The external concentrations typed in the ion dialog's five boxes (IonTable order, read by
+    // ReadConcentration in mmol/l); a blank box keeps its ion's concentration, and so does one
+    // that cannot be read, told to the warning sink.
     void SetIons(const std::array<std::string, 5>& typedExternal);
     // Internal and external concentrations of every ion back to the normal model's.
     void ResetIonsToNormal();
@@ -348,6 +365,8 @@ private:
     ExperimentLog log_;
     Revisions revisions_;
     std::function<std::string()> clock_;
+    std::function<double()> seconds_;
+    SweepTrain train_;
     std::string refusedLog_;
     std::string refusedLogReason_;
     std::filesystem::path refusedLogPath_; // where the refused log lies until a Save keeps it

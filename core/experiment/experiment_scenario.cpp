@@ -3,7 +3,7 @@
 
 #include "experiment.h"
 
-#include "model/concentrations.h"
+#include "concentration_text.h"
 #include "text_numbers.h"
 
 #include "text_case.h"
@@ -48,7 +48,7 @@ void Experiment::ApplyUnknownDrug(std::string_view typed) {
 
 void Experiment::ApplyHiddenDose(float& dose, std::string_view typed, std::string_view name) {
     const float before = dose;
-    dose = TypedConcentration(typed, dose);
+    dose = ConcentrationOr(typed, ConcentrationOf::Drug, dose, sink_);
     (model_.*RowOf(hidden_->drug).field).Conc = hidden_->named + hidden_->unknown;
     ++revisions_.preparation;
     if (dose != before)

@@ -1,6 +1,5 @@
 #include "ion_table.h"
 
-#include "model/concentrations.h"
 #include "text_case.h"
 
 namespace tav {
@@ -10,10 +9,6 @@ std::optional<Ion> IonNamed(std::string_view name) {
         if (EqualIgnoringCase(row.commandName, name))
             return row.code;
     return std::nullopt;
-}
-
-float TypedIonConcentration(std::string_view text, float present) {
-    return TypedConcentration(text, present);
 }
 
 double ReversalPotentialMv(const TModelParameters& model, Ion ion, float external, float internal) {

@@ -24,11 +24,11 @@ struct IonRow {
 
 // In the order the ion dialog reads its external boxes, which is also the memo's order.
 inline constexpr std::array<IonRow, 5> IonTable = {{
-    {Ion::Na, "na", "Na", "[Na]= %.1fM", &TModelParameters::Na},
-    {Ion::K, "k", "K", "[K]= %.1fM", &TModelParameters::K},
+    {Ion::Na, "na", "Na", "[Na]= %.1f mM", &TModelParameters::Na},
+    {Ion::K, "k", "K", "[K]= %.1f mM", &TModelParameters::K},
     {Ion::Cl, "cl", "Cl", "", &TModelParameters::Cl},
-    {Ion::Ca, "ca", "Ca", "[Ca]= %.1fM", &TModelParameters::Ca},
-    {Ion::Mg, "mg", "Mg", "[Mg]= %.1fM", &TModelParameters::Mg},
+    {Ion::Ca, "ca", "Ca", "[Ca]= %.1f mM", &TModelParameters::Ca},
+    {Ion::Mg, "mg", "Mg", "[Mg]= %.1f mM", &TModelParameters::Mg},
 }};
 
 [[nodiscard]] constexpr size_t IndexOf(Ion ion) {
@@ -40,10 +40,6 @@ inline constexpr std::array<IonRow, 5> IonTable = {{
 // the ratio has no logarithm (a concentration of zero or below).
 [[nodiscard]] double ReversalPotentialMv(const TModelParameters& model, Ion ion, float external,
                                          float internal);
-
-// The concentration typed in an ion box (mmol/l, units ignored), or `present` when the text
-// holds none: as SetIons reads the boxes.
-[[nodiscard]] float TypedIonConcentration(std::string_view text, float present);
 
 // The ion whose command name is `name`, in any case.
 [[nodiscard]] std::optional<Ion> IonNamed(std::string_view name);

@@ -1,5 +1,6 @@
 #include "ion_dialog.h"
 
+#include "experiment/concentration_text.h"
 #include "text_numbers.h"
 #include "typed_decimals.h"
 
@@ -12,6 +13,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace tav::gui::dialogs {
@@ -22,8 +24,25 @@ QString MilliMolar(float value) {
     return QString::fromStdString(FormatText(" %.1f mM", {static_cast<long double>(value)}));
 }
 
-float Typed(const QLineEdit* box, float present) {
-    return TypedIonConcentration(WithPointDecimals(box->text()).toStdString(), present);
+// The concentration in `box`: `present` when it is blank, none when it cannot be read.
+std::optional<float> Typed(const QLineEdit* box, float present) {
+    const ConcentrationReading reading = ReadConcentration(
+        WithPointDecimals(box->text()).toUtf8().toStdString(), ConcentrationOf::Ion);
+    switch (reading.outcome) {
+    case ConcentrationReading::Outcome::Read:
+        return reading.value;
+    case ConcentrationReading::Outcome::Blank:
+        return present;
+    case ConcentrationReading::Outcome::Refused:
+        break;
+    }
+    return std::nullopt;
+}
+
+// Rewrites `box` in the standard form when it can be read; text that cannot stays for OK to refuse.
+void ShowStandardForm(QLineEdit* box, std::optional<float> value) {
+    if (value)
+        box->setText(MilliMolar(*value));
 }
 
 } // namespace
@@ -82,8 +101,8 @@ IonDialog::IonDialog(Experiment& experiment, QWidget* parent)
 
     connect(bDefault, &QPushButton::clicked, this, &IonDialog::bDefaultClick);
     connect(bOK, &QPushButton::clicked, this, [this] {
-        bOKClick();
-        accept();
+        if (bOKClick())
+            accept();
     });
     connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -134,23 +153,28 @@ void IonDialog::ShowReversalPotentials() {
         {Ion::Cl, model_.Cl, EdClCOut, EdClCin, EdClVRev},
     };
     for (const auto& row : rows) {
-        const float cout = Typed(row.out, row.ion.Cout);
-        const float cin = Typed(row.in, row.ion.Cin);
-        const double e = ReversalPotentialMv(model_, row.code, cout, cin);
+        const std::optional<float> cout = Typed(row.out, row.ion.Cout);
+        const float cin = Typed(row.in, row.ion.Cin).value_or(row.ion.Cin);
+        const double e = cout ? ReversalPotentialMv(model_, row.code, *cout, cin) : std::nan("");
         row.vrev->setText(std::isfinite(e) ? QString::fromStdString(FormatText(
                                                  " %.1f mV ", {static_cast<long double>(e)}))
                                            : QString(NoPotential));
-        row.out->setText(MilliMolar(cout));
+        ShowStandardForm(row.out, cout);
     }
-    edCaCout->setText(MilliMolar(Typed(edCaCout, model_.Ca.Cout)));
-    EdMgCout->setText(MilliMolar(Typed(EdMgCout, model_.Mg.Cout)));
+    ShowStandardForm(edCaCout, Typed(edCaCout, model_.Ca.Cout));
+    ShowStandardForm(EdMgCout, Typed(EdMgCout, model_.Mg.Cout));
 }
 
-void IonDialog::bOKClick() {
+bool IonDialog::bOKClick() {
     std::array<std::string, 5> typed;
-    for (const IonRow& row : IonTable)
-        typed[IndexOf(row.code)] = WithPointDecimals(ExternalBox(row.code)->text()).toStdString();
+    for (const IonRow& row : IonTable) {
+        std::string& text = typed[IndexOf(row.code)];
+        text = WithPointDecimals(ExternalBox(row.code)->text()).toUtf8().toStdString();
+        if (check_ && !check_(row.code, text))
+            return false;
+    }
     experiment_.SetIons(typed);
+    return true;
 }
 
 QLineEdit* IonDialog::ExternalBox(Ion ion) const {

@@ -9,6 +9,9 @@
 
 #include <QDialog>
 
+#include <functional>
+#include <string>
+
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -28,8 +31,14 @@ public:
     // standard form. Changes no concentration; a ratio without a logarithm (a concentration of
     // zero or below) shows NoPotential.
     void ShowReversalPotentials();
-    void bOKClick();
+    // Stores the external texts once the check passes each of them; false, storing nothing,
+    // when it refuses one.
+    bool bOKClick();
     void bDefaultClick();
+
+    // Asked at OK for each external text before any is stored (none: every text passes).
+    using Check = std::function<bool(Ion ion, const std::string& typed)>;
+    void setCheck(Check check) { check_ = std::move(check); }
 
     static constexpr const char* NoPotential = " --- mV ";
 
@@ -58,6 +67,7 @@ private:
     [[nodiscard]] QLineEdit* ExternalBox(Ion ion) const;
 
     Experiment& experiment_;
+    Check check_;
     const TModelParameters& model_; // the experiment's, read for the boxes and the potentials
 };
 

@@ -3,6 +3,7 @@
 #include "experiment/analysis_conditions.h"
 #include "experiment/analysis_report.h"
 #include "experiment/output_files.h"
+#include "last_folder.h"
 #include "measurement_table_model.h"
 #include "print_output.h"
 #include "prompts.h"
@@ -276,10 +277,12 @@ void QuantalAnalysisWindow::showAnalysis(const QString& status, const HistogramD
 }
 
 void QuantalAnalysisWindow::ExportClick() {
-    const QString path = prompts_.chooseFile(this, "Export Analysis as CSV",
-                                             "CSV files (*.csv);;All files (*)", "csv", true);
+    const QString path =
+        prompts_.chooseFile(this, "Export Analysis as CSV", "CSV files (*.csv);;All files (*)",
+                            "csv", true, LastFolder());
     if (path.isEmpty())
         return;
+    RememberFolderOf(path);
     const FileResult written =
         WriteOutputFile(QFile::encodeName(path).toStdString(), AnalysisCsv(analysis_, heading_));
     const QString where = QDir::toNativeSeparators(path);
