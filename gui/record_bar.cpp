@@ -2,16 +2,19 @@
 
 #include "pixel_font.h"
 #include "text_numbers.h"
+#include "text_room.h"
 
 #include <QCheckBox>
 #include <QEvent>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace tav::gui {
 
@@ -61,36 +64,42 @@ RecordBar::RecordBar(QWidget* client) : QObject(client) {
     const QFont narrow = PixelFont("Arial Narrow", 13);
     sweepGroup_ = new QGroupBox("Record", client);
     sweepGroup_->setFont(narrow);
-    sweepGroup_->setGeometry(8, 0, 129, 49);
-    sweepButton_ = new QPushButton("Do Sweep", sweepGroup_);
+    sweepGroup_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    sweepButton_ = new QPushButton("Do Sweep");
     sweepButton_->setFont(PixelFont("Arial", 13, true));
     SetEnabledTextColor(sweepButton_, Qt::red);
-    sweepButton_->setGeometry(8, 16, 113, 25);
     sweepButton_->installEventFilter(new ClickOnReturn(sweepButton_));
     sweepButton_->setAccessibleDescription("Records a sweep; F5 does the same from anywhere");
+    auto* sweepLayout = new QVBoxLayout(sweepGroup_);
+    sweepLayout->setContentsMargins(6, 2, 6, 6);
+    sweepLayout->addWidget(sweepButton_);
 
     labelBox_ = new QLineEdit(" ", client);
     labelBox_->setFont(narrow);
     labelBox_->setAccessibleName("Record ident");
     labelBox_->setMaxLength(16); // what the analysis block keeps
-    labelBox_->setGeometry(472, 8, 97, 24);
+    KeepRoomFor(*labelBox_, QStringLiteral("0123456789abcdef"));
 
     playbackGroup_ = new QGroupBox(" Playback ", client);
     playbackGroup_->setFont(PixelFont("Arial", 12));
-    playbackGroup_->setGeometry(200, 352, 353, 49);
-    recordScrollBar_ = new QScrollBar(Qt::Horizontal, playbackGroup_);
+    playbackGroup_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    recordScrollBar_ = new QScrollBar(Qt::Horizontal);
     recordScrollBar_->setAccessibleName("Record");
     recordScrollBar_->setMinimum(1);
     recordScrollBar_->setValue(1);
     recordScrollBar_->setFocusPolicy(Qt::TabFocus);
-    recordScrollBar_->setGeometry(8, 16, 113, 17);
-    recordNumberBox_ = new QLineEdit(playbackGroup_);
+    recordScrollBar_->setMinimumWidth(113);
+    recordNumberBox_ = new QLineEdit;
     recordNumberBox_->setAccessibleName("Record number");
     recordNumberBox_->installEventFilter(new SelectAllOnFocus(recordNumberBox_));
-    recordNumberBox_->setGeometry(128, 16, 81, 23);
-    autoEraseBox_ = new QCheckBox("Display Auto Erase", playbackGroup_);
+    KeepRoomFor(*recordNumberBox_, QStringLiteral(" Rec. 999/999 "));
+    autoEraseBox_ = new QCheckBox("Display Auto Erase");
     autoEraseBox_->setChecked(true);
-    autoEraseBox_->setGeometry(216, 16, 129, 17);
+    auto* playbackRow = new QHBoxLayout(playbackGroup_);
+    playbackRow->setContentsMargins(6, 2, 6, 6);
+    playbackRow->addWidget(recordScrollBar_, 0, Qt::AlignVCenter);
+    playbackRow->addWidget(recordNumberBox_, 0, Qt::AlignVCenter);
+    playbackRow->addWidget(autoEraseBox_, 0, Qt::AlignVCenter);
 
     connect(sweepButton_, &QPushButton::clicked, this, &RecordBar::sweepRequested);
     connect(recordScrollBar_, &QScrollBar::valueChanged, this, &RecordBar::recordChosen);
@@ -151,20 +160,12 @@ void RecordBar::chooseTypedRecord() {
     emit recordChosen(ExtractInt(recordNumberBox_->text().toLatin1().toStdString()));
 }
 
-QRect RecordBar::sweepGroupGeometry() const {
-    return sweepGroup_->geometry();
+QWidget* RecordBar::sweepGroup() const {
+    return sweepGroup_;
 }
 
-QRect RecordBar::labelBoxGeometry() const {
-    return labelBox_->geometry();
-}
-
-QSize RecordBar::playbackSize() const {
-    return playbackGroup_->size();
-}
-
-void RecordBar::movePlayback(QPoint topLeft) {
-    playbackGroup_->move(topLeft);
+QWidget* RecordBar::playbackGroup() const {
+    return playbackGroup_;
 }
 
 QWidget* RecordBar::sweepButton() const {

@@ -74,7 +74,7 @@ Page DrawPage(Experiment& s, const TDisplayList& list, const PageSettings& setti
     page.image.setDotsPerMeterY(2835);
     page.image.fill(Qt::white);
     Canvas canvas(&page.image);
-    page.printed = DrawPrintPage(canvas, A4At72, settings, {s, list, experimentFile, methods},
+    page.printed = DrawPrintPage(canvas, A4At72, settings, {s, list, experimentFile, methods, {}},
                                  "05/03/2024 14:05");
     return page;
 }
@@ -296,7 +296,7 @@ TEST(PrintPage, EmptyListAndFreshProgram) {
         const PlotMapping m = StripMapping(s.Channels()[0], page.printed.layout.strips[0]);
         EXPECT_EQ(DarkInRow(page.image, ZeroLevelRow(m, 1000), 70, 525), 0);
         EXPECT_EQ(Texts(page.printed),
-                  (std::vector<QString>{QString::fromStdString(s.WorkHeader().FileName),
+                  (std::vector<QString>{"unsaved experiment",
                                         QString::fromLatin1(s.WorkHeader().IdentLine), "Vm",
                                         "1.0 ms", "   10  mV", "Virtual TAV : 05/03/2024 14:05"}));
         EXPECT_TRUE(page.printed.timeBar.has_value());
@@ -315,7 +315,7 @@ TEST(PrintPage, EmptyListAndFreshProgram) {
         EXPECT_FALSE(page.printed.timeBar.has_value());
         EXPECT_TRUE(page.printed.amplitudeBars.empty());
         EXPECT_EQ(Texts(page.printed),
-                  (std::vector<QString>{QString::fromStdString(s.WorkHeader().FileName),
+                  (std::vector<QString>{"unsaved experiment",
                                         QString::fromLatin1(s.WorkHeader().IdentLine), "Vm",
                                         "Virtual TAV : 05/03/2024 14:05"}));
         // Nothing drawn between the header and the footer but the name and the zero level.
