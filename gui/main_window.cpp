@@ -235,7 +235,7 @@ void MainWindow::layoutControls() {
     for (QGroupBox* group : centralWidget()->findChildren<QGroupBox*>())
         KeepTitleOnFrame(*group);
     auto* columns = new QHBoxLayout(centralWidget());
-    columns->setContentsMargins(EdgeGap, EdgeGap, 2 * EdgeGap, EdgeGap);
+    columns->setContentsMargins(EdgeGap, EdgeGap, EdgeGap, EdgeGap);
     columns->setSpacing(EdgeGap - 1);
     columns->addLayout(left);
     columns->addLayout(right, 1);

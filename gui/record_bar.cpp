@@ -78,7 +78,7 @@ RecordBar::RecordBar(QWidget* client) : QObject(client) {
     labelBox_->setFont(narrow);
     labelBox_->setAccessibleName("Record ident");
     labelBox_->setMaxLength(16); // what the analysis block keeps
-    KeepRoomFor(*labelBox_, QStringLiteral("0123456789abcdef"));
+    KeepRoomFor(*labelBox_, QStringLiteral("0123456789ab")); // longer labels scroll
 
     playbackGroup_ = new QGroupBox(" Playback ", client);
     playbackGroup_->setFont(PixelFont("Arial", 12));

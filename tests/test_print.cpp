@@ -186,7 +186,7 @@ TEST(PrintPage, LaysOutHeaderStripsBarsAndFooter) {
 
     const std::vector<QString> texts = Texts(p);
     ASSERT_EQ(texts.size(), 6u);
-    EXPECT_EQ(texts[0], QString::fromStdString(s.WorkHeader().FileName));
+    EXPECT_EQ(texts[0], "unsaved experiment"); // never the temporary work file
     EXPECT_EQ(texts[1], QString::fromLatin1(s.WorkHeader().IdentLine));
     EXPECT_EQ(texts[2], "Vm");
     EXPECT_EQ(texts[3], "1.0 ms");
@@ -703,6 +703,21 @@ TEST(PrintCommand, PageNamesTheSavedExperimentFile) {
     const QString page = PdfText(h.script->notices[0].section("saved as ", 1));
     EXPECT_EQ(page.trimmed().section('\n', 0, 0), QDir::toNativeSeparators(saved));
     EXPECT_FALSE(page.contains(QString::fromStdString(h.experiment().WorkHeader().FileName)));
+}
+
+TEST(PrintCommand, AnUnsavedExperimentsPageNamesNoWorkFile) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    GuiHarness h;
+    h.Sweep();
+    h.part<PrintExportCommands>().printDialog()->pdfFolder = folder.path();
+    PressPrintWhenAsked(h);
+    h.trigger("Print...");
+    ASSERT_EQ(h.script->notices.size(), 1u);
+    const QString page = PdfText(h.script->notices[0].section("saved as ", 1));
+    EXPECT_EQ(page.trimmed().section('\n', 0, 0), "unsaved experiment");
+    const std::filesystem::path workFile = h.experiment().WorkHeader().FileName;
+    EXPECT_FALSE(page.contains(QString::fromStdString(workFile.filename().string())));
 }
 
 TEST(PrintCommand, TheMethodsBoxPrintsTheLogsChanges) {
