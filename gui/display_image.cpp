@@ -29,7 +29,7 @@ PageSettings FigureMargins() {
     settings.leftCm = 3.0;
     settings.topCm = 0.3;
     settings.rightCm = 0.5;
-    settings.bottomCm = 1.6;
+    settings.bottomCm = 2.2;
     settings.thicknessPts = 1.0;
     return settings;
 }
