@@ -78,7 +78,8 @@ RecordBar::RecordBar(QWidget* client) : QObject(client) {
     labelBox_->setFont(narrow);
     labelBox_->setAccessibleName("Record ident");
     labelBox_->setMaxLength(16); // what the analysis block keeps
-    KeepRoomFor(*labelBox_, QStringLiteral("0123456789ab")); // longer labels scroll
+    // Room for most labels; the longest scroll.
+    KeepRoomFor(*labelBox_, QStringLiteral("0123456789ab"));
 
     playbackGroup_ = new QGroupBox(" Playback ", client);
     playbackGroup_->setFont(PixelFont("Arial", 12));
