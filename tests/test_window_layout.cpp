@@ -55,7 +55,8 @@ void ExpectNoOverlap(const std::vector<QWidget*>& controls) {
                 << NameOf(*controls[j]).toStdString();
 }
 
-// A group's controls lie inside its frame, off its lines, and below its title.
+// A group's title lies on its frame's top line, and its controls inside the frame, off its
+// lines, and below the title.
 void ExpectInsideFrame(QGroupBox& group) {
     QStyleOptionGroupBox option;
     option.initFrom(&group);
@@ -71,6 +72,9 @@ void ExpectInsideFrame(QGroupBox& group) {
     EXPECT_GE(title.width(), metrics.horizontalAdvance(group.title().trimmed()))
         << group.title().toStdString();
     EXPECT_LE(title.right(), frame.right()) << group.title().toStdString();
+    // The title interrupts the frame's top line rather than sitting above the frame.
+    EXPECT_GT(frame.top(), title.top()) << group.title().toStdString();
+    EXPECT_LT(frame.top(), title.bottom()) << group.title().toStdString();
     const QRect inside = frame.adjusted(1, 1, -1, -1);
     for (QWidget* c : ControlsOn(group)) {
         EXPECT_TRUE(inside.contains(c->geometry()))
