@@ -63,7 +63,7 @@ DisplayController::DisplayController(QWidget* client, Experiment& experiment)
     zeroCursorLabel_->setAccessibleName("Zero time");
     zeroCursorLabel_->setFont(PixelFont("Arial", 12));
     zeroCursorLabel_->adjustSize();
-    zeroCursorLabel_->move(224, 304);
+    zeroCursorLabel_->hide(); // until the zero-time cursor is drawn
 
     connect(display_, &DisplayCanvas::repaintRequested, this, &DisplayController::repaintRequested);
     connect(display_, &DisplayCanvas::mouseMoved, this, &DisplayController::mouseMoved);
@@ -84,15 +84,16 @@ int DisplayController::timeLabelHeight() const {
     return endTimeLabel_->height();
 }
 
+int DisplayController::zeroMarkRowHeight() const {
+    return zeroCursorLabel_->height() + 2;
+}
+
 int DisplayController::timeLabelWidth() const {
     return QFontMetrics(endTimeLabel_->font()).horizontalAdvance("10.23 ms");
 }
 
 void DisplayController::setLook(const DisplayLook& look) {
     look_ = look;
-    startTimeLabel_->setFont(PixelFont("Arial", look_.textSize(11), true));
-    endTimeLabel_->setFont(PixelFont("Arial", look_.textSize(11), true));
-    zeroCursorLabel_->setFont(PixelFont("Arial", look_.textSize(12), false));
     for (QLabel* label : {startTimeLabel_, endTimeLabel_, zeroCursorLabel_})
         label->adjustSize();
 }
@@ -112,7 +113,8 @@ Canvas& DisplayController::canvas() {
 void DisplayController::drawFrame() {
     TChannels& channels = experiment_.Channels();
     LayoutStrips(channels, display_->width(), display_->height(), experiment_.NumChannels());
-    const int labelTop = display_->y() + display_->height() + 2;
+    // Under the row where "t0" marks the zero-time cursor, so the two never run together.
+    const int labelTop = display_->y() + display_->height() + zeroMarkRowHeight();
     const double msPerSample = static_cast<double>(experiment_.AnalysisBlock().dt) * 1000.0;
     startTimeLabel_->setText(TimeLabel(channels[0].xMin, msPerSample));
     endTimeLabel_->setText(TimeLabel(channels[0].xMax, msPerSample));
@@ -217,14 +219,22 @@ void DisplayController::drawTimeCursor(int32_t index, int32_t previous, TimeCurs
     const int x = SampleColumn(m, index);
     c.polyline(QPoint(x, bottom), QPoint(x, 0));
     if (label == TimeCursor::ZeroTime) {
-        if (x < m.Left || x > m.Right) {
-            zeroCursorLabel_->hide();
-        } else {
-            zeroCursorLabel_->move(AddPixels(x, display_->x()),
-                                   display_->y() + display_->height() + 2);
-            zeroCursorLabel_->show();
-        }
+        // After the drawing: showing the label lays the window out again, which may give the
+        // display a new size and so a new canvas.
+        QMetaObject::invokeMethod(
+            this,
+            [this, x, inside = x >= m.Left && x <= m.Right] { placeZeroTimeLabel(x, inside); },
+            Qt::QueuedConnection);
     }
+}
+
+void DisplayController::placeZeroTimeLabel(int x, bool inside) {
+    if (!inside) {
+        zeroCursorLabel_->hide();
+        return;
+    }
+    zeroCursorLabel_->move(AddPixels(x, display_->x()), display_->y() + display_->height() + 2);
+    zeroCursorLabel_->show();
 }
 
 void DisplayController::drawZeroLevel(int channel, int32_t level) {

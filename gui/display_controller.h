@@ -35,11 +35,14 @@ public:
     void setGeometry(const QRect& place);
     [[nodiscard]] QRect geometry() const;
     [[nodiscard]] int timeLabelHeight() const;
+    // The row under the display where "t0" marks the zero-time cursor; the time labels lie under
+    // it.
+    [[nodiscard]] int zeroMarkRowHeight() const;
     // The room one time label needs beside the playback group.
     [[nodiscard]] int timeLabelWidth() const;
     [[nodiscard]] const DisplayLook& look() const { return look_; }
-    // The time labels follow the display's text size; the display is laid out again by the
-    // window.
+    // The window sets the labels' text size with every control's; the display is laid out again
+    // by the window.
     void setLook(const DisplayLook& look);
     [[nodiscard]] QWidget* widget() const;
     [[nodiscard]] const QImage& image() const;
@@ -87,6 +90,9 @@ private:
     void chooseNextKeyTarget();
     void stepTimeCursor(int32_t samples);
     void stepZeroLevel(int32_t rows);
+    // "t0" under the display at column `x` of the zero-time cursor; hidden when it is off the
+    // display.
+    void placeZeroTimeLabel(int x, bool inside);
     void drawChannelNames();
     void drawRecord();
     void drawCursorLines();

@@ -2,72 +2,116 @@
 
 #include "canvas.h"
 #include "dialogs/print_page.h"
+#include "experiment/records_csv.h"
 
 #include <QBuffer>
+#include <QImage>
 #include <QSvgGenerator>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tav::gui {
 
 using dialogs::DrawPrintPage;
-using dialogs::PageMetricsOf;
 using dialogs::PageSources;
 
 namespace {
 
-constexpr int SvgDotsPerInch = 96;
+constexpr int FigureDotsPerInch = 96;
+constexpr double MmPerInch = 25.4;
+constexpr double PngOverScreen = 2.0; // the PNG's pixels per screen pixel
 
-// Margins of the image around the traces, in cm: room on the left for the channel's name and
+// Margins of the figure around the traces, in cm: room on the left for the channel's name and
 // its amplitude bar's label, below for the time bar, its label and the footer.
-PageSettings SvgMargins() {
+PageSettings FigureMargins() {
     PageSettings settings;
     settings.leftCm = 3.0;
-    settings.topCm = 0.5;
+    settings.topCm = 0.3;
     settings.rightCm = 0.5;
-    settings.bottomCm = 2.5;
+    settings.bottomCm = 2.2;
     settings.thicknessPts = 1.0;
     return settings;
 }
 
-int CmToDots(double cm) {
-    return static_cast<int>(cm / 2.54 * SvgDotsPerInch);
+// The figure's page in display coordinates, whatever the device's pixels.
+PageMetrics FigurePage(QSize size) {
+    PageMetrics page;
+    page.widthPx = size.width();
+    page.heightPx = size.height();
+    page.widthMm = size.width() * MmPerInch / FigureDotsPerInch;
+    page.heightMm = size.height() * MmPerInch / FigureDotsPerInch;
+    page.dpiX = FigureDotsPerInch;
+    return page;
+}
+
+void DrawFigure(Canvas& canvas, Experiment& experiment, const DisplayFigure& figure) {
+    canvas.fillRect(QRect(QPoint(0, 0), figure.size), Qt::white);
+    canvas.setPenColor(Qt::black);
+    const DisplayLook look = figure.look;
+    const PageSources sources{
+        experiment, experiment.DisplayList(), figure.title, {}, [look](uint32_t stored) {
+            return look.traceColor(stored);
+        }};
+    (void)DrawPrintPage(canvas, FigurePage(figure.size), FigureMargins(), sources, figure.dateTime);
+}
+
+// The display's record back in the buffer, as the display left it.
+void RereadSelected(Experiment& experiment) {
+    if (const int32_t selected = experiment.DisplayList().Current; selected > 0)
+        (void)experiment.ReadRecordAt(selected);
 }
 
 } // namespace
 
-QByteArray DisplayPng(const QImage& canvas) {
+QString FigureTitle(const QString& fileName, const TDisplayList& list) {
+    QString title = fileName.isEmpty() ? QStringLiteral("unsaved experiment") : fileName;
+    if (list.Current <= 0)
+        return title + QStringLiteral(", no record");
+    title += QStringLiteral(", record %1").arg(list.Current);
+    if (const size_t shown = ShownRecords(list).size(); shown > 1)
+        title += QStringLiteral(" (%1 records shown)").arg(shown);
+    return title;
+}
+
+QByteArray DisplayFigurePng(Experiment& experiment, const DisplayFigure& figure) {
+    const double ratio = PngOverScreen * std::max(figure.pixelRatio, 1.0);
+    QImage image(figure.size * ratio, QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    image.setDevicePixelRatio(ratio);
+    // Points of text as many display coordinates as on the SVG.
+    const int dotsPerMeter = static_cast<int>(std::lround(FigureDotsPerInch / MmPerInch * 1000));
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    {
+        Canvas canvas(&image);
+        DrawFigure(canvas, experiment, figure);
+    }
+    RereadSelected(experiment);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!canvas.save(&buffer, "PNG"))
+    if (!image.save(&buffer, "PNG"))
         return {};
     return bytes;
 }
 
-QByteArray DisplaySvg(Experiment& experiment, QSize canvasSize, const QString& experimentFile,
-                      const QString& dateTime) {
-    const PageSettings margins = SvgMargins();
-    // Two lines of heading above the traces, as on the page.
-    const int headingDots = CmToDots(1.2);
-    const QSize size(canvasSize.width() + CmToDots(margins.leftCm + margins.rightCm),
-                     canvasSize.height() + headingDots +
-                         CmToDots(margins.topCm + margins.bottomCm));
+QByteArray DisplayFigureSvg(Experiment& experiment, const DisplayFigure& figure) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QSvgGenerator svg;
     svg.setOutputDevice(&buffer);
-    svg.setResolution(SvgDotsPerInch);
-    svg.setSize(size);
-    svg.setViewBox(QRect(QPoint(0, 0), size));
-    svg.setTitle(QStringLiteral("TAV display"));
+    svg.setResolution(FigureDotsPerInch);
+    svg.setSize(figure.size);
+    svg.setViewBox(QRect(QPoint(0, 0), figure.size));
+    svg.setTitle(figure.title);
     {
         Canvas canvas(&svg);
-        canvas.fillRect(QRect(QPoint(0, 0), size), Qt::white);
-        const PageSources sources{experiment, experiment.DisplayList(), experimentFile, {}};
-        (void)DrawPrintPage(canvas, PageMetricsOf(svg), margins, sources, dateTime);
+        DrawFigure(canvas, experiment, figure);
     }
-    if (const int32_t selected = experiment.DisplayList().Current; selected > 0)
-        (void)experiment.ReadRecordAt(selected); // the display's record back in the buffer
+    RereadSelected(experiment);
     return bytes;
 }
 

@@ -36,6 +36,7 @@ InstructionsPanel::InstructionsPanel(QWidget* parent) : QGroupBox(" Instructions
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 4, 6, 6);
     layout->addWidget(text_);
+    setFixedWidth(PanelWidth);
     hide();
 }
 
@@ -47,10 +48,6 @@ void InstructionsPanel::showScenario(const ScenarioSession* session) {
     text_->setPlainText(text);
     QAccessibleTextUpdateEvent changed(text_, 0, QString(), text);
     QAccessible::updateAccessibility(&changed);
-}
-
-int InstructionsPanel::widthNeeded() const {
-    return isVisibleTo(parentWidget()) ? PanelWidth : 0;
 }
 
 } // namespace tav::gui

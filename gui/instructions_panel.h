@@ -18,8 +18,6 @@ public:
 
     // Shows the session's title and instructions; hides the panel when `session` is null.
     void showScenario(const ScenarioSession* session);
-    // The width the panel takes beside the display while it is shown (0 while hidden).
-    [[nodiscard]] int widthNeeded() const;
 
 private:
     QPlainTextEdit* text_ = nullptr;

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "analysis_commands.h"
+#include "control_fonts.h"
 #include "display_controller.h"
 #include "drug_ion_commands.h"
 #include "file_commands.h"
@@ -14,6 +15,7 @@
 #include "status_panel.h"
 #include "stimulus_panel.h"
 #include "text_numbers.h"
+#include "text_room.h"
 #include "version.h"
 #include "view_commands.h"
 
@@ -22,11 +24,15 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFile>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QSettings>
+#include <QSpacerItem>
 #include <QTime>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <algorithm>
@@ -95,7 +101,6 @@ MainWindow::MainWindow(Options options)
     client->setFont(PixelFont("System", 13));
     records_ = new RecordBar(client);
     stimulus_ = new StimulusPanel(client);
-    stimulus_->setGeometry(8, records_->sweepGroupGeometry().bottom() + 8, 129, 121);
     status_ = new StatusPanel(client);
     instructions_ = new InstructionsPanel(client);
     display_ = new DisplayController(client, experiment_);
@@ -113,10 +118,11 @@ MainWindow::MainWindow(Options options)
     buildKeys();
     connectViews();
     setTabOrder();
-    client->installEventFilter(new ResizeWatcher(this, [this] { layoutControls(); }));
-    client->setMinimumSize(minimumClientSize());
-    resize(FirstOuterWidth, FirstOuterHeight);
     layoutControls();
+    fitToLook();
+    // The display is drawn again at its new place and size.
+    client->installEventFilter(new ResizeWatcher(this, [this] { experiment_.RequestRedraw(); }));
+    resize(FirstOuterWidth, FirstOuterHeight);
 
     startExperiment();
     if (startedUp_ && options.startTimer)
@@ -195,7 +201,7 @@ void MainWindow::connectViews() {
     connect(display_, &DisplayController::cursorMoved, this,
             [this] { experiment_.RequestReadout(); });
     connect(display_, &DisplayController::zoomRequested, viewCommands_, &ViewCommands::zoomIn);
-    connect(viewCommands_, &ViewCommands::lookChanged, this, &MainWindow::layoutControls);
+    connect(viewCommands_, &ViewCommands::lookChanged, this, &MainWindow::fitToLook);
     connect(drugIonCommands_, &DrugIonCommands::preparationChanged, this,
             &MainWindow::redrawAfterInterruption);
     connect(fileCommands_, &FileCommands::experimentReplaced, this,
@@ -214,36 +220,70 @@ void MainWindow::setTabOrder() {
 }
 
 QSize MainWindow::minimumClientSize() const {
+    return centralWidget()->minimumSizeHint();
+}
+
+// The left column of groups at their natural sizes; beside it the comment row, the display, which
+// takes all the room left, and under the display the zero-time mark's row and the playback group
+// centred between the time labels.
+void MainWindow::layoutControls() {
+    auto* left = new QVBoxLayout;
+    left->setSpacing(7);
+    for (QWidget* group : {records_->sweepGroup(), static_cast<QWidget*>(stimulus_),
+                           status_->cursorGroup(), status_->drugsGroup()})
+        left->addWidget(group);
+    left->setStretchFactor(status_->drugsGroup(), 1);
+
+    auto* commentRow = new QHBoxLayout;
+    commentRow->addWidget(status_->commentLabel());
+    commentRow->addWidget(status_->commentBox(), 1);
+    commentRow->addWidget(records_->labelBox());
+
+    display_->widget()->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    display_->widget()->setMinimumSize(160, 100);
+    auto* playbackRow = new QHBoxLayout;
+    playbackRow->setSpacing(0);
+    playbackRow->addItem(startLabelRoom_ = new QSpacerItem(0, 0));
+    playbackRow->addStretch(1);
+    playbackRow->addWidget(records_->playbackGroup());
+    playbackRow->addStretch(1);
+    playbackRow->addItem(endLabelRoom_ = new QSpacerItem(0, 0));
+
+    auto* right = new QVBoxLayout;
+    right->setSpacing(0);
+    right->addLayout(commentRow);
+    right->addSpacing(EdgeGap);
+    right->addWidget(display_->widget(), 1);
+    right->addItem(zeroMarkRow_ = new QSpacerItem(0, 0));
+    right->addLayout(playbackRow);
+
+    for (QGroupBox* group : centralWidget()->findChildren<QGroupBox*>())
+        KeepTitleOnFrame(*group);
+    auto* columns = new QHBoxLayout(centralWidget());
+    columns->setContentsMargins(EdgeGap, EdgeGap, EdgeGap, EdgeGap);
+    columns->setSpacing(EdgeGap - 1);
+    columns->addLayout(left);
+    columns->addLayout(right, 1);
+    columns->addWidget(instructions_); // takes no room while hidden
+}
+
+// Every control's text at the look's size, and room under the display for the labels at theirs.
+void MainWindow::fitToLook() {
+    ScaleControlFonts(*centralWidget(), display_->look());
+    display_->setLook(display_->look()); // the labels take their new sizes
     // The time labels sit under the display's ends, level with the playback group, which is
     // centred under the display: the display must leave room for a label beside the group.
     const int labelRoom = display_->timeLabelWidth() + LabelGap;
-    const QRect sweepGroup = records_->sweepGroupGeometry();
-    const int displayLeft = sweepGroup.x() + sweepGroup.width() + 10;
-    const int displayWidth = records_->playbackSize().width() + 2 * labelRoom;
-    const int instructions = instructions_->widthNeeded();
-    const int width = std::max(displayLeft + displayWidth + 20 + instructions,
-                               records_->labelBoxGeometry().right() + 1 + EdgeGap + instructions);
-    return {width, status_->bottom() + 1 + EdgeGap};
-}
-
-void MainWindow::layoutControls() {
-    const QWidget* client = centralWidget();
-    const QRect sweepGroup = records_->sweepGroupGeometry();
-    const QRect commentBox = status_->commentBoxGeometry();
-    const QSize playback = records_->playbackSize();
-    const int displayLeft = sweepGroup.x() + sweepGroup.width() + 10;
-    const int instructionsWidth = instructions_->widthNeeded();
-    const int displayWidth = client->width() - displayLeft - 20 - instructionsWidth;
-    const int displayTop = commentBox.y() + commentBox.height() + 10;
-    const int playbackTop = client->height() - playback.height() - 20;
-    records_->movePlayback({displayLeft + (displayWidth - playback.width()) / 2, playbackTop});
-    const int displayHeight = playbackTop - displayTop - display_->timeLabelHeight() / 2;
-    display_->setGeometry(
-        {displayLeft, displayTop, std::max(displayWidth, 1), std::max(displayHeight, 1)});
-    // The instructions, when shown, fill the right edge from the top to the playback group.
-    instructions_->setGeometry(client->width() - instructionsWidth - EdgeGap, EdgeGap,
-                               std::max(instructionsWidth, 1),
-                               std::max(playbackTop + playback.height() - EdgeGap, 1));
+    const int labelHeight = display_->timeLabelHeight();
+    startLabelRoom_->changeSize(labelRoom, labelHeight, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    endLabelRoom_->changeSize(labelRoom, labelHeight, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    zeroMarkRow_->changeSize(0, display_->zeroMarkRowHeight(), QSizePolicy::Minimum,
+                             QSizePolicy::Fixed);
+    // At once, so the window is never smaller than its new minimum.
+    centralWidget()->layout()->invalidate();
+    centralWidget()->layout()->activate();
+    layout()->invalidate();
+    layout()->activate();
     experiment_.RequestRedraw();
 }
 
@@ -501,8 +541,7 @@ void MainWindow::renderViews() {
         instructions_->showScenario(experiment_.ActiveScenario());
         stimulus_->setLocked(experiment_.Locked(ScenarioLock::Stimulus));
         drugIonCommands_->showScenario();
-        centralWidget()->setMinimumSize(minimumClientSize());
-        layoutControls();
+        fitToLook(); // the window widens for the panel, or narrows without it
     }
     if (changed(&Revisions::records) || changed(&Revisions::selection))
         records_->showPosition(selected(), experiment_.NumRecords());

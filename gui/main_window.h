@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+class QSpacerItem;
 class QTimer;
 
 namespace tav::gui {
@@ -76,6 +77,7 @@ private:
     void connectViews();
     void setTabOrder();
     void layoutControls();
+    void fitToLook();
     void placeOnScreen();
     void rememberGeometry();
     // The size and place of the last run; false on the first run or when it no longer fits.
@@ -120,7 +122,10 @@ private:
     DrugIonCommands* drugIonCommands_ = nullptr;
     AnalysisCommands* analysisCommands_ = nullptr;
     HelpCommands* helpCommands_ = nullptr;
-    QTimer* loopTimer_ = nullptr;       // every 20 ms: tick
+    QTimer* loopTimer_ = nullptr;           // every 20 ms: tick
+    QSpacerItem* zeroMarkRow_ = nullptr;    // under the display: where "t0" is shown
+    QSpacerItem* startLabelRoom_ = nullptr; // beside the playback group: the time labels' room
+    QSpacerItem* endLabelRoom_ = nullptr;
     std::optional<Revisions> rendered_; // what the views show; none before the first rendering
     bool startedUp_ = false;
     bool ticking_ = false; // a tick is running (a message box inside it runs the event loop)

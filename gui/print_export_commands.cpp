@@ -103,7 +103,7 @@ QString DrawOn(QPrinter& target, Experiment& experiment, const PageSettings& set
         if (!canvas.painter().isActive())
             return "the printer could not be started";
         (void)DrawPrintPage(canvas, PageMetricsOf(target), settings,
-                            {experiment, experiment.DisplayList(), experimentFile, methods},
+                            {experiment, experiment.DisplayList(), experimentFile, methods, {}},
                             QLocale::system().toString(now, QLocale::ShortFormat));
         if (!canvas.painter().end())
             return "the page could not be finished";
@@ -201,12 +201,16 @@ QString ExperimentFilePath(const Experiment& experiment) {
     return QFile::decodeName(QByteArray::fromStdString(experiment.ExperimentFile().string()));
 }
 
+// The experiment file's name without its folder; empty before a save or load.
+QString ExperimentFileName(const Experiment& experiment) {
+    return QFile::decodeName(
+        QByteArray::fromStdString(experiment.ExperimentFile().filename().string()));
+}
+
 // The experiment file's name for the records export; "not saved" before a save or load.
 QString ExperimentName(const Experiment& experiment) {
-    const std::filesystem::path& file = experiment.ExperimentFile();
-    if (file.empty())
-        return QStringLiteral("not saved");
-    return QFile::decodeName(QByteArray::fromStdString(file.filename().string()));
+    const QString name = ExperimentFileName(experiment);
+    return name.isEmpty() ? QStringLiteral("not saved") : name;
 }
 
 } // namespace
@@ -307,13 +311,15 @@ void PrintExportCommands::exportImage() {
                                              QStringLiteral("png"), true);
     if (chosen.isEmpty())
         return;
-    QByteArray bytes;
-    if (QFileInfo(chosen).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0) {
-        bytes = DisplaySvg(experiment_, display_.image().size(), ExperimentFilePath(experiment_),
-                           QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
-    } else {
-        bytes = DisplayPng(display_.image());
-    }
+    const QWidget& shown = *display_.widget();
+    const DisplayFigure figure{
+        shown.size(), shown.devicePixelRatioF(),
+        FigureTitle(ExperimentFileName(experiment_), experiment_.DisplayList()),
+        QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat), display_.look()};
+    const bool svg =
+        QFileInfo(chosen).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0;
+    const QByteArray bytes =
+        svg ? DisplayFigureSvg(experiment_, figure) : DisplayFigurePng(experiment_, figure);
     if (bytes.isEmpty()) {
         modal_.warn(NotExported(QStringLiteral("Display"), chosen, "the image could not be made"));
         return;

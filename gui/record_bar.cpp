@@ -2,11 +2,14 @@
 
 #include "pixel_font.h"
 #include "text_numbers.h"
+#include "text_room.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +18,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <utility>
 
@@ -87,19 +91,17 @@ RecordBar::RecordBar(QWidget* client) : QObject(client) {
     const QFont narrow = PixelFont("Arial Narrow", 13);
     sweepGroup_ = new QGroupBox("Record", client);
     sweepGroup_->setFont(narrow);
-    sweepGroup_->setGeometry(8, 0, 129, 101);
-    sweepButton_ = new QPushButton("Do Sweep", sweepGroup_);
+    sweepGroup_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    sweepButton_ = new QPushButton("Do Sweep");
     sweepButton_->setFont(PixelFont("Arial", 13, true));
     SetEnabledTextColor(sweepButton_, Qt::red);
-    sweepButton_->setGeometry(8, 16, 113, 25);
     sweepButton_->installEventFilter(new ClickOnReturn(sweepButton_));
     sweepButton_->setAccessibleDescription(
         "Records as many sweeps as Repeat says; F5 does the same from anywhere, Esc stops them");
-    repeatBox_ = new QSpinBox(sweepGroup_);
+    repeatBox_ = new QSpinBox;
     repeatBox_->setRange(1, SweepTrain::MaxCount);
     repeatBox_->setAccessibleName("Repeat");
-    repeatBox_->setGeometry(62, 46, 59, 22);
-    intervalBox_ = new QDoubleSpinBox(sweepGroup_);
+    intervalBox_ = new QDoubleSpinBox;
     intervalBox_->setRange(0, SweepTrain::MaxInterval);
     intervalBox_->setDecimals(1);
     intervalBox_->setSingleStep(0.5);
@@ -107,38 +109,48 @@ RecordBar::RecordBar(QWidget* client) : QObject(client) {
     intervalBox_->setSuffix(" s");
     intervalBox_->setAccessibleName("Interval");
     intervalBox_->setAccessibleDescription("Seconds from the start of one sweep to the next");
-    intervalBox_->setGeometry(62, 72, 59, 22);
+    auto* sweepLayout = new QVBoxLayout(sweepGroup_);
+    sweepLayout->setContentsMargins(6, 2, 6, 6);
+    sweepLayout->addWidget(sweepButton_);
+    auto* trainLayout = new QGridLayout;
     const std::pair<const char*, QWidget*> labels[] = {{"Re&peat", repeatBox_},
                                                        {"In&terval", intervalBox_}};
-    for (const auto& [text, box] : labels) {
-        auto* label = new QLabel(text, sweepGroup_);
+    for (int row = 0; const auto& [text, box] : labels) {
+        auto* label = new QLabel(text);
         label->setBuddy(box);
-        label->setGeometry(8, box->y(), 52, 22);
+        trainLayout->addWidget(label, row, 0);
+        trainLayout->addWidget(box, row++, 1);
     }
+    sweepLayout->addLayout(trainLayout);
 
     labelBox_ = new QLineEdit(" ", client);
     labelBox_->setFont(narrow);
     labelBox_->setAccessibleName("Record ident");
     labelBox_->setMaxLength(16); // what the analysis block keeps
-    labelBox_->setGeometry(472, 8, 97, 24);
+    // Room for most labels; the longest scroll.
+    KeepRoomFor(*labelBox_, QStringLiteral("0123456789ab"));
 
     playbackGroup_ = new QGroupBox(" Playback ", client);
     playbackGroup_->setFont(PixelFont("Arial", 12));
-    playbackGroup_->setGeometry(200, 352, 353, 49);
-    recordScrollBar_ = new QScrollBar(Qt::Horizontal, playbackGroup_);
+    playbackGroup_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    recordScrollBar_ = new QScrollBar(Qt::Horizontal);
     recordScrollBar_->setAccessibleName("Record");
     recordScrollBar_->setMinimum(1);
     recordScrollBar_->setValue(1);
     recordScrollBar_->setFocusPolicy(Qt::TabFocus);
     recordScrollBar_->installEventFilter(new StepOnArrows(recordScrollBar_));
-    recordScrollBar_->setGeometry(8, 16, 113, 17);
-    recordNumberBox_ = new QLineEdit(playbackGroup_);
+    recordScrollBar_->setMinimumWidth(113);
+    recordNumberBox_ = new QLineEdit;
     recordNumberBox_->setAccessibleName("Record number");
     recordNumberBox_->installEventFilter(new SelectAllOnFocus(recordNumberBox_));
-    recordNumberBox_->setGeometry(128, 16, 81, 23);
-    autoEraseBox_ = new QCheckBox("Display Auto Erase", playbackGroup_);
+    KeepRoomFor(*recordNumberBox_, QStringLiteral(" Rec. 999/999 "));
+    autoEraseBox_ = new QCheckBox("Display Auto Erase");
     autoEraseBox_->setChecked(true);
-    autoEraseBox_->setGeometry(216, 16, 129, 17);
+    auto* playbackRow = new QHBoxLayout(playbackGroup_);
+    playbackRow->setContentsMargins(6, 2, 6, 6);
+    playbackRow->addWidget(recordScrollBar_, 0, Qt::AlignVCenter);
+    playbackRow->addWidget(recordNumberBox_, 0, Qt::AlignVCenter);
+    playbackRow->addWidget(autoEraseBox_, 0, Qt::AlignVCenter);
 
     connect(sweepButton_, &QPushButton::clicked, this, &RecordBar::sweepRequested);
     connect(recordScrollBar_, &QScrollBar::valueChanged, this, &RecordBar::recordChosen);
@@ -216,20 +228,12 @@ void RecordBar::chooseTypedRecord() {
     emit recordChosen(ExtractInt(recordNumberBox_->text().toLatin1().toStdString()));
 }
 
-QRect RecordBar::sweepGroupGeometry() const {
-    return sweepGroup_->geometry();
+QWidget* RecordBar::sweepGroup() const {
+    return sweepGroup_;
 }
 
-QRect RecordBar::labelBoxGeometry() const {
-    return labelBox_->geometry();
-}
-
-QSize RecordBar::playbackSize() const {
-    return playbackGroup_->size();
-}
-
-void RecordBar::movePlayback(QPoint topLeft) {
-    playbackGroup_->move(topLeft);
+QWidget* RecordBar::playbackGroup() const {
+    return playbackGroup_;
 }
 
 QWidget* RecordBar::sweepButton() const {

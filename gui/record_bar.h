@@ -8,8 +8,8 @@
 
 #include "experiment/sweep_train.h"
 
+#include <QList>
 #include <QObject>
-#include <QRect>
 
 #include <cstdint>
 #include <string>
@@ -27,7 +27,7 @@ namespace tav::gui {
 class RecordBar : public QObject {
     Q_OBJECT
 public:
-    // Makes the controls on `client` at their places.
+    // Makes the controls on `client`; the window lays them out.
     explicit RecordBar(QWidget* client);
 
     // The button as the experiment's sweeps stand: "Stop" while repeated sweeps run (the group
@@ -54,11 +54,9 @@ public:
     // The record the scroll bar is on.
     [[nodiscard]] int32_t chosenRecord() const;
 
-    // Places for the window's layout.
-    [[nodiscard]] QRect sweepGroupGeometry() const;
-    [[nodiscard]] QRect labelBoxGeometry() const;
-    [[nodiscard]] QSize playbackSize() const;
-    void movePlayback(QPoint topLeft);
+    // The groups for the window's layout.
+    [[nodiscard]] QWidget* sweepGroup() const;
+    [[nodiscard]] QWidget* playbackGroup() const;
     // The controls in the order Tab visits them: the button, the label box, then playback.
     [[nodiscard]] QWidget* sweepButton() const;
     [[nodiscard]] QList<QWidget*> repeatTabOrder() const;

@@ -1,7 +1,9 @@
 #include "status_panel.h"
 
+#include "files/new_experiment.h"
 #include "header_text_validator.h"
 #include "pixel_font.h"
+#include "text_room.h"
 
 #include <QAccessible>
 #include <QGroupBox>
@@ -9,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -43,32 +46,39 @@ StatusPanel::StatusPanel(QWidget* client) : QObject(client) {
     const QFont narrow = PixelFont("Arial Narrow", 13);
     const QFont arial = PixelFont("Arial", 12);
 
-    auto* cursorGroup = cursorGroup_ = new QGroupBox(" Cursor ", client);
-    cursorGroup->setFont(narrow);
-    cursorGroup->setGeometry(8, 236, 129, 65);
-    readoutMemo_ = AddMemo(cursorGroup, "Cursor readout", QString());
+    cursorGroup_ = new QGroupBox(" Cursor ", client);
+    cursorGroup_->setFont(narrow);
+    cursorGroup_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    readoutMemo_ = AddMemo(cursorGroup_, "Cursor readout", QString());
     readoutMemo_->setFont(PixelFont("Courier New", 13, true));
     readoutMemo_->setStyleSheet("color: blue;");
     readoutMemo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     readoutMemo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    readoutMemo_->setGeometry(8, 16, 113, 41);
+    readoutMemo_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A time and the potentials of two channels, at the widest values the readout can show.
+    KeepRoomFor(*readoutMemo_, {"T= 999.99 ms", "Vm= -888.88 mV", "Vm= -888.88 mV"});
+    auto* cursorLayout = new QVBoxLayout(cursorGroup_);
+    cursorLayout->setContentsMargins(6, 2, 6, 6);
+    cursorLayout->addWidget(readoutMemo_, 0, Qt::AlignHCenter);
 
-    auto* drugsGroup = new QGroupBox(" Drugs / Ions ", client);
-    drugsGroup->setFont(arial);
-    drugsGroup->setGeometry(8, 308, 129, 137);
-    statusMemo_ = AddMemo(drugsGroup, "Drug and ion status", QString());
-    statusMemo_->setGeometry(8, 16, 113, 113);
+    drugsGroup_ = new QGroupBox(" Drugs / Ions ", client);
+    drugsGroup_->setFont(arial);
+    statusMemo_ = AddMemo(drugsGroup_, "Drug and ion status", QString());
+    statusMemo_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+    KeepLinesFor(*statusMemo_, 4);
+    auto* drugsLayout = new QVBoxLayout(drugsGroup_);
+    drugsLayout->setContentsMargins(6, 2, 6, 6);
+    drugsLayout->addWidget(statusMemo_);
 
-    auto* commentLabel = new QLabel("Comments", client);
-    commentLabel->setFont(arial);
-    commentLabel->setGeometry(144, 8, 66, 16);
+    commentLabel_ = new QLabel("Comments", client);
+    commentLabel_->setFont(arial);
     commentBox_ = new QLineEdit(client);
     commentBox_->setFont(narrow);
     commentBox_->setAccessibleName("Comments");
     commentBox_->setValidator(
         new HeaderTextValidator([this] { emit characterRefused(); }, commentBox_));
-    commentLabel->setBuddy(commentBox_);
-    commentBox_->setGeometry(216, 8, 249, 24);
+    commentLabel_->setBuddy(commentBox_);
+    KeepRoomFor(*commentBox_, DefaultIdentLine, Room::AtLeast);
     connect(commentBox_, &QLineEdit::textChanged, this, &StatusPanel::commentEdited);
 }
 
@@ -112,12 +122,16 @@ std::string StatusPanel::comment() const {
     return commentBox_->text().toLatin1().toStdString();
 }
 
-QRect StatusPanel::commentBoxGeometry() const {
-    return commentBox_->geometry();
+QWidget* StatusPanel::cursorGroup() const {
+    return cursorGroup_;
 }
 
-int StatusPanel::bottom() const {
-    return statusMemo_->parentWidget()->geometry().bottom();
+QWidget* StatusPanel::drugsGroup() const {
+    return drugsGroup_;
+}
+
+QWidget* StatusPanel::commentLabel() const {
+    return commentLabel_;
 }
 
 QWidget* StatusPanel::commentBox() const {

@@ -5,12 +5,12 @@
 // tools when they change, so a screen reader speaks a new readout.
 
 #include <QObject>
-#include <QRect>
 #include <QString>
 
 #include <string>
 
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -19,7 +19,7 @@ namespace tav::gui {
 class StatusPanel : public QObject {
     Q_OBJECT
 public:
-    // Makes the controls on `client` at their places.
+    // Makes the controls on `client`; the window lays them out.
     explicit StatusPanel(QWidget* client);
 
     void showReadout(const QString& text);
@@ -35,9 +35,10 @@ public:
     void showComment(const QString& line, int room);
     [[nodiscard]] std::string comment() const; // Latin-1, as stored
 
-    // Places for the window's layout and the Tab order.
-    [[nodiscard]] QRect commentBoxGeometry() const;
-    [[nodiscard]] int bottom() const; // the lowest edge of the left column's groups
+    // The controls for the window's layout and the Tab order.
+    [[nodiscard]] QWidget* cursorGroup() const;
+    [[nodiscard]] QWidget* drugsGroup() const;
+    [[nodiscard]] QWidget* commentLabel() const;
     [[nodiscard]] QWidget* commentBox() const;
 
 signals:
@@ -47,8 +48,10 @@ signals:
 
 private:
     QGroupBox* cursorGroup_ = nullptr;
+    QGroupBox* drugsGroup_ = nullptr;
     QPlainTextEdit* readoutMemo_ = nullptr;
     QPlainTextEdit* statusMemo_ = nullptr;
+    QLabel* commentLabel_ = nullptr;
     QLineEdit* commentBox_ = nullptr;
 };
 

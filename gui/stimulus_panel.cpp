@@ -1,26 +1,30 @@
 #include "stimulus_panel.h"
 
 #include "pixel_font.h"
+#include "text_room.h"
 #include "typed_decimals.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
 
 namespace tav::gui {
 
 namespace {
 
-// A label left of its edit box; Alt with the label's key moves to the box.
-QLineEdit* AddLabelledBox(QWidget* parent, const QString& name, const QString& text,
-                          const QRect& labelPlace, const QRect& boxPlace) {
-    auto* label = new QLabel(name, parent);
-    label->setGeometry(labelPlace);
-    auto* box = new QLineEdit(text, parent);
-    box->setGeometry(boxPlace);
+// A label left of its edit box in `grid`'s next row; Alt with the label's key moves to the box.
+QLineEdit* AddLabelledBox(QGridLayout& grid, const QString& name, const QString& text) {
+    auto* label = new QLabel(name);
+    auto* box = new QLineEdit(text);
     box->setAccessibleName(name);
+    KeepRoomFor(*box, QStringLiteral(" 99.99 nA"));
     label->setBuddy(box);
+    const int row = grid.rowCount();
+    grid.addWidget(label, row, 0, Qt::AlignRight);
+    grid.addWidget(box, row, 1);
     return box;
 }
 
@@ -28,15 +32,21 @@ QLineEdit* AddLabelledBox(QWidget* parent, const QString& name, const QString& t
 
 StimulusPanel::StimulusPanel(QWidget* parent) : QGroupBox(" Stimulus ", parent) {
     setFont(PixelFont("Arial", 12));
-    noStimulus_ = new QRadioButton("No Stimulus", this);
-    nerveStimulus_ = new QRadioButton("Stimulate Nerve", this);
-    muscleStimulus_ = new QRadioButton("Stimulate Muscle", this);
-    noStimulus_->setGeometry(8, 16, 117, 17);
-    nerveStimulus_->setGeometry(8, 32, 117, 17);
-    muscleStimulus_->setGeometry(8, 48, 117, 17);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(6, 2, 6, 6);
+    column->setSpacing(0);
+    noStimulus_ = new QRadioButton("No Stimulus");
+    nerveStimulus_ = new QRadioButton("Stimulate Nerve");
+    muscleStimulus_ = new QRadioButton("Stimulate Muscle");
+    for (QRadioButton* choice : {noStimulus_, nerveStimulus_, muscleStimulus_})
+        column->addWidget(choice);
     noStimulus_->setChecked(true);
-    amplitude_ = AddLabelledBox(this, "Amplitude", " 5 nA", {16, 72, 54, 16}, {72, 64, 49, 22});
-    duration_ = AddLabelledBox(this, "Duration", " 2 ms", {24, 96, 46, 16}, {72, 88, 49, 22});
+    auto* boxes = new QGridLayout;
+    boxes->setSpacing(2);
+    column->addLayout(boxes);
+    amplitude_ = AddLabelledBox(*boxes, "Amplitude", " 5 nA");
+    duration_ = AddLabelledBox(*boxes, "Duration", " 2 ms");
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     for (QRadioButton* choice : {noStimulus_, nerveStimulus_, muscleStimulus_})
         connect(choice, &QRadioButton::toggled, this, &StimulusPanel::changed);

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -140,7 +141,10 @@ TEST(ExportRecords, AFolderNotFlushedIsToldAsSavedButNotConfirmed) {
     EXPECT_TRUE(ReadText(path).startsWith("# Experiment: "));
 }
 
-TEST(ExportDisplay, ThePngHoldsTheCanvasPixelForPixel) {
+// The exported figure as a report needs it: drawn at twice the screen's pixels for PNG, named
+// after the experiment and the record, in the display's trace colours, and never naming the
+// temporary work file.
+TEST(ExportDisplay, ThePngIsTheLabelledFigureAtTwiceTheScreensPixels) {
     QTemporaryDir dir;
     GuiHarness h;
     TwoSweeps(h);
@@ -150,15 +154,25 @@ TEST(ExportDisplay, ThePngHoldsTheCanvasPixelForPixel) {
     EXPECT_TRUE(h.script->warnings.empty());
     const QImage saved(path);
     ASSERT_FALSE(saved.isNull());
-    EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), h.canvas());
+    EXPECT_EQ(saved.size(), 2 * h.canvas().size());
+    int blue = 0;
+    for (int y = 0; y < saved.height(); ++y)
+        for (int x = 0; x < saved.width(); ++x)
+            blue += (saved.pixel(x, y) & 0xFFFFFF) == 0x0000FF;
+    EXPECT_GT(blue, saved.width()) << "the selected record in blue";
+    const QByteArray bytes = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    EXPECT_FALSE(bytes.contains(QByteArray::fromStdString(h.experiment().WorkHeader().FileName)));
 }
 
-TEST(ExportDisplay, TheSvgDrawsTheTracesWithTheScaleBarsAndKeepsTheDisplaysRecord) {
+TEST(ExportDisplay, TheSvgNamesTheExperimentAndRecordInTheTracesColours) {
     QTemporaryDir dir;
     GuiHarness h;
     h.control<QCheckBox>("Display Auto Erase").setChecked(false);
     TwoSweeps(h);
-    // Record 1 shown over record 2: the page reads record 2 last, the display shows record 1.
+    // Record 1 shown over record 2: the figure reads record 2 last, the display shows record 1.
     h.trigger("Previous Record");
     h.RunUntilIdle();
     const std::vector<int16_t> before(h.experiment().SampleBuffer().begin(),
@@ -167,11 +181,26 @@ TEST(ExportDisplay, TheSvgDrawsTheTracesWithTheScaleBarsAndKeepsTheDisplaysRecor
     h.script->files = {path};
     h.trigger("Export Display as Image...");
     EXPECT_TRUE(h.script->warnings.empty());
-    const QString svg = ReadText(path);
-    EXPECT_TRUE(svg.contains("<svg")) << svg.left(200).toStdString();
-    EXPECT_TRUE(svg.contains("1.0 ms"));    // the time bar's label
-    EXPECT_TRUE(svg.contains("   10  mV")); // the amplitude bar's label
+    const QString unsaved = ReadText(path);
+    EXPECT_TRUE(unsaved.contains("<svg")) << unsaved.left(200).toStdString();
+    EXPECT_TRUE(unsaved.contains("unsaved experiment, record 1 (2 records shown)"));
+    EXPECT_TRUE(unsaved.contains("1.0 ms"));    // the time bar's label
+    EXPECT_TRUE(unsaved.contains("   10  mV")); // the amplitude bar's label
+    EXPECT_TRUE(unsaved.contains(R"(stroke="#0000ff")")) << "the selected record in blue";
+    EXPECT_TRUE(unsaved.contains(R"(stroke="#00ffff")")) << "the overlay in aqua";
+    const QString workFile = QString::fromStdString(h.experiment().WorkHeader().FileName);
+    EXPECT_FALSE(unsaved.contains(workFile));
+    EXPECT_FALSE(unsaved.contains(QFileInfo(workFile).fileName()));
     EXPECT_TRUE(std::equal(before.begin(), before.end(), h.experiment().SampleBuffer().begin()));
+
+    const QString experiment = dir.filePath("practical-3.tav");
+    h.script->files = {experiment, path};
+    h.trigger("Save Experiment..");
+    h.RunUntilIdle();
+    h.trigger("Export Display as Image...");
+    const QString saved = ReadText(path);
+    EXPECT_TRUE(saved.contains("practical-3.tav, record ")) << saved.left(400).toStdString();
+    EXPECT_FALSE(saved.contains(dir.path())) << "the name without its folder";
 }
 
 TEST(Copy, TheReadoutAndTheDisplayGoToTheClipboard) {

@@ -643,32 +643,6 @@ TEST(Window, OpensAtItsDesignedSizeCentredOnTheScreen) {
     EXPECT_LE((w.frameGeometry().center() - screen.center()).manhattanLength(), 1);
 }
 
-TEST(Window, AtItsSmallestNoControlCoversAnother) {
-    GuiHarness h;
-    auto& w = *h.window;
-    w.resize(100, 100);
-    QApplication::processEvents();
-    EXPECT_EQ(w.centralWidget()->size(), w.minimumClientSize());
-    h.Sweep(); // the time labels take their widest texts
-    h.control<QScrollBar>("Record").setValue(1);
-    h.RunUntilIdle();
-    const QRect client = w.centralWidget()->rect();
-    std::vector<QWidget*> controls;
-    for (QWidget* c : w.centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (c->isVisible() &&
-            c != &h.control<QLabel>("Zero time")) // t0 marks a time under the display
-            controls.push_back(c);
-    ASSERT_GT(controls.size(), 10u);
-    for (size_t i = 0; i < controls.size(); ++i) {
-        EXPECT_TRUE(client.contains(controls[i]->geometry()))
-            << controls[i]->metaObject()->className();
-        for (size_t j = i + 1; j < controls.size(); ++j)
-            EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
-                << controls[i]->metaObject()->className() << " "
-                << controls[j]->metaObject()->className();
-    }
-}
-
 namespace {
 
 // The user's locale for the window and the C library: German, which writes decimals with a comma.

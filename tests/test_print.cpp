@@ -74,7 +74,7 @@ Page DrawPage(Experiment& s, const TDisplayList& list, const PageSettings& setti
     page.image.setDotsPerMeterY(2835);
     page.image.fill(Qt::white);
     Canvas canvas(&page.image);
-    page.printed = DrawPrintPage(canvas, A4At72, settings, {s, list, experimentFile, methods},
+    page.printed = DrawPrintPage(canvas, A4At72, settings, {s, list, experimentFile, methods, {}},
                                  "05/03/2024 14:05");
     return page;
 }
@@ -186,7 +186,7 @@ TEST(PrintPage, LaysOutHeaderStripsBarsAndFooter) {
 
     const std::vector<QString> texts = Texts(p);
     ASSERT_EQ(texts.size(), 6u);
-    EXPECT_EQ(texts[0], QString::fromStdString(s.WorkHeader().FileName));
+    EXPECT_EQ(texts[0], "unsaved experiment"); // never the temporary work file
     EXPECT_EQ(texts[1], QString::fromLatin1(s.WorkHeader().IdentLine));
     EXPECT_EQ(texts[2], "Vm");
     EXPECT_EQ(texts[3], "1.0 ms");
@@ -296,7 +296,7 @@ TEST(PrintPage, EmptyListAndFreshProgram) {
         const PlotMapping m = StripMapping(s.Channels()[0], page.printed.layout.strips[0]);
         EXPECT_EQ(DarkInRow(page.image, ZeroLevelRow(m, 1000), 70, 525), 0);
         EXPECT_EQ(Texts(page.printed),
-                  (std::vector<QString>{QString::fromStdString(s.WorkHeader().FileName),
+                  (std::vector<QString>{"unsaved experiment",
                                         QString::fromLatin1(s.WorkHeader().IdentLine), "Vm",
                                         "1.0 ms", "   10  mV", "Virtual TAV : 05/03/2024 14:05"}));
         EXPECT_TRUE(page.printed.timeBar.has_value());
@@ -315,7 +315,7 @@ TEST(PrintPage, EmptyListAndFreshProgram) {
         EXPECT_FALSE(page.printed.timeBar.has_value());
         EXPECT_TRUE(page.printed.amplitudeBars.empty());
         EXPECT_EQ(Texts(page.printed),
-                  (std::vector<QString>{QString::fromStdString(s.WorkHeader().FileName),
+                  (std::vector<QString>{"unsaved experiment",
                                         QString::fromLatin1(s.WorkHeader().IdentLine), "Vm",
                                         "Virtual TAV : 05/03/2024 14:05"}));
         // Nothing drawn between the header and the footer but the name and the zero level.
@@ -703,6 +703,21 @@ TEST(PrintCommand, PageNamesTheSavedExperimentFile) {
     const QString page = PdfText(h.script->notices[0].section("saved as ", 1));
     EXPECT_EQ(page.trimmed().section('\n', 0, 0), QDir::toNativeSeparators(saved));
     EXPECT_FALSE(page.contains(QString::fromStdString(h.experiment().WorkHeader().FileName)));
+}
+
+TEST(PrintCommand, AnUnsavedExperimentsPageNamesNoWorkFile) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    GuiHarness h;
+    h.Sweep();
+    h.part<PrintExportCommands>().printDialog()->pdfFolder = folder.path();
+    PressPrintWhenAsked(h);
+    h.trigger("Print...");
+    ASSERT_EQ(h.script->notices.size(), 1u);
+    const QString page = PdfText(h.script->notices[0].section("saved as ", 1));
+    EXPECT_EQ(page.trimmed().section('\n', 0, 0), "unsaved experiment");
+    const std::filesystem::path workFile = h.experiment().WorkHeader().FileName;
+    EXPECT_FALSE(page.contains(QString::fromStdString(workFile.filename().string())));
 }
 
 TEST(PrintCommand, TheMethodsBoxPrintsTheLogsChanges) {

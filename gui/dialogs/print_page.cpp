@@ -96,10 +96,9 @@ PrintedPage DrawPrintPage(Canvas& c, const PageMetrics& page, const PageSettings
     const int32_t n = l.numChannels;
     c.setPenWidth(l.penWidth);
 
-    // A teacher reads which experiment this is; the work file's hidden name tells nothing.
+    // A teacher reads which experiment this is; the temporary work file's path tells nothing.
     write(l.left, l.top,
-          src.experimentFile.isEmpty() ? QString::fromStdString(header.FileName)
-                                       : src.experimentFile);
+          src.experimentFile.isEmpty() ? QStringLiteral("unsaved experiment") : src.experimentFile);
     write(l.left, AddPixels(l.top, h), Latin1(header.IdentLine));
 
     // The page's own copies of the channels, with the strips' boxes and scales; reading records
@@ -122,16 +121,34 @@ PrintedPage DrawPrintPage(Canvas& c, const PageMetrics& page, const PageSettings
         else
             c.lineTo(x, y);
     };
-    for (int i = 0; i < PrintedRecordsLimit && list.RecordNum[static_cast<size_t>(i)] > 0; ++i) {
-        // A record that cannot be read is left out rather than drawn from an earlier one.
-        if (!experiment.ReadRecordAt(list.RecordNum[static_cast<size_t>(i)]))
-            continue;
+    // A record that cannot be read is left out rather than drawn from an earlier one.
+    auto trace = [&](int32_t record) {
+        if (!experiment.ReadRecordAt(record))
+            return;
         for (int32_t k = 0; k < n; ++k)
             TraceRecord(maps[static_cast<size_t>(k)], experiment.SampleBuffer(), header.NumSamples,
                         n, copies[static_cast<size_t>(k)].ChannelOffset, pen,
                         EdgeRounding::AddEdgeThenTruncate);
         ++out.recordsDrawn;
+    };
+    const QColor ink = c.penColor();
+    const bool coloured = static_cast<bool>(src.traceColor);
+    bool selectedListed = false;
+    for (int i = 0; i < PrintedRecordsLimit && list.RecordNum[static_cast<size_t>(i)] > 0; ++i) {
+        const int32_t record = list.RecordNum[static_cast<size_t>(i)];
+        if (coloured && record == list.Current) {
+            selectedListed = true;
+            continue;
+        }
+        if (coloured)
+            c.setPenColor(src.traceColor(ColorAqua));
+        trace(record);
     }
+    if (selectedListed) {
+        c.setPenColor(src.traceColor(ColorBlue));
+        trace(list.Current);
+    }
+    c.setPenColor(ink);
 
     for (int32_t k = 0; k < n; ++k)
         PrintZeroLevel(c, maps[static_cast<size_t>(k)], copies[static_cast<size_t>(k)].ADCZero,

@@ -1,20 +1,22 @@
 #pragma once
 
-// The printed page: the experiment's file name (the work file's while it has none) and the ident
-// line at the top, every record of the
-// display list drawn over one another in one strip per channel with the channels' names, dotted
-// zero levels, a 1 ms time bar and a 10-unit amplitude bar per channel, and the footer
-// "Virtual TAV : " with the date and time. On request, a "Methods" block under the time bar
-// lists the changes of the experiment log. Drawn onto a Canvas over any page-sized device.
+// The printed page: the experiment's file name ("unsaved experiment" while it has none) and the
+// ident line at the top, every record of the display list drawn over one another in one strip per
+// channel with the channels' names, dotted zero levels, a 1 ms time bar and a 10-unit amplitude bar
+// per channel, and the footer "Virtual TAV : " with the date and time. On request, a "Methods"
+// block under the time bar lists the changes of the experiment log. Drawn onto a Canvas over any
+// page-sized device.
 
 #include "canvas.h"
 #include "experiment/experiment.h"
 #include "page_layout.h"
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -34,6 +36,10 @@ struct PageSources {
     const TDisplayList& list;
     QString experimentFile; // the experiment's own file once saved or loaded; empty before
     QStringList methods;    // lines of the "Methods" block under the page; empty: no block
+    // The pen colour of a trace whose stored colour is given (see DisplayLook::traceColor): the
+    // overlays are drawn first, the selected record last over them. None: every trace in the
+    // canvas's pen colour, in the list's order.
+    std::function<QColor(uint32_t stored)> traceColor;
 };
 
 struct PageText {

@@ -43,7 +43,7 @@ namespace tav::gui::dialogs {
 namespace {
 
 // Small enough that the table and a chart sit side by side in a window of MinimumWidth.
-constexpr QSize ChartMinimum(360, 200);
+constexpr QSize ChartMinimum(340, 200);
 constexpr int TableMinimumWidth = 180;
 
 QChartView* MakeChartView(const QString& name) {

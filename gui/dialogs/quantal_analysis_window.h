@@ -56,7 +56,7 @@ public:
     QuantalAnalysisWindow(QWidget* parent, Source source, Prompts& prompts);
     // The narrowest the window can be: it fits beside the main window on a screen 1280 pixels
     // wide.
-    static constexpr int MinimumWidth = 620;
+    static constexpr int MinimumWidth = 600;
     ~QuantalAnalysisWindow() override;
 
     // Starts measuring the records again with the settings shown (after a sweep, a load, a new
