@@ -27,6 +27,8 @@
 #include <string>
 
 using namespace tav;
+using namespace tav::gui;
+using namespace tav::gui::dialogs;
 
 namespace {
 

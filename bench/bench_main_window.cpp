@@ -99,11 +99,12 @@ void BM_Redraw200Records(benchmark::State& state) {
     QAction& largeDisplay = Command(*window, "Large Display");
     if (largeDisplay.isChecked() != (state.range(0) != 0))
         largeDisplay.trigger();
-    window->resize(1400, 1000);
-    QApplication::processEvents();
+    // The window sized so that the display, which takes the room the panels leave, is 1000 x 700.
     DisplayCanvas& display = Display(*window);
-    display.setGeometry(display.x(), display.y(), 1000, 700);
+    window->resize(window->size() + QSize(1000, 700) - display.size());
     QApplication::processEvents();
+    if (display.size() != QSize(1000, 700))
+        state.SkipWithError("the display could not be sized to 1000 x 700");
     Control<QAbstractButton>(*window, "Stimulate Muscle").setChecked(true);
     Control<QAbstractButton>(*window, "Display Auto Erase").setChecked(false);
     QAbstractButton& doSweep = Control<QAbstractButton>(*window, "Do Sweep");

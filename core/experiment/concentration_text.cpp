@@ -33,13 +33,19 @@ constexpr float IonCeiling = 500.0f; // mmol/l
 constexpr size_t LongestQuote = 40; // bytes of a typed text a message repeats
 
 // `text` in quotes for a message; a long one cut short (between UTF-8 sequences) with "...".
+// Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) about a literal plus a string.
 std::string Quoted(std::string_view text) {
-    if (text.size() <= LongestQuote)
-        return "\"" + std::string(text) + "\"";
-    size_t cut = LongestQuote;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    return "\"" + std::string(text.substr(0, cut)) + "...\"";
+    size_t cut = text.size();
+    if (cut > LongestQuote) {
+        cut = LongestQuote;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+            --cut;
+    }
+    std::string quoted(1, '"');
+    quoted.append(text.substr(0, cut));
+    if (cut < text.size())
+        quoted.append("...");
+    return quoted.append(1, '"');
 }
 
 std::string UnitAdvice(ConcentrationOf whose) {
