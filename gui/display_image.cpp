@@ -43,8 +43,8 @@ QByteArray DisplayPng(const QImage& canvas) {
     return bytes;
 }
 
-QByteArray DisplaySvg(Experiment& experiment, QSize canvasSize, const QString& experimentFile,
-                      const QString& dateTime) {
+QByteArray DisplaySvg(Experiment& experiment, const ChannelStrips& strips, QSize canvasSize,
+                      const QString& experimentFile, const QString& dateTime) {
     const PageSettings margins = SvgMargins();
     // Two lines of heading above the traces, as on the page.
     const int headingDots = CmToDots(1.2);
@@ -63,7 +63,7 @@ QByteArray DisplaySvg(Experiment& experiment, QSize canvasSize, const QString& e
     {
         Canvas canvas(&svg);
         canvas.fillRect(QRect(QPoint(0, 0), size), Qt::white);
-        const PageSources sources{experiment, experiment.DisplayList(), experimentFile, {}};
+        const PageSources sources{experiment, experiment.DisplayList(), strips, experimentFile, {}};
         (void)DrawPrintPage(canvas, PageMetricsOf(svg), margins, sources, dateTime);
     }
     if (const int32_t selected = experiment.DisplayList().Current; selected > 0)

@@ -179,11 +179,12 @@ void MainWindow::connectViews() {
     connect(loopTimer_, &QTimer::timeout, this, &MainWindow::tick);
 }
 
-// Down the left column, then the boxes above the display, the display and the playback group.
+// Down the left column (the gain at its foot), then the boxes above the display, the display and
+// the playback group.
 void MainWindow::setTabOrder() {
     QList<QWidget*> order{records_->sweepButton()};
-    order << stimulus_->tabOrder() << status_->commentBox() << records_->labelBox()
-          << display_->widget() << records_->playbackTabOrder();
+    order << stimulus_->tabOrder() << display_->gainControl() << status_->commentBox()
+          << records_->labelBox() << display_->widget() << records_->playbackTabOrder();
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -197,7 +198,8 @@ QSize MainWindow::minimumClientSize() const {
     const int displayWidth = records_->playbackSize().width() + 2 * labelRoom;
     const int width = std::max(displayLeft + displayWidth + 20,
                                records_->labelBoxGeometry().right() + 1 + EdgeGap);
-    return {width, status_->bottom() + 1 + EdgeGap};
+    const int gainBottom = status_->bottom() + 1 + EdgeGap + display_->gainControlSize().height();
+    return {width, gainBottom + EdgeGap};
 }
 
 void MainWindow::layoutControls() {
@@ -213,6 +215,7 @@ void MainWindow::layoutControls() {
     const int displayHeight = playbackTop - displayTop - display_->timeLabelHeight() / 2;
     display_->setGeometry(
         {displayLeft, displayTop, std::max(displayWidth, 1), std::max(displayHeight, 1)});
+    display_->moveGainControl({sweepGroup.x(), status_->bottom() + 1 + EdgeGap});
     experiment_.RequestRedraw();
 }
 
@@ -251,9 +254,9 @@ void MainWindow::startExperiment() {
     }
     startedUp_ = true;
     experiment_.TakeNormalModel();
-    experiment_.setCursorMode(CursorMode::cmNone);
     (void)experiment_.RequestRecordShown(AbandonReason::Repaint);
-    experiment_.ZoomOut();
+    display_->followExperiment();
+    display_->zoomOut();
     experimentReplaced();
 }
 
@@ -351,6 +354,7 @@ void MainWindow::tick() {
     if (display_->takeDoubleClickDuringDrag())
         (void)experiment_.RequestRecordShown(AbandonReason::MouseDrag);
     ticking_ = true;
+    display_->followExperiment();
     switch (experiment_.loopState()) {
     case LoopState::StartSweep:
         startSweep();
@@ -412,7 +416,7 @@ void MainWindow::showSelectedRecord() {
 }
 
 void MainWindow::showCursorReadout() {
-    const CursorReadout readout = experiment_.ReadCursor();
+    const CursorReadout readout = experiment_.ReadCursor(display_->cursors());
     QStringList lines;
     lines << QString::fromStdString(FormatText("T= %5.2f ms", {readout.time * 1000.0L}));
     for (int32_t i = 0; i < readout.channels; ++i)
@@ -433,6 +437,7 @@ QString MainWindow::CaptionBase() {
 }
 
 void MainWindow::renderViews() {
+    display_->followExperiment();
     const Revisions now = experiment_.revisions();
     auto changed = [&](uint64_t Revisions::*facet) {
         return !rendered_ || now.*facet != (*rendered_).*facet;

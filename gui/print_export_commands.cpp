@@ -83,14 +83,15 @@ QStringList MethodsLines(const Experiment& experiment) {
 }
 
 // Draws the page on `target`; empty when it was drawn, otherwise why not.
-QString DrawOn(QPrinter& target, Experiment& experiment, const PageSettings& settings,
-               const QString& experimentFile, const QStringList& methods, const QDateTime& now) {
+QString DrawOn(QPrinter& target, Experiment& experiment, const ChannelStrips& strips,
+               const PageSettings& settings, const QString& experimentFile,
+               const QStringList& methods, const QDateTime& now) {
     try {
         Canvas canvas(&target);
         if (!canvas.painter().isActive())
             return "the printer could not be started";
         (void)DrawPrintPage(canvas, PageMetricsOf(target), settings,
-                            {experiment, experiment.DisplayList(), experimentFile, methods},
+                            {experiment, experiment.DisplayList(), strips, experimentFile, methods},
                             QLocale::system().toString(now, QLocale::ShortFormat));
         if (!canvas.painter().end())
             return "the page could not be finished";
@@ -102,7 +103,8 @@ QString DrawOn(QPrinter& target, Experiment& experiment, const PageSettings& set
 
 // Prints the display list's records on one page of `chosen`, or into a PDF file (see
 // ChoosePageFile). A file is written under a hidden name and put in place only once complete.
-PrintOutcome PrintDisplayedRecords(Experiment& experiment, QPrinter& chosen, PrintDialog& dialog,
+PrintOutcome PrintDisplayedRecords(Experiment& experiment, const ChannelStrips& strips,
+                                   QPrinter& chosen, PrintDialog& dialog,
                                    const QString& experimentFile) {
     const QDateTime now = QDateTime::currentDateTime();
     const QStringList methods =
@@ -112,7 +114,7 @@ PrintOutcome PrintDisplayedRecords(Experiment& experiment, QPrinter& chosen, Pri
         return {file.problem, true};
     if (file.path.isEmpty()) {
         const QString why =
-            DrawOn(chosen, experiment, dialog.settings(), experimentFile, methods, now);
+            DrawOn(chosen, experiment, strips, dialog.settings(), experimentFile, methods, now);
         if (!why.isEmpty())
             return {"The page could not be printed: " + why + ".", true};
         return {};
@@ -130,7 +132,7 @@ PrintOutcome PrintDisplayedRecords(Experiment& experiment, QPrinter& chosen, Pri
         return failed(write.problem);
     const std::unique_ptr<QPrinter> pdf = MakePdfPrinter(chosen, write.temp);
     if (const QString why =
-            DrawOn(*pdf, experiment, dialog.settings(), experimentFile, methods, now);
+            DrawOn(*pdf, experiment, strips, dialog.settings(), experimentFile, methods, now);
         !why.isEmpty()) {
         AbandonPdfFile(write);
         return failed(why);
@@ -232,8 +234,8 @@ PrintDialog* PrintExportCommands::printDialog() {
     if (printDialog_ == nullptr) {
         printDialog_ = new PrintDialog(window_);
         printDialog_->onPrint = [this] {
-            return PrintDisplayedRecords(experiment_, chosenPrinter(), *printDialog_,
-                                         ExperimentFilePath(experiment_));
+            return PrintDisplayedRecords(experiment_, display_.model().strips, chosenPrinter(),
+                                         *printDialog_, ExperimentFilePath(experiment_));
         };
     }
     return printDialog_;
@@ -296,7 +298,8 @@ void PrintExportCommands::exportImage() {
         return;
     QByteArray bytes;
     if (QFileInfo(chosen).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0) {
-        bytes = DisplaySvg(experiment_, display_.image().size(), ExperimentFilePath(experiment_),
+        bytes = DisplaySvg(experiment_, display_.model().strips, display_.image().size(),
+                           ExperimentFilePath(experiment_),
                            QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
     } else {
         bytes = DisplayPng(display_.image());

@@ -80,7 +80,7 @@ protected:
 TEST_F(RecordsCsvTest, AllRecordsGiveTheRowsOfTheDumpOfTheSavedFile) {
     experiment.SetIdentLine("frog, \"left\" leg");
     // A dragged zero level is saved with the file and moves every value alike.
-    experiment.Channels()[0].ADCZero = 17;
+    experiment.SetZeroLevel(0, 17);
     const fs::path file = dir.path / "sartorius.tav";
     ASSERT_TRUE(experiment.Save(file).has_value());
     const FileResultOf<std::string> csv =

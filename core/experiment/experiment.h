@@ -49,12 +49,17 @@ struct SweepSample {
 };
 using SampleCallback = std::function<void(const SweepSample&)>;
 
-// A record read for the display: an overlay (Channels[0].Color aqua) or the selected record
-// (blue, read last), now in the sample buffer and the analysis block.
+// A record read for the display: an overlay or the selected record (read last), now in the
+// sample buffer and the analysis block.
 enum class RecordRole : uint8_t { Overlay, Selected };
 using RecordCallback = std::function<void(RecordRole)>;
 
 // The readout at the readout cursor, measured from the zero-time cursor.
+struct CursorIndexes {
+    int32_t readout = 0;  // the readout cursor's sample index
+    int32_t zeroTime = 0; // the zero-time cursor's sample index
+};
+
 struct CursorReadout {
     float time = 0;                // s
     std::array<float, 2> values{}; // per channel, in the channel's units above its zero level
@@ -133,10 +138,6 @@ public:
     void StepDone(LoopState step);
     // Erase and draw every listed record again when the display next shows records.
     void MarkForRedraw() { displayList_.Redraw = true; }
-    [[nodiscard]] CursorMode cursorMode() const { return cursorMode_; }
-    void setCursorMode(CursorMode mode) { cursorMode_ = mode; }
-    [[nodiscard]] int32_t dragChannel() const { return dragChannel_; }
-    void setDragChannel(int32_t channel) { dragChannel_ = std::clamp(channel, 0, 1); }
 
     // --- Sweep ---
     [[nodiscard]] const StimulusSettings& stimulus() const { return stimulus_; }
@@ -165,12 +166,12 @@ public:
     // Lists record `n` for display as the selected one: with auto erase only it is listed,
     // otherwise the former selected record becomes an overlay.
     void SelectRecord(int32_t n, bool autoErase);
-    // Reads every listed record still to be drawn, calling `draw` after each with the buffer and
-    // channel 0's colour set, the selected one last; then keeps the readout cursor inside the
-    // displayed time range and clears the redraw request.
+    // Reads every listed record still to be drawn, calling `draw` after each with the buffer
+    // set, the selected one last; then clears the redraw request.
     void ReadListedRecords(const RecordCallback& draw);
-    // The readout of the record in the buffer; also stored in the channels.
-    [[nodiscard]] CursorReadout ReadCursor();
+    // The readout of the record in the buffer at the readout cursor, timed from the zero-time
+    // cursor.
+    [[nodiscard]] CursorReadout ReadCursor(CursorIndexes cursors) const;
     // Rewrites the selected record's ident (cut to 16 characters) in the work file. A label the
     // work file does not take is told (RecordNotWritten); with no record selected nothing is
     // written and nothing told (NoRecordSelected).
@@ -178,20 +179,9 @@ public:
     // The experiment's comment line; the header is written at the next WriteChangedHeader.
     void SetIdentLine(const std::string& text);
     [[nodiscard]] FileResult WriteChangedHeader();
-    // The readout or zero-time cursor to the sample under pixel column `x`, held in the
-    // displayed range. Returns the index it had.
-    int32_t MoveTimeCursor(TimeCursor cursor, int32_t x);
-    // The drag channel's zero level to the level under pixel row `y`, held in the displayed
-    // range. Returns the level it had.
-    int32_t MoveZeroLevel(int32_t y);
-    // The readout or zero-time cursor moved by `samples`, held in the displayed range. Returns
-    // the index it had.
-    int32_t StepTimeCursor(TimeCursor cursor, int32_t samples);
-    // The drag channel's zero level moved by `counts`, held in the displayed range. Returns the
-    // level it had.
-    int32_t StepZeroLevel(int32_t counts);
-    // Every channel shows the whole record and the converter's whole range.
-    void ZoomOut();
+    // Channel `channel`'s zero level (counts; the channel held within 0..1), which the header
+    // stores. Returns the level it had.
+    int32_t SetZeroLevel(int32_t channel, int32_t level);
 
     // --- Drugs and ions ---
     // A scenario's hidden drug applied by its own name is kept apart from its dose as the
@@ -279,7 +269,6 @@ public:
 
     // --- The records themselves, for drawing, printing and tools ---
     [[nodiscard]] const TFileHeader& WorkHeader() const { return header_; }
-    [[nodiscard]] TChannels& Channels() { return channels_; } // display geometry is set by views
     [[nodiscard]] const TChannels& Channels() const { return channels_; }
     [[nodiscard]] const TAnalysisBlock& AnalysisBlock() const { return block_; }
     // For tools and tests that set up a preparation directly; such changes are not counted.
@@ -343,8 +332,6 @@ private:
     TDisplayList displayList_;
     StimulusSettings stimulus_;
     LoopState loopState_ = LoopState::Idle;
-    CursorMode cursorMode_ = CursorMode::cmNone;
-    int32_t dragChannel_ = 0;
     ExperimentLog log_;
     Revisions revisions_;
     std::function<std::string()> clock_;

@@ -108,7 +108,7 @@ PrintedPage DrawPrintPage(Canvas& c, const PageMetrics& page, const PageSettings
     std::array<PlotMapping, 2> maps{};
     for (int32_t k = 0; k < n; ++k)
         maps[static_cast<size_t>(k)] =
-            StripMapping(copies[static_cast<size_t>(k)], l.strips[static_cast<size_t>(k)]);
+            StripMapping(src.strips[static_cast<size_t>(k)], l.strips[static_cast<size_t>(k)]);
 
     for (int32_t k = 0; k < n; ++k) {
         const PageBox& strip = l.strips[static_cast<size_t>(k)];
