@@ -293,11 +293,11 @@ void DisplayController::plotSample(const SweepSample& sample) {
 }
 
 void DisplayController::showRecords() {
-    if (experiment_.DisplayList().Redraw)
+    if (experiment_.RedrawDue() || model_.list.Redraw)
         erase();
     else
         drawCursorLines(); // XOR: removes the lines drawn before
-    experiment_.ReadListedRecords([this](RecordRole role) { drawRecord(role); });
+    experiment_.ReadListedRecords(model_.list, [this](RecordRole role) { drawRecord(role); });
     model_.keepReadoutInView();
 
     drawChannelNames();

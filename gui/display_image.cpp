@@ -43,7 +43,7 @@ QByteArray DisplayPng(const QImage& canvas) {
     return bytes;
 }
 
-QByteArray DisplaySvg(Experiment& experiment, const ChannelStrips& strips, QSize canvasSize,
+QByteArray DisplaySvg(Experiment& experiment, const DisplayModel& display, QSize canvasSize,
                       const QString& experimentFile, const QString& dateTime) {
     const PageSettings margins = SvgMargins();
     // Two lines of heading above the traces, as on the page.
@@ -63,10 +63,10 @@ QByteArray DisplaySvg(Experiment& experiment, const ChannelStrips& strips, QSize
     {
         Canvas canvas(&svg);
         canvas.fillRect(QRect(QPoint(0, 0), size), Qt::white);
-        const PageSources sources{experiment, experiment.DisplayList(), strips, experimentFile, {}};
+        const PageSources sources{experiment, display.list, display.strips, experimentFile, {}};
         (void)DrawPrintPage(canvas, PageMetricsOf(svg), margins, sources, dateTime);
     }
-    if (const int32_t selected = experiment.DisplayList().Current; selected > 0)
+    if (const int32_t selected = display.list.Current; selected > 0)
         (void)experiment.ReadRecordAt(selected); // the display's record back in the buffer
     return bytes;
 }

@@ -4,7 +4,7 @@
 // of the display as the printed page does, with their zero levels and the time and amplitude
 // calibration bars, as lines that stay sharp at any size.
 
-#include "channel_strip.h"
+#include "display_model.h"
 #include "experiment/experiment.h"
 
 #include <QByteArray>
@@ -19,7 +19,7 @@ namespace tav::gui {
 // The display's records drawn as the printed page draws them onto a page a little larger than
 // `canvasSize`, as SVG bytes. `experimentFile` names the experiment in the heading (empty: the
 // work file). Reads the listed records, then the display's selected record again.
-[[nodiscard]] QByteArray DisplaySvg(Experiment& experiment, const ChannelStrips& strips,
+[[nodiscard]] QByteArray DisplaySvg(Experiment& experiment, const DisplayModel& display,
                                     QSize canvasSize, const QString& experimentFile,
                                     const QString& dateTime);
 

@@ -9,6 +9,7 @@ namespace tav::gui {
 void DisplayModel::startOver(int32_t numSamples) {
     readoutIndex = 128;
     zeroTimeIndex = 0;
+    ClearDisplayList(list);
     zoomOut(numSamples);
 }
 

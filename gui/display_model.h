@@ -1,11 +1,12 @@
 #pragma once
 
 // What the display shows, as the window keeps it: each channel's strip (the window of samples
-// and counts on view and its pixel box), the readout and zero-time cursors, and what a drag on
-// the display moves. The experiment keeps only what the data file stores; the zero levels are
-// the file's, so they stay with the experiment.
+// and counts on view and its pixel box), the readout and zero-time cursors, what a drag on the
+// display moves, and the list of records drawn. The experiment keeps only what the data file
+// stores; the zero levels are the file's, so they stay with the experiment.
 
 #include "channel_strip.h"
+#include "display_list.h"
 #include "experiment/loop_state.h"
 
 #include <cstdint>
@@ -19,9 +20,10 @@ public:
     int32_t zeroTimeIndex = 0;  // the zero-time cursor's sample index
     CursorMode cursorMode = CursorMode::cmNone;
     int32_t dragChannel = 0; // whose zero level a drag or the arrow keys move
+    TDisplayList list;       // the records on the display and what is still to be drawn
 
-    // A fresh or loaded experiment of `numSamples` samples a record: the whole record on view,
-    // the cursors back at their start, nothing dragged.
+    // A fresh or loaded experiment of `numSamples` samples a record: no records listed, the whole
+    // record on view, the cursors back at their start, nothing dragged.
     void startOver(int32_t numSamples);
     // Every channel shows the whole record and the converter's whole range; nothing dragged.
     void zoomOut(int32_t numSamples);

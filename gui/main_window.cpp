@@ -406,7 +406,9 @@ void MainWindow::showSelectedRecord() {
         experiment_.StepDone(LoopState::ShowRecord);
         return;
     }
-    experiment_.SelectRecord(std::min(selected(), records), records_->autoErase());
+    const int32_t shown = std::min(selected(), records);
+    experiment_.SelectRecord(shown);
+    SelectForDisplay(display_->model().list, shown, records_->autoErase());
     display_->drawFrame();
     display_->showRecords();
     records_->showLabel(LabelWithoutPadding(experiment_.AnalysisBlock().Ident));

@@ -83,7 +83,7 @@ QStringList MethodsLines(const Experiment& experiment) {
 }
 
 // Draws the page on `target`; empty when it was drawn, otherwise why not.
-QString DrawOn(QPrinter& target, Experiment& experiment, const ChannelStrips& strips,
+QString DrawOn(QPrinter& target, Experiment& experiment, const DisplayModel& display,
                const PageSettings& settings, const QString& experimentFile,
                const QStringList& methods, const QDateTime& now) {
     try {
@@ -91,7 +91,7 @@ QString DrawOn(QPrinter& target, Experiment& experiment, const ChannelStrips& st
         if (!canvas.painter().isActive())
             return "the printer could not be started";
         (void)DrawPrintPage(canvas, PageMetricsOf(target), settings,
-                            {experiment, experiment.DisplayList(), strips, experimentFile, methods},
+                            {experiment, display.list, display.strips, experimentFile, methods},
                             QLocale::system().toString(now, QLocale::ShortFormat));
         if (!canvas.painter().end())
             return "the page could not be finished";
@@ -103,7 +103,7 @@ QString DrawOn(QPrinter& target, Experiment& experiment, const ChannelStrips& st
 
 // Prints the display list's records on one page of `chosen`, or into a PDF file (see
 // ChoosePageFile). A file is written under a hidden name and put in place only once complete.
-PrintOutcome PrintDisplayedRecords(Experiment& experiment, const ChannelStrips& strips,
+PrintOutcome PrintDisplayedRecords(Experiment& experiment, const DisplayModel& display,
                                    QPrinter& chosen, PrintDialog& dialog,
                                    const QString& experimentFile) {
     const QDateTime now = QDateTime::currentDateTime();
@@ -114,7 +114,7 @@ PrintOutcome PrintDisplayedRecords(Experiment& experiment, const ChannelStrips& 
         return {file.problem, true};
     if (file.path.isEmpty()) {
         const QString why =
-            DrawOn(chosen, experiment, strips, dialog.settings(), experimentFile, methods, now);
+            DrawOn(chosen, experiment, display, dialog.settings(), experimentFile, methods, now);
         if (!why.isEmpty())
             return {"The page could not be printed: " + why + ".", true};
         return {};
@@ -132,7 +132,7 @@ PrintOutcome PrintDisplayedRecords(Experiment& experiment, const ChannelStrips& 
         return failed(write.problem);
     const std::unique_ptr<QPrinter> pdf = MakePdfPrinter(chosen, write.temp);
     if (const QString why =
-            DrawOn(*pdf, experiment, strips, dialog.settings(), experimentFile, methods, now);
+            DrawOn(*pdf, experiment, display, dialog.settings(), experimentFile, methods, now);
         !why.isEmpty()) {
         AbandonPdfFile(write);
         return failed(why);
@@ -154,8 +154,9 @@ PrintOutcome PrintDisplayedRecords(Experiment& experiment, const ChannelStrips& 
 
 // Which records to export: the shown ones, all, or none when the student cancels. Asks only
 // when the display does not show every record.
-std::optional<std::vector<int32_t>> ChooseRecords(Experiment& e, ModalRunner& modal) {
-    std::vector<int32_t> shown = ShownRecords(e.DisplayList());
+std::optional<std::vector<int32_t>> ChooseRecords(Experiment& e, const TDisplayList& list,
+                                                  ModalRunner& modal) {
+    std::vector<int32_t> shown = ShownRecords(list);
     std::vector<int32_t> all = AllRecords(e);
     if (shown.empty() || shown == all)
         return all;
@@ -234,7 +235,7 @@ PrintDialog* PrintExportCommands::printDialog() {
     if (printDialog_ == nullptr) {
         printDialog_ = new PrintDialog(window_);
         printDialog_->onPrint = [this] {
-            return PrintDisplayedRecords(experiment_, display_.model().strips, chosenPrinter(),
+            return PrintDisplayedRecords(experiment_, display_.model(), chosenPrinter(),
                                          *printDialog_, ExperimentFilePath(experiment_));
         };
     }
@@ -275,7 +276,8 @@ void PrintExportCommands::writeExport(const QString& target, std::string_view by
 }
 
 void PrintExportCommands::exportRecords() {
-    const std::optional<std::vector<int32_t>> records = ChooseRecords(experiment_, modal_);
+    const std::optional<std::vector<int32_t>> records =
+        ChooseRecords(experiment_, display_.model().list, modal_);
     if (!records)
         return;
     const QString chosen = modal_.chooseFile(QStringLiteral("Export Records as CSV"), CsvFilter,
@@ -298,7 +300,7 @@ void PrintExportCommands::exportImage() {
         return;
     QByteArray bytes;
     if (QFileInfo(chosen).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0) {
-        bytes = DisplaySvg(experiment_, display_.model().strips, display_.image().size(),
+        bytes = DisplaySvg(experiment_, display_.model(), display_.image().size(),
                            ExperimentFilePath(experiment_),
                            QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
     } else {

@@ -67,8 +67,9 @@ TEST_F(ExperimentTest, SweepIsCommittedWithoutAnyWindow) {
     EXPECT_EQ(block.RecordNumber, 1.0f);
     EXPECT_FLOAT_EQ(block.dt, 1e-5f);
     EXPECT_EQ(block.Ident, std::string(16, ' ')) << "the ident box's text, blank-filled";
-    EXPECT_EQ(experiment.DisplayList().Current, 1);
-    EXPECT_FALSE(experiment.DisplayList().Redraw);
+    EXPECT_EQ(shown.Current, 1);
+    EXPECT_FALSE(shown.Redraw);
+    EXPECT_FALSE(experiment.RedrawDue());
 }
 
 TEST_F(ExperimentTest, RecordsAreTheModelsSweeps) {
@@ -264,7 +265,7 @@ TEST_F(ExperimentTest, FailedWritesComeBackTyped) {
 
 TEST_F(ExperimentTest, ALabelTheWorkFileCannotTakeIsTold) {
     Sweep();
-    experiment.SelectRecord(1, true);
+    experiment.SelectRecord(1);
     // The work file's descriptor made read-only for the one write.
     const int work = ::fileno(experiment.WorkHeader().FileHandle);
     const int kept = ::dup(work);

@@ -80,9 +80,7 @@ TEST_F(IntentsTest, EachOperationGrowsTheRevisionsOfExactlyTheFacetsItChanges) {
         std::set<Facet> changed;
     } rows[] = {
         {"a sweep committed", [this](Experiment&) { Sweep(); }, {Records, Selection, Log}},
-        {"record 1 listed for display",
-         [](Experiment& e) { e.SelectRecord(1, true); },
-         {Selection}},
+        {"record 1 listed for display", [](Experiment& e) { e.SelectRecord(1); }, {Selection}},
         {"record 2 chosen",
          [](Experiment& e) { (void)e.SelectRecord(2, AbandonReason::RecordChoice); },
          {Selection}},
@@ -117,7 +115,8 @@ TEST_F(IntentsTest, EachOperationGrowsTheRevisionsOfExactlyTheFacetsItChanges) {
         {"a load refused", [&](Experiment& e) { (void)e.Load(dir.path / "missing.tav"); }, {}},
         {"records read and the readout",
          [](Experiment& e) {
-             e.ReadListedRecords({});
+             TDisplayList list;
+             e.ReadListedRecords(list, {});
              (void)e.ReadCursor({3, 0});
          },
          {}},

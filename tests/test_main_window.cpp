@@ -115,7 +115,7 @@ TEST(Playback, OverlaysAreAquaUnderTheBlueSelectedRecord) {
     h.control<QScrollBar>("Record").setValue(2);
     h.RunUntilIdle();
     EXPECT_GT(CountPixels(h.canvas(), Aqua), 50) << "record 1 stays as an overlay";
-    const auto& listed = h.experiment().DisplayList().RecordNum;
+    const auto& listed = h.part<DisplayController>().model().list.RecordNum;
     EXPECT_EQ((std::vector<int>{listed[0], listed[1], listed[2], listed[3]}),
               (std::vector<int>{3, 1, 2, 0}));
     EXPECT_EQ(h.control<QLineEdit>("Record number").text(), " Rec. 2/3 ");
@@ -124,7 +124,7 @@ TEST(Playback, OverlaysAreAquaUnderTheBlueSelectedRecord) {
     h.control<QScrollBar>("Record").setValue(3);
     h.RunUntilIdle();
     EXPECT_EQ(CountPixels(h.canvas(), Aqua), 0) << "auto erase leaves the selected record only";
-    EXPECT_EQ(h.experiment().DisplayList().RecordNum[1], 0);
+    EXPECT_EQ(h.part<DisplayController>().model().list.RecordNum[1], 0);
 }
 
 TEST(Playback, RecordBoxClampsTheTypedNumber) {

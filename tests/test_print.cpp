@@ -315,7 +315,7 @@ TEST(PrintPage, EmptyListAndFreshProgram) {
         GuiHarness h;
         Experiment& s = h.experiment();
         ASSERT_EQ(s.AnalysisBlock().dt, 0.0f);
-        const Page page = DrawPage(s, s.DisplayList(), Settings(2));
+        const Page page = DrawPage(s, h.part<DisplayController>().model().list, Settings(2));
         EXPECT_EQ(page.printed.recordsDrawn, 0);
         EXPECT_FALSE(page.printed.timeBar.has_value());
         EXPECT_TRUE(page.printed.amplitudeBars.empty());
@@ -513,7 +513,7 @@ TEST(PrintCommand, PrintsToANewPdfFileWhenThereIsNoPrinter) {
     h.control<QRadioButton>("Stimulate Muscle").setChecked(true);
     h.control<QLineEdit>("Amplitude").setText("20 nA");
     h.Sweep();
-    ASSERT_EQ(h.experiment().DisplayList().RecordNum[0], 1);
+    ASSERT_EQ(h.part<DisplayController>().model().list.RecordNum[0], 1);
     h.part<PrintExportCommands>().printDialog()->pdfFolder = folder.path();
     PressPrintWhenAsked(h);
     h.trigger("Print...");

@@ -101,7 +101,7 @@ TEST(ZoomDialog, ShowsTheWholeRecordWithTheDisplayedWindowMarked) {
     ExpectWindow(h.part<DisplayController>().model().strips[0], before);
     // Closing without a new selection still redraws.
     EXPECT_EQ(h.experiment().loopState(), LoopState::ShowRecord);
-    EXPECT_TRUE(h.experiment().DisplayList().Redraw);
+    EXPECT_TRUE(h.experiment().RedrawDue());
     EXPECT_EQ(h.part<DisplayController>().model().cursorMode, CursorMode::cmNone);
 }
 

@@ -208,7 +208,7 @@ FileResult Experiment::NewExperiment() {
     headerWriteFailing_ = false; // a new file: its first failure is told
     FileResult written = WriteHeader();
     header_.Unsaved = false;
-    ClearDisplayList(displayList_);
+    redrawDue_ = true; // the display's list is emptied when it sees the new layout
     ++revisions_.layout;
     experimentFile_.clear();
     ++revisions_.file; // no file, and the comment line back to its default
@@ -281,14 +281,14 @@ bool Experiment::AbandonSweep(AbandonReason reason) {
     if (!AbandonsSweep(reason))
         return false;
     // The unfinished trace is erased: the display shows the selected record again.
-    displayList_.Redraw = true;
+    redrawDue_ = true;
     loopState_ = LoopState::ShowRecord;
     return true;
 }
 
 void Experiment::RequestRedraw() {
     (void)AbandonSweep(AbandonReason::Repaint);
-    displayList_.Redraw = true;
+    redrawDue_ = true;
     loopState_ = LoopState::ShowRecord;
 }
 
@@ -394,16 +394,14 @@ FileResult Experiment::CommitRecord(const std::string& identText) {
     return written;
 }
 
-void Experiment::SelectRecord(int32_t n, bool autoErase) {
+void Experiment::SelectRecord(int32_t n) {
     if (n != header_.CurrentRecord)
         ++revisions_.selection;
     header_.CurrentRecord = n;
-    SelectForDisplay(displayList_, n, autoErase);
 }
 
-void Experiment::ReadListedRecords(const RecordCallback& draw) {
-    TDisplayList& list = displayList_;
-    if (list.Redraw)
+void Experiment::ReadListedRecords(TDisplayList& list, const RecordCallback& draw) {
+    if (redrawDue_ || list.Redraw)
         MarkDrawnForRedraw(list);
     auto show = [&](RecordRole role) {
         if (draw)
@@ -425,6 +423,7 @@ void Experiment::ReadListedRecords(const RecordCallback& draw) {
     (void)ReadRecord(header_, block_, list.Current, buffer_, channels_);
     show(RecordRole::Selected);
     list.Redraw = false;
+    redrawDue_ = false;
 }
 
 CursorReadout Experiment::ReadCursor(CursorIndexes cursors) const {

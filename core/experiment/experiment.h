@@ -1,12 +1,13 @@
 #pragma once
 
-// The experiment: the one owner of the work file and its header, the channels, the analysis
-// block, the model and its normal copy, the random generator, the sample buffer, the display
-// list, the stimulus settings and the main loop's and cursors' state. It offers the procedure
-// as operations (new, sweep in slices, commit, select and read records, cursor readout, drugs
-// and ions, save, load, a seed and a teacher's scenario); the window turns events into intents
-// and operations and renders what revisions() says changed, tavsim drives them from a command
-// line, and tests drive them with no window at all. The experiment alone sets its loop state.
+// The experiment: the one owner of the work file and its header, the channels as the file keeps
+// them, the analysis block, the model and its normal copy, the random generator, the sample
+// buffer, the stimulus settings and the main loop's state. What a display shows (its strips,
+// cursors and list of records) is the display's own. It offers the procedure as operations (new,
+// sweep in slices, commit, select and read records, cursor readout, drugs and ions, save, load, a
+// seed and a teacher's scenario); the window turns events into intents and operations and renders
+// what revisions() says changed, tavsim drives them from a command line, and tests drive them with
+// no window at all. The experiment alone sets its loop state.
 //
 // Texts for the student go to the warning sink, each failure once; every file operation also
 // returns a FileResult for the caller to decide on its cause.
@@ -94,8 +95,8 @@ public:
 
     // --- Life ---
     // A fresh experiment in a new work file (the old one is closed and deleted first): header,
-    // channels and model defaults, header written, nothing unsaved, display list emptied. Leaves
-    // the loop state, the display ranges and the normal model alone.
+    // channels and model defaults, header written, nothing unsaved, a full redraw due, the layout
+    // revision grown (displays start over). Leaves the loop state and the normal model alone.
     [[nodiscard]] FileResult NewExperiment();
     // The normal model becomes the present one (once, at start-up, after NewExperiment).
     void TakeNormalModel();
@@ -137,7 +138,10 @@ public:
     // none), the readout to idling. A step changed meanwhile by an intent is left as it is.
     void StepDone(LoopState step);
     // Erase and draw every listed record again when the display next shows records.
-    void MarkForRedraw() { displayList_.Redraw = true; }
+    void MarkForRedraw() { redrawDue_ = true; }
+    // A full redraw is due (after an abandoned sweep, a new experiment, MarkForRedraw): the
+    // display erases before it shows records, and ReadListedRecords draws every listed one.
+    [[nodiscard]] bool RedrawDue() const { return redrawDue_; }
 
     // --- Sweep ---
     [[nodiscard]] const StimulusSettings& stimulus() const { return stimulus_; }
@@ -163,12 +167,12 @@ public:
                                            const std::string& ident);
 
     // --- Records ---
-    // Lists record `n` for display as the selected one: with auto erase only it is listed,
-    // otherwise the former selected record becomes an overlay.
-    void SelectRecord(int32_t n, bool autoErase);
-    // Reads every listed record still to be drawn, calling `draw` after each with the buffer
-    // set, the selected one last; then clears the redraw request.
-    void ReadListedRecords(const RecordCallback& draw);
+    // Record `n` becomes the selected one (the display lists it in its own display list).
+    void SelectRecord(int32_t n);
+    // Reads every record of the display's `list` still to be drawn (all of them when a redraw
+    // is due or the list asks for one), calling `draw` after each with the buffer set, the
+    // selected one last; then the redraw is done.
+    void ReadListedRecords(TDisplayList& list, const RecordCallback& draw);
     // The readout of the record in the buffer at the readout cursor, timed from the zero-time
     // cursor.
     [[nodiscard]] CursorReadout ReadCursor(CursorIndexes cursors) const;
@@ -276,7 +280,6 @@ public:
     [[nodiscard]] const TModelParameters& Model() const { return model_; }
     [[nodiscard]] const TModelParameters& NormalModel() const { return normalModel_; }
     [[nodiscard]] std::span<const int16_t> SampleBuffer() const { return buffer_; }
-    [[nodiscard]] const TDisplayList& DisplayList() const { return displayList_; }
     [[nodiscard]] int32_t NumRecords() const { return header_.NumRecords; }
     [[nodiscard]] int32_t NumChannels() const { return ChannelCount(header_); }
     // Reads record n into the buffer and block (for printing and tools). False when it cannot.
@@ -329,7 +332,7 @@ private:
     TModelParameters normalModel_;
     RandomGenerator rng_;
     std::vector<int16_t> buffer_;
-    TDisplayList displayList_;
+    bool redrawDue_ = true;
     StimulusSettings stimulus_;
     LoopState loopState_ = LoopState::Idle;
     ExperimentLog log_;
