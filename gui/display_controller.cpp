@@ -1,13 +1,13 @@
 #include "display_controller.h"
 
 #include "axis_ticks.h"
-#include "display_canvas.h"
 #include "display_gain.h"
 #include "display_math.h"
 #include "experiment/display_description.h"
-#include "pixel_font.h"
 #include "text_numbers.h"
 #include "trace_drawing.h"
+#include "widgets/display_canvas.h"
+#include "widgets/pixel_font.h"
 
 #include <QComboBox>
 #include <QKeyEvent>

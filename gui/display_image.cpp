@@ -1,7 +1,7 @@
 #include "display_image.h"
 
-#include "canvas.h"
 #include "dialogs/print_page.h"
+#include "widgets/canvas.h"
 
 #include <QBuffer>
 #include <QSvgGenerator>

@@ -4,7 +4,7 @@
 #include "dialogs/ion_dialog.h"
 #include "modal_runner.h"
 #include "text_numbers.h"
-#include "typed_decimals.h"
+#include "widgets/typed_decimals.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -6,15 +6,15 @@
 #include "file_commands.h"
 #include "help_commands.h"
 #include "modal_runner.h"
-#include "pixel_font.h"
 #include "print_export_commands.h"
 #include "record_bar.h"
-#include "screen_centre.h"
 #include "status_panel.h"
 #include "stimulus_panel.h"
 #include "text_numbers.h"
 #include "version.h"
 #include "view_commands.h"
+#include "widgets/pixel_font.h"
+#include "widgets/screen_centre.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,6 +1,5 @@
 #include "print_export_commands.h"
 
-#include "canvas.h"
 #include "dialogs/print_dialog.h"
 #include "dialogs/print_page.h"
 #include "display_controller.h"
@@ -8,8 +7,9 @@
 #include "experiment/output_files.h"
 #include "experiment/records_csv.h"
 #include "modal_runner.h"
-#include "print_output.h"
 #include "status_panel.h"
+#include "widgets/canvas.h"
+#include "widgets/print_output.h"
 
 #include <QApplication>
 #include <QCheckBox>

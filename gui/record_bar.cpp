@@ -1,7 +1,7 @@
 #include "record_bar.h"
 
-#include "pixel_font.h"
 #include "text_numbers.h"
+#include "widgets/pixel_font.h"
 
 #include <QCheckBox>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #include "status_panel.h"
 
 #include "header_text_validator.h"
-#include "pixel_font.h"
+#include "widgets/pixel_font.h"
 
 #include <QAccessible>
 #include <QGroupBox>

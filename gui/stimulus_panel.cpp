@@ -1,7 +1,7 @@
 #include "stimulus_panel.h"
 
-#include "pixel_font.h"
-#include "typed_decimals.h"
+#include "widgets/pixel_font.h"
+#include "widgets/typed_decimals.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -5,12 +5,12 @@
 #include "file_size_limit.h"
 #include "gui_harness.h"
 
-#include "canvas.h"
 #include "dialogs/print_dialog.h"
 #include "dialogs/print_page.h"
 #include "files/data_file.h"
 #include "files/new_experiment.h"
-#include "print_output.h"
+#include "widgets/canvas.h"
+#include "widgets/print_output.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "ion_dialog.h"
 
 #include "text_numbers.h"
-#include "typed_decimals.h"
+#include "widgets/typed_decimals.h"
 
 #include <QGroupBox>
 #include <QKeyEvent>

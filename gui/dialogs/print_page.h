@@ -7,10 +7,10 @@
 // "Virtual TAV : " with the date and time. On request, a "Methods" block under the time bar
 // lists the changes of the experiment log. Drawn onto a Canvas over any page-sized device.
 
-#include "canvas.h"
 #include "channel_strip.h"
 #include "experiment/experiment.h"
 #include "page_layout.h"
+#include "widgets/canvas.h"
 
 #include <QString>
 #include <QStringList>

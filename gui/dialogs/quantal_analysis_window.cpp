@@ -3,10 +3,10 @@
 #include "experiment/analysis_report.h"
 #include "experiment/output_files.h"
 #include "measurement_table_model.h"
-#include "print_output.h"
-#include "prompts.h"
 #include "quantal_charts.h"
-#include "typed_decimals.h"
+#include "widgets/print_output.h"
+#include "widgets/prompts.h"
+#include "widgets/typed_decimals.h"
 
 #include <QChart>
 #include <QChartView>

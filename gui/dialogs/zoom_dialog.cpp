@@ -1,9 +1,9 @@
 #include "zoom_dialog.h"
 
-#include "display_canvas.h"
 #include "display_math.h"
-#include "screen_centre.h"
 #include "text_numbers.h"
+#include "widgets/display_canvas.h"
+#include "widgets/screen_centre.h"
 
 #include <QKeyEvent>
 #include <QLabel>
