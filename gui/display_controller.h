@@ -1,9 +1,11 @@
 #pragma once
 
 // The display and what belongs to it: the canvas with the records, the running sweep, the cursor
-// lines and the zero levels; the time labels under it; the mouse that drags the cursors and the
-// keys that move them; the look chosen in the View menu; and the display in words for assistive
-// tools. It draws what the experiment holds and moves the cursors through the experiment.
+// lines, the zero levels and the axes; the time labels under it; the gain control; the mouse that
+// drags the cursors and the keys that move them; the look chosen in the View menu; and the
+// display in words for assistive tools. It keeps what it shows in its display model (strips,
+// cursors, the records listed) and draws the records the experiment holds; a zero level, which
+// the data file stores, is moved through the experiment.
 
 #include "display_look.h"
 #include "display_model.h"
