@@ -13,7 +13,7 @@
 #include "files/data_file.h"
 #include "files/file_ptr.h"
 #include "point_numbers.h"
-#include "prompts.h"
+#include "widgets/prompts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
 // How long the window's own work takes, offscreen: one live tick of a sweep, a full redraw of
 // 200 overlaid records on a 1000 x 700 display, and start-up to the first painted display.
 
-#include "display_canvas.h"
 #include "main_window.h"
 #include "point_numbers.h"
-#include "prompts.h"
+#include "widgets/display_canvas.h"
+#include "widgets/prompts.h"
 
 #include <QAbstractButton>
 #include <QAction>

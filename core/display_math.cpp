@@ -5,7 +5,7 @@
 
 namespace tav {
 
-PlotMapping MappingOf(const TChannel& c) {
+PlotMapping MappingOf(const ChannelStrip& c) {
     return {c.xMin, c.xScale, c.yMin, c.yScale, c.Left, c.Right, c.Top, c.Bottom};
 }
 
@@ -30,7 +30,7 @@ int32_t ZeroLevelRow(const PlotMapping& m, double level) {
     return Trunc(m.Bottom - (level - m.yMin) * m.yScale);
 }
 
-int32_t IndexAtColumn(const TChannel& c, int32_t x) {
+int32_t IndexAtColumn(const ChannelStrip& c, int32_t x) {
     int32_t index = Trunc((x - c.Left) / static_cast<double>(c.xScale) + c.xMin);
     if (index < c.xMin)
         index = Trunc(c.xMin);
@@ -39,7 +39,7 @@ int32_t IndexAtColumn(const TChannel& c, int32_t x) {
     return index;
 }
 
-int32_t LevelAtRow(const TChannel& c, int32_t y) {
+int32_t LevelAtRow(const ChannelStrip& c, int32_t y) {
     int32_t level = Trunc((c.Bottom - y) / static_cast<double>(c.yScale) + c.yMin);
     if (level < c.yMin)
         level = Trunc(c.yMin);
@@ -58,24 +58,24 @@ int32_t StepWithin(int32_t value, int32_t step, double low, double high) {
 
 } // namespace
 
-int32_t StepIndex(const TChannel& c, int32_t index, int32_t step) {
+int32_t StepIndex(const ChannelStrip& c, int32_t index, int32_t step) {
     return StepWithin(index, step, c.xMin, c.xMax);
 }
 
-int32_t StepLevel(const TChannel& c, int32_t level, int32_t step) {
+int32_t StepLevel(const ChannelStrip& c, int32_t level, int32_t step) {
     return StepWithin(level, step, c.yMin, c.yMax);
 }
 
-int32_t CountsPerRow(const TChannel& c) {
+int32_t CountsPerRow(const ChannelStrip& c) {
     const double counts = std::ceil(1.0 / static_cast<double>(c.yScale));
     return std::isfinite(counts) ? std::clamp(Trunc(counts), 1, 4096) : 1;
 }
 
-void LayoutStrips(TChannels& channels, int32_t width, int32_t height, int32_t n) {
+void LayoutStrips(ChannelStrips& channels, int32_t width, int32_t height, int32_t n) {
     n = std::clamp(n, 1, 2);
     const int32_t h = height / n;
     for (int32_t i = 0; i < n; ++i) {
-        TChannel& c = channels[static_cast<size_t>(i)];
+        ChannelStrip& c = channels[static_cast<size_t>(i)];
         c.Left = 0;
         c.Right = width;
         c.Top = i * h;

@@ -4,7 +4,7 @@
 // sample lands, where the cursor and zero level lines lie, and which sample or level a pointer
 // position names. Every conversion truncates toward zero and saturates.
 
-#include "files/data_file.h"
+#include "channel_strip.h"
 #include "truncation.h"
 
 #include <cstdint>
@@ -19,7 +19,7 @@ struct PlotMapping {
     int32_t Left = 0, Right = 0, Top = 0, Bottom = 0;
 };
 
-[[nodiscard]] PlotMapping MappingOf(const TChannel& channel);
+[[nodiscard]] PlotMapping MappingOf(const ChannelStrip& strip);
 
 // Column of sample index x: Trunc((x - xMin) * xScale) + Left.
 [[nodiscard]] int32_t SampleColumn(const PlotMapping& m, double x);
@@ -31,19 +31,19 @@ struct PlotMapping {
 [[nodiscard]] int32_t ZeroLevelRow(const PlotMapping& m, double level);
 
 // Sample index under pixel column X, held within Trunc(xMin)..Trunc(xMax).
-[[nodiscard]] int32_t IndexAtColumn(const TChannel& channel, int32_t x);
+[[nodiscard]] int32_t IndexAtColumn(const ChannelStrip& strip, int32_t x);
 // Count under pixel row Y, held within Trunc(yMin)..Trunc(yMax).
-[[nodiscard]] int32_t LevelAtRow(const TChannel& channel, int32_t y);
+[[nodiscard]] int32_t LevelAtRow(const ChannelStrip& strip, int32_t y);
 
 // `index` moved by `step` samples, held within Trunc(xMin)..Trunc(xMax) as IndexAtColumn holds it.
-[[nodiscard]] int32_t StepIndex(const TChannel& channel, int32_t index, int32_t step);
+[[nodiscard]] int32_t StepIndex(const ChannelStrip& strip, int32_t index, int32_t step);
 // `level` moved by `step` counts, held within Trunc(yMin)..Trunc(yMax) as LevelAtRow holds it.
-[[nodiscard]] int32_t StepLevel(const TChannel& channel, int32_t level, int32_t step);
+[[nodiscard]] int32_t StepLevel(const ChannelStrip& strip, int32_t level, int32_t step);
 // The counts one pixel row spans (at least 1), so that a level moved by it moves on the screen.
-[[nodiscard]] int32_t CountsPerRow(const TChannel& channel);
+[[nodiscard]] int32_t CountsPerRow(const ChannelStrip& strip);
 
 // Lays out n equal horizontal strips over a width x height box and sets each channel's scales.
-void LayoutStrips(TChannels& channels, int32_t width, int32_t height, int32_t n);
+void LayoutStrips(ChannelStrips& strips, int32_t width, int32_t height, int32_t n);
 
 // Saturating a + b for pixel sums.
 [[nodiscard]] int32_t AddPixels(int32_t a, int32_t b);

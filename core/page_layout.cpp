@@ -65,7 +65,7 @@ PageLayout LayoutPage(const PageMetrics& page, const PageSettings& settings, int
     return l;
 }
 
-PlotMapping StripMapping(const TChannel& c, const PageBox& strip) {
+PlotMapping StripMapping(const ChannelStrip& c, const PageBox& strip) {
     PlotMapping m;
     m.xMin = c.xMin;
     m.yMin = c.yMin;

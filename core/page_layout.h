@@ -4,8 +4,8 @@
 // calibration bars, and the tracing of a record into its strip. Page pixels are the printer's
 // (or any page-sized device's); sums saturate instead of overflowing.
 
+#include "channel_strip.h"
 #include "display_math.h"
-#include "files/data_file.h"
 
 #include <array>
 #include <cstdint>
@@ -71,7 +71,7 @@ struct PageLayout {
 
 // The channel's display window mapped onto a page strip: xScale = (Right - Left) / (xMax - xMin),
 // yScale = (Bottom - Top) / (yMax - yMin).
-[[nodiscard]] PlotMapping StripMapping(const TChannel& channel, const PageBox& strip);
+[[nodiscard]] PlotMapping StripMapping(const ChannelStrip& view, const PageBox& strip);
 
 // Pixels of 1 ms: Trunc(0.001 * xScale / dt), dt in seconds. None while no sampling interval is
 // known (dt not positive) or the bar would not fit any page.

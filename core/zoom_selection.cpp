@@ -22,8 +22,9 @@ bool UsableScale(float scale) {
 
 } // namespace
 
-TChannel ZoomFrame(const TChannel& channel, int32_t width, int32_t height, int32_t numSamples) {
-    TChannel frame = channel;
+ChannelStrip ZoomFrame(const ChannelStrip& channel, int32_t width, int32_t height,
+                       int32_t numSamples) {
+    ChannelStrip frame = channel;
     frame.xMin = 0;
     frame.xMax = static_cast<float>(numSamples);
     frame.yMin = -2048;
@@ -36,14 +37,14 @@ TChannel ZoomFrame(const TChannel& channel, int32_t width, int32_t height, int32
     return frame;
 }
 
-void SetFrameScales(TChannel& frame) {
+void SetFrameScales(ChannelStrip& frame) {
     frame.xScale = static_cast<float>(static_cast<double>(frame.Right - frame.Left) /
                                       (static_cast<double>(frame.xMax) - frame.xMin));
     frame.yScale = static_cast<float>(static_cast<double>(frame.Bottom - frame.Top) /
                                       (static_cast<double>(frame.yMax) - frame.yMin));
 }
 
-SelectionRect SelectionOfWindow(const TChannel& frame, const TChannel& channel) {
+SelectionRect SelectionOfWindow(const ChannelStrip& frame, const ChannelStrip& channel) {
     const PlotMapping m = MappingOf(frame);
     return {SampleColumn(m, channel.xMin), SampleRow(m, channel.yMax),
             SampleColumn(m, channel.xMax), SampleRow(m, channel.yMin)};
@@ -78,7 +79,7 @@ std::optional<DragMode> HoverZone(const SelectionRect& r, int32_t x, int32_t y) 
 }
 
 SelectionRect DragSelection(SelectionRect r, DragMode mode, int32_t x, int32_t y,
-                            PixelAnchor& anchor, const TChannel& frame) {
+                            PixelAnchor& anchor, const ChannelStrip& frame) {
     auto left = [&] {
         if (int64_t{r.Right} - x > Grip)
             r.Left = x;
@@ -149,7 +150,7 @@ SelectionRect DragSelection(SelectionRect r, DragMode mode, int32_t x, int32_t y
     return r;
 }
 
-void ApplySelection(const SelectionRect& r, const TChannel& frame, TChannels& channels,
+void ApplySelection(const SelectionRect& r, const ChannelStrip& frame, ChannelStrips& channels,
                     int32_t numChannels) {
     if (!UsableScale(frame.xScale) || !UsableScale(frame.yScale))
         return;
@@ -168,7 +169,7 @@ void ApplySelection(const SelectionRect& r, const TChannel& frame, TChannels& ch
 }
 
 SelectionRect NudgeSelection(const SelectionRect& r, int32_t dx, int32_t dy, bool farEdge,
-                             const TChannel& frame) {
+                             const ChannelStrip& frame) {
     PixelAnchor anchor;
     if (!farEdge)
         return DragSelection(r, DragMode::MoveAll, dx, dy, anchor, frame);

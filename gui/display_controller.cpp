@@ -1,12 +1,16 @@
 #include "display_controller.h"
 
-#include "display_canvas.h"
+#include "axis_ticks.h"
+#include "display_gain.h"
 #include "display_math.h"
 #include "experiment/display_description.h"
-#include "pixel_font.h"
 #include "text_numbers.h"
 #include "trace_drawing.h"
+#include "widgets/display_canvas.h"
+#include "widgets/pixel_font.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 
@@ -18,6 +22,8 @@ namespace tav::gui {
 namespace {
 
 const QColor CursorGrey(128, 128, 128);
+const QColor AxisGrey(96, 96, 96);
+constexpr int TickLength = 5;
 constexpr int32_t ShiftStep = 10; // Shift with an arrow moves ten steps
 
 QString KeyTargetName(KeyTarget target) {
@@ -65,6 +71,16 @@ DisplayController::DisplayController(QWidget* client, Experiment& experiment)
     zeroCursorLabel_->adjustSize();
     zeroCursorLabel_->hide(); // until the zero-time cursor is drawn
 
+    gainLabel_ = new QLabel("&Gain", client);
+    gain_ = new QComboBox(client);
+    gain_->setAccessibleName("Gain");
+    gain_->view()->setAccessibleName("Gain steps");
+    gain_->setToolTip("The voltage window around each channel's zero level (Ctrl+Up, Ctrl+Down)");
+    for (const int32_t mV : GainSteps)
+        gain_->addItem(QString::fromUtf8("\u00B1%1 mV").arg(mV), mV);
+    gainLabel_->setBuddy(gain_);
+    connect(gain_, &QComboBox::activated, this, [this] { applyGain(); });
+
     connect(display_, &DisplayCanvas::repaintRequested, this, &DisplayController::repaintRequested);
     connect(display_, &DisplayCanvas::mouseMoved, this, &DisplayController::mouseMoved);
     connect(display_, &DisplayCanvas::mousePressed, this, [this] { mouseDown_ = true; });
@@ -110,8 +126,50 @@ Canvas& DisplayController::canvas() {
     return display_->canvas();
 }
 
+void DisplayController::followExperiment() {
+    const uint64_t layout = experiment_.revisions().layout;
+    if (layout == layoutSeen_)
+        return;
+    layoutSeen_ = layout;
+    model_.startOver(experiment_.WorkHeader().NumSamples);
+    gain_->setCurrentIndex(0);
+}
+
+void DisplayController::zoomOut() {
+    model_.zoomOut(experiment_.WorkHeader().NumSamples);
+    gain_->setCurrentIndex(0);
+    experiment_.RequestRedraw();
+}
+
+QWidget* DisplayController::gainLabel() const {
+    return gainLabel_;
+}
+
+QWidget* DisplayController::gainControl() const {
+    return gain_;
+}
+
+void DisplayController::stepGain(int steps) {
+    const int index = std::clamp(gain_->currentIndex() + steps, 0, gain_->count() - 1);
+    if (index == gain_->currentIndex())
+        return;
+    gain_->setCurrentIndex(index);
+    applyGain();
+}
+
+void DisplayController::applyGain() {
+    const int32_t mV = gain_->currentData().toInt();
+    for (int32_t i = 0; i < experiment_.NumChannels(); ++i) {
+        const TChannel& ch = experiment_.Channels()[static_cast<size_t>(i)];
+        ChannelStrip& strip = model_.strips[static_cast<size_t>(i)];
+        strip = WithGain(strip, mV, ch.ADCZero, UnitsPerCount(experiment_.WorkHeader(), ch));
+    }
+    experiment_.RequestRedraw();
+}
+
 void DisplayController::drawFrame() {
-    TChannels& channels = experiment_.Channels();
+    followExperiment();
+    ChannelStrips& channels = model_.strips;
     LayoutStrips(channels, display_->width(), display_->height(), experiment_.NumChannels());
     // Under the row where "t0" marks the zero-time cursor, so the two never run together.
     const int labelTop = display_->y() + display_->height() + zeroMarkRowHeight();
@@ -123,6 +181,72 @@ void DisplayController::drawFrame() {
     startTimeLabel_->move(display_->x(), labelTop);
     endTimeLabel_->move(display_->x() + display_->width() - endTimeLabel_->width(), labelTop);
     drawChannelNames();
+    drawAxes();
+}
+
+void DisplayController::drawAxes() {
+    if (!look_.axes)
+        return;
+    Canvas& c = canvas();
+    SavedPen saved(c);
+    const int width = c.penWidth();
+    c.setPenMode(PenMode::Copy);
+    c.setPenStyle(Qt::SolidLine);
+    c.setPenColor(AxisGrey);
+    c.setPenWidth(0);
+    c.setFontColor(AxisGrey);
+    c.setFont("Arial", look_.textSize(7));
+    for (int32_t i = 0; i < experiment_.NumChannels(); ++i)
+        drawVoltageScale(i);
+    drawTimeAxis();
+    c.setFontColor(Qt::black);
+    c.setPenWidth(width);
+}
+
+// Ticks at round mV values inside the strip's right edge, each labelled at its left (none in
+// the last strip's bottom rows, where the time axis is labelled), and the unit at the top.
+void DisplayController::drawVoltageScale(int32_t channel) {
+    Canvas& c = canvas();
+    const PlotMapping m = MappingOf(model_.strips[static_cast<size_t>(channel)]);
+    const TChannel& ch = experiment_.Channels()[static_cast<size_t>(channel)];
+    const int textHeight = c.textExtent("0").height();
+    const int right = AddPixels(m.Right, -1);
+    const bool timeAxisBelow = channel == experiment_.NumChannels() - 1;
+    const int lowestLabel = m.Bottom - (timeAxisBelow ? 2 * textHeight + TickLength : textHeight);
+    const auto ticks =
+        VoltageTicks(m, ch.ADCZero, UnitsPerCount(experiment_.WorkHeader(), ch), 2.0 * textHeight);
+    for (const AxisTick& tick : ticks) {
+        c.polyline(QPoint(right - TickLength, tick.pixel), QPoint(right, tick.pixel));
+        const QString label = QString::fromStdString(FormatText("%g", {1.0L * tick.value}));
+        const int y = std::max(tick.pixel - textHeight / 2, m.Top);
+        if (y <= lowestLabel)
+            c.textOut(right - TickLength - 2 - c.textExtent(label).width(), y, label);
+    }
+    const QString unit = QString::fromLatin1(ch.Units).trimmed();
+    c.textOut(right - c.textExtent(unit).width(), m.Top + 1, unit);
+}
+
+// Ticks at round ms values up from the bottom of the display, each labelled above, and the unit
+// after the labels, clear of the voltage scale's labels.
+void DisplayController::drawTimeAxis() {
+    Canvas& c = canvas();
+    const int32_t last = std::max(experiment_.NumChannels(), 1) - 1;
+    const PlotMapping m = MappingOf(model_.strips[static_cast<size_t>(last)]);
+    const double msPerSample = static_cast<double>(experiment_.AnalysisBlock().dt) * 1000.0;
+    const QSize text = c.textExtent("00.00");
+    const int bottom = AddPixels(m.Bottom, -1);
+    const int labelTop = bottom - TickLength - text.height();
+    const int unitLeft =
+        m.Right - 2 * TickLength - c.textExtent("-150").width() - c.textExtent("ms").width();
+    for (const AxisTick& tick : TimeTicks(m, msPerSample, 1.5 * text.width())) {
+        c.polyline(QPoint(tick.pixel, bottom - TickLength), QPoint(tick.pixel, bottom));
+        const QString label = QString::fromStdString(FormatText("%g", {1.0L * tick.value}));
+        const int width = c.textExtent(label).width();
+        const int x = std::max(tick.pixel - width / 2, m.Left);
+        if (x + width + TickLength <= unitLeft)
+            c.textOut(x, labelTop, label);
+    }
+    c.textOut(unitLeft, labelTop, "ms");
 }
 
 // " " and each channel's name at the left of its strip.
@@ -130,8 +254,9 @@ void DisplayController::drawChannelNames() {
     Canvas& c = canvas();
     c.setFont("Arial", look_.textSize(8));
     for (int32_t i = 0; i < experiment_.NumChannels(); ++i) {
-        const TChannel& ch = experiment_.Channels()[static_cast<size_t>(i)];
-        c.textOut(ch.Left, (ch.Top + ch.Bottom) / 2, " " + QString::fromLatin1(ch.Name));
+        const ChannelStrip& strip = model_.strips[static_cast<size_t>(i)];
+        const std::string& name = experiment_.Channels()[static_cast<size_t>(i)].Name;
+        c.textOut(strip.Left, (strip.Top + strip.Bottom) / 2, " " + QString::fromLatin1(name));
     }
 }
 
@@ -140,14 +265,13 @@ void DisplayController::erase() {
 }
 
 void DisplayController::plotSample(const SweepSample& sample) {
-    const TChannels& channels = experiment_.Channels();
     if (sample.first) {
         erase();
         drawFrame();
         for (int ch = 0; ch < experiment_.NumChannels(); ++ch)
-            drawZeroLevel(ch, channels[static_cast<size_t>(ch)].ADCZero);
+            drawZeroLevel(ch, experiment_.Channels()[static_cast<size_t>(ch)].ADCZero);
     }
-    const TChannel& ch = channels[static_cast<size_t>(sample.channel)];
+    const ChannelStrip& ch = model_.strips[static_cast<size_t>(sample.channel)];
     const double v = std::min<double>(std::max<double>(sample.value, ch.yMin), ch.yMax);
     const PlotMapping m = MappingOf(ch);
     const PixelPoint point{SampleColumn(m, sample.x), SampleRow(m, v)};
@@ -155,22 +279,24 @@ void DisplayController::plotSample(const SweepSample& sample) {
     if (sample.x == 0)
         last = point;
     Canvas& c = canvas();
-    c.setPenColor(look_.traceColor(ch.Color));
+    c.setPenColor(look_.traceColor(RecordRole::Selected));
     c.setPenWidth(look_.traceWidth());
     c.polyline(QPoint(last.x, last.y), QPoint(point.x, point.y));
     last = point;
 }
 
 void DisplayController::showRecords() {
-    if (experiment_.DisplayList().Redraw)
+    if (experiment_.RedrawDue() || model_.list.Redraw)
         erase();
     else
         drawCursorLines(); // XOR: removes the lines drawn before
-    experiment_.ReadListedRecords([this](RecordRole) { drawRecord(); });
+    experiment_.ReadListedRecords(model_.list, [this](RecordRole role) { drawRecord(role); });
+    model_.keepReadoutInView();
 
     drawChannelNames();
+    drawAxes();
     Canvas& c = canvas();
-    const TChannel& ch0 = experiment_.Channels()[0];
+    const ChannelStrip& ch0 = model_.strips[0];
     if (ch0.yMin <= 0 && 0 <= ch0.yMax) {
         const int y = AddPixels(ch0.Bottom, -Trunc(-static_cast<double>(ch0.yScale) * ch0.yMin));
         const Qt::PenStyle style = c.penStyle();
@@ -183,25 +309,24 @@ void DisplayController::showRecords() {
 }
 
 // The record in the sample buffer, every channel in its strip.
-void DisplayController::drawRecord() {
+void DisplayController::drawRecord(RecordRole role) {
     const int32_t n = experiment_.NumChannels();
     const TChannels& chs = experiment_.Channels();
     Canvas& c = canvas();
-    c.setPenColor(look_.traceColor(chs[0].Color));
+    c.setPenColor(look_.traceColor(role));
     c.setPenWidth(look_.traceWidth());
     for (int32_t i = 0; i < n; ++i)
-        DrawTrace(c, MappingOf(chs[static_cast<size_t>(i)]), experiment_.SampleBuffer(),
+        DrawTrace(c, MappingOf(model_.strips[static_cast<size_t>(i)]), experiment_.SampleBuffer(),
                   experiment_.WorkHeader().NumSamples, n,
                   static_cast<int32_t>(SamplePosition(experiment_.WorkHeader(), chs, i, 0)));
 }
 
 // The readout and zero-time cursors and every channel's zero level, in XOR.
 void DisplayController::drawCursorLines() {
-    const TChannels& chs = experiment_.Channels();
-    drawTimeCursor(chs[0].CursorIndex, -1, TimeCursor::Readout);
-    drawTimeCursor(chs[0].ZeroIndex, -1, TimeCursor::ZeroTime);
+    drawTimeCursor(model_.readoutIndex, -1, TimeCursor::Readout);
+    drawTimeCursor(model_.zeroTimeIndex, -1, TimeCursor::ZeroTime);
     for (int32_t i = 0; i < experiment_.NumChannels(); ++i)
-        drawZeroLevel(i, chs[static_cast<size_t>(i)].ADCZero);
+        drawZeroLevel(i, experiment_.Channels()[static_cast<size_t>(i)].ADCZero);
 }
 
 void DisplayController::drawTimeCursor(int32_t index, int32_t previous, TimeCursor label) {
@@ -210,7 +335,7 @@ void DisplayController::drawTimeCursor(int32_t index, int32_t previous, TimeCurs
     c.setPenMode(PenMode::Xor);
     c.setPenColor(CursorGrey);
     c.setPenWidth(look_.lineWidth());
-    const PlotMapping m = MappingOf(experiment_.Channels()[0]);
+    const PlotMapping m = MappingOf(model_.strips[0]);
     const int bottom = display_->y() + display_->height();
     if (previous >= 0) {
         const int x = SampleColumn(m, previous);
@@ -243,7 +368,7 @@ void DisplayController::drawZeroLevel(int channel, int32_t level) {
     c.setPenMode(PenMode::Xor);
     c.setPenColor(CursorGrey);
     c.setPenWidth(look_.lineWidth());
-    const TChannel& ch = experiment_.Channels()[static_cast<size_t>(std::clamp(channel, 0, 1))];
+    const ChannelStrip& ch = model_.strips[static_cast<size_t>(std::clamp(channel, 0, 1))];
     const int y = ZeroLevelRow(MappingOf(ch), level);
     c.polyline(QPoint(ch.Left, y), QPoint(ch.Right, y));
 }
@@ -253,13 +378,14 @@ void DisplayController::flush() {
 }
 
 void DisplayController::updateDescription() {
-    display_->setAccessibleDescription(QString::fromStdString(DescribeDisplay(experiment_)) +
-                                       "; arrow keys move the " + KeyTargetName(keyTarget_));
+    display_->setAccessibleDescription(
+        QString::fromStdString(DescribeDisplay(experiment_, cursors())) + "; arrow keys move the " +
+        KeyTargetName(keyTarget_));
 }
 
 void DisplayController::endDrag() {
     mouseDown_ = false;
-    experiment_.setCursorMode(CursorMode::cmNone);
+    model_.cursorMode = CursorMode::cmNone;
 }
 
 bool DisplayController::takeDoubleClickDuringDrag() {
@@ -277,24 +403,23 @@ void DisplayController::doubleClicked() {
 
 // Hovering chooses what a drag moves, and shows it by the mouse pointer's shape.
 void DisplayController::hover(int x, int y) {
-    Experiment& e = experiment_;
-    const TChannel& ch0 = e.Channels()[0];
+    DisplayModel& d = model_;
     auto near = [](int64_t a, int64_t b) { return std::llabs(a - b) < 4; };
-    const PlotMapping m0 = MappingOf(ch0);
-    e.setCursorMode(CursorMode::cmNone);
+    const PlotMapping m0 = MappingOf(d.strips[0]);
+    d.cursorMode = CursorMode::cmNone;
     display_->setCursor(Qt::ArrowCursor);
-    if (near(x, CursorColumn(m0, ch0.CursorIndex))) {
-        e.setCursorMode(CursorMode::cmReadout);
+    if (near(x, CursorColumn(m0, d.readoutIndex))) {
+        d.cursorMode = CursorMode::cmReadout;
         display_->setCursor(Qt::SizeHorCursor);
-    } else if (near(x, CursorColumn(m0, ch0.ZeroIndex))) {
-        e.setCursorMode(CursorMode::cmZeroTime);
+    } else if (near(x, CursorColumn(m0, d.zeroTimeIndex))) {
+        d.cursorMode = CursorMode::cmZeroTime;
         display_->setCursor(Qt::SizeHorCursor);
     } else {
-        for (int32_t i = 0; i < e.NumChannels(); ++i) {
-            const TChannel& ch = e.Channels()[static_cast<size_t>(i)];
-            if (near(y, ZeroLevelRow(MappingOf(ch), ch.ADCZero))) {
-                e.setDragChannel(i);
-                e.setCursorMode(CursorMode::cmZeroLevel);
+        for (int32_t i = 0; i < experiment_.NumChannels(); ++i) {
+            const int32_t zero = experiment_.Channels()[static_cast<size_t>(i)].ADCZero;
+            if (near(y, ZeroLevelRow(MappingOf(d.strips[static_cast<size_t>(i)]), zero))) {
+                d.setDragChannel(i);
+                d.cursorMode = CursorMode::cmZeroLevel;
                 display_->setCursor(Qt::SizeVerCursor);
             }
         }
@@ -306,24 +431,23 @@ void DisplayController::mouseMoved(int x, int y) {
         hover(x, y);
         return;
     }
-    Experiment& e = experiment_;
-    (void)e.AbandonSweep(AbandonReason::MouseDrag);
-    const TChannel& ch0 = e.Channels()[0];
-    switch (e.cursorMode()) {
+    (void)experiment_.AbandonSweep(AbandonReason::MouseDrag);
+    switch (model_.cursorMode) {
     case CursorMode::cmReadout: {
-        const int32_t previous = e.MoveTimeCursor(TimeCursor::Readout, x);
-        drawTimeCursor(ch0.CursorIndex, previous, TimeCursor::Readout);
+        const int32_t previous = model_.moveTimeCursor(TimeCursor::Readout, x);
+        drawTimeCursor(model_.readoutIndex, previous, TimeCursor::Readout);
         break;
     }
     case CursorMode::cmZeroTime: {
-        const int32_t previous = e.MoveTimeCursor(TimeCursor::ZeroTime, x);
-        drawTimeCursor(ch0.ZeroIndex, previous, TimeCursor::ZeroTime);
+        const int32_t previous = model_.moveTimeCursor(TimeCursor::ZeroTime, x);
+        drawTimeCursor(model_.zeroTimeIndex, previous, TimeCursor::ZeroTime);
         break;
     }
     case CursorMode::cmZeroLevel: {
-        const int channel = e.dragChannel();
-        drawZeroLevel(channel, e.MoveZeroLevel(y)); // removes the old line
-        drawZeroLevel(channel, e.Channels()[static_cast<size_t>(channel)].ADCZero);
+        const int channel = model_.dragChannel;
+        const int32_t level = LevelAtRow(model_.strips[static_cast<size_t>(channel)], y);
+        drawZeroLevel(channel, experiment_.SetZeroLevel(channel, level)); // removes the old line
+        drawZeroLevel(channel, level);
         break;
     }
     default:
@@ -383,10 +507,8 @@ void DisplayController::stepTimeCursor(int32_t samples) {
         return;
     const TimeCursor cursor =
         keyTarget_ == KeyTarget::ZeroTime ? TimeCursor::ZeroTime : TimeCursor::Readout;
-    const int32_t previous = experiment_.StepTimeCursor(cursor, samples);
-    const TChannel& ch0 = experiment_.Channels()[0];
-    drawTimeCursor(cursor == TimeCursor::Readout ? ch0.CursorIndex : ch0.ZeroIndex, previous,
-                   cursor);
+    const int32_t previous = model_.stepTimeCursor(cursor, samples);
+    drawTimeCursor(model_.cursorIndex(cursor), previous, cursor);
     emit cursorMoved();
     flush();
 }
@@ -398,11 +520,13 @@ void DisplayController::stepZeroLevel(int32_t rows) {
     // A second channel's level chosen before a one-channel experiment was loaded is gone.
     const int channel =
         keyTarget_ == KeyTarget::ZeroLevel1 && experiment_.NumChannels() > 1 ? 1 : 0;
-    experiment_.setDragChannel(channel);
-    const TChannel& ch = experiment_.Channels()[static_cast<size_t>(channel)];
-    const int32_t previous = experiment_.StepZeroLevel(rows * CountsPerRow(ch));
-    drawZeroLevel(channel, previous); // removes the old line
-    drawZeroLevel(channel, ch.ADCZero);
+    model_.setDragChannel(channel);
+    const ChannelStrip& strip = model_.strips[static_cast<size_t>(channel)];
+    const int32_t level =
+        StepLevel(strip, experiment_.Channels()[static_cast<size_t>(channel)].ADCZero,
+                  rows * CountsPerRow(strip));
+    drawZeroLevel(channel, experiment_.SetZeroLevel(channel, level)); // removes the old line
+    drawZeroLevel(channel, level);
     emit cursorMoved();
     flush();
 }

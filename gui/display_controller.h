@@ -1,11 +1,14 @@
 #pragma once
 
 // The display and what belongs to it: the canvas with the records, the running sweep, the cursor
-// lines and the zero levels; the time labels under it; the mouse that drags the cursors and the
-// keys that move them; the look chosen in the View menu; and the display in words for assistive
-// tools. It draws what the experiment holds and moves the cursors through the experiment.
+// lines, the zero levels and the axes; the time labels under it; the gain control; the mouse that
+// drags the cursors and the keys that move them; the look chosen in the View menu; and the
+// display in words for assistive tools. It keeps what it shows in its display model (strips,
+// cursors, the records listed) and draws the records the experiment holds; a zero level, which
+// the data file stores, is moved through the experiment.
 
 #include "display_look.h"
+#include "display_model.h"
 #include "experiment/experiment.h"
 
 #include <QObject>
@@ -13,6 +16,7 @@
 
 #include <array>
 
+class QComboBox;
 class QImage;
 class QKeyEvent;
 class QLabel;
@@ -46,6 +50,22 @@ public:
     void setLook(const DisplayLook& look);
     [[nodiscard]] QWidget* widget() const;
     [[nodiscard]] const QImage& image() const;
+    // What the display shows: strips, cursors, what a drag moves.
+    [[nodiscard]] DisplayModel& model() { return model_; }
+    [[nodiscard]] const DisplayModel& model() const { return model_; }
+    // The cursors as the experiment's readout takes them.
+    [[nodiscard]] CursorIndexes cursors() const {
+        return {model_.readoutIndex, model_.zeroTimeIndex};
+    }
+    // A fresh or loaded experiment starts the display over (whole record, cursors back).
+    void followExperiment();
+    // Every channel shows the whole record and the converter's whole range, drawn anew.
+    void zoomOut();
+    // The gain control and its label, for the window to lay out.
+    [[nodiscard]] QWidget* gainLabel() const;
+    [[nodiscard]] QWidget* gainControl() const;
+    // The gain `steps` steps higher (a narrower voltage window) or lower, held within the steps.
+    void stepGain(int steps);
 
     // --- Drawing ---
     // Lays out the channel strips for the display's size, labels the time range and names the
@@ -94,15 +114,24 @@ private:
     // display.
     void placeZeroTimeLabel(int x, bool inside);
     void drawChannelNames();
-    void drawRecord();
+    void drawRecord(RecordRole role);
+    void drawAxes();
+    void drawVoltageScale(int32_t channel);
+    void drawTimeAxis();
+    // Every channel's voltage window at the gain chosen, around its zero level; drawn anew.
+    void applyGain();
     void drawCursorLines();
     Canvas& canvas();
 
     Experiment& experiment_;
+    DisplayModel model_;
+    uint64_t layoutSeen_ = 0; // the experiment's layout revision the model follows
     DisplayCanvas* display_ = nullptr;
     QLabel* startTimeLabel_ = nullptr;
     QLabel* endTimeLabel_ = nullptr;
     QLabel* zeroCursorLabel_ = nullptr;
+    QLabel* gainLabel_ = nullptr;
+    QComboBox* gain_ = nullptr;
     DisplayLook look_;
     KeyTarget keyTarget_ = KeyTarget::Readout; // chosen with Space on the display
     bool mouseDown_ = false;                   // a button is held down on the display

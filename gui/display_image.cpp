@@ -1,8 +1,8 @@
 #include "display_image.h"
 
-#include "canvas.h"
 #include "dialogs/print_page.h"
 #include "experiment/records_csv.h"
+#include "widgets/canvas.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -45,20 +45,20 @@ PageMetrics FigurePage(QSize size) {
     return page;
 }
 
-void DrawFigure(Canvas& canvas, Experiment& experiment, const DisplayFigure& figure) {
+void DrawFigure(Canvas& canvas, Experiment& experiment, const DisplayModel& display,
+                const DisplayFigure& figure) {
     canvas.fillRect(QRect(QPoint(0, 0), figure.size), Qt::white);
     canvas.setPenColor(Qt::black);
     const DisplayLook look = figure.look;
     const PageSources sources{
-        experiment, experiment.DisplayList(), figure.title, {}, [look](uint32_t stored) {
-            return look.traceColor(stored);
-        }};
+        experiment,   display.list, display.strips,
+        figure.title, {},           [look](RecordRole role) { return look.traceColor(role); }};
     (void)DrawPrintPage(canvas, FigurePage(figure.size), FigureMargins(), sources, figure.dateTime);
 }
 
 // The display's record back in the buffer, as the display left it.
-void RereadSelected(Experiment& experiment) {
-    if (const int32_t selected = experiment.DisplayList().Current; selected > 0)
+void RereadSelected(Experiment& experiment, const TDisplayList& list) {
+    if (const int32_t selected = list.Current; selected > 0)
         (void)experiment.ReadRecordAt(selected);
 }
 
@@ -74,7 +74,8 @@ QString FigureTitle(const QString& fileName, const TDisplayList& list) {
     return title;
 }
 
-QByteArray DisplayFigurePng(Experiment& experiment, const DisplayFigure& figure) {
+QByteArray DisplayFigurePng(Experiment& experiment, const DisplayModel& display,
+                            const DisplayFigure& figure) {
     const double ratio = PngOverScreen * std::max(figure.pixelRatio, 1.0);
     QImage image(figure.size * ratio, QImage::Format_RGB32);
     if (image.isNull())
@@ -86,9 +87,9 @@ QByteArray DisplayFigurePng(Experiment& experiment, const DisplayFigure& figure)
     image.setDotsPerMeterY(dotsPerMeter);
     {
         Canvas canvas(&image);
-        DrawFigure(canvas, experiment, figure);
+        DrawFigure(canvas, experiment, display, figure);
     }
-    RereadSelected(experiment);
+    RereadSelected(experiment, display.list);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -97,7 +98,8 @@ QByteArray DisplayFigurePng(Experiment& experiment, const DisplayFigure& figure)
     return bytes;
 }
 
-QByteArray DisplayFigureSvg(Experiment& experiment, const DisplayFigure& figure) {
+QByteArray DisplayFigureSvg(Experiment& experiment, const DisplayModel& display,
+                            const DisplayFigure& figure) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -109,9 +111,9 @@ QByteArray DisplayFigureSvg(Experiment& experiment, const DisplayFigure& figure)
     svg.setTitle(figure.title);
     {
         Canvas canvas(&svg);
-        DrawFigure(canvas, experiment, figure);
+        DrawFigure(canvas, experiment, display, figure);
     }
-    RereadSelected(experiment);
+    RereadSelected(experiment, display.list);
     return bytes;
 }
 

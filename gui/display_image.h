@@ -7,6 +7,7 @@
 // screen; the PNG holds twice the screen's pixels, the SVG lines that stay sharp at any size.
 
 #include "display_look.h"
+#include "display_model.h"
 #include "experiment/experiment.h"
 
 #include <QByteArray>
@@ -29,9 +30,11 @@ struct DisplayFigure {
 
 // The figure as PNG bytes of twice the screen's pixels; empty when it cannot be made. Reads the
 // listed records, then the display's selected record again.
-[[nodiscard]] QByteArray DisplayFigurePng(Experiment& experiment, const DisplayFigure& figure);
+[[nodiscard]] QByteArray DisplayFigurePng(Experiment& experiment, const DisplayModel& display,
+                                          const DisplayFigure& figure);
 
 // The figure as SVG bytes. Reads the listed records, then the display's selected record again.
-[[nodiscard]] QByteArray DisplayFigureSvg(Experiment& experiment, const DisplayFigure& figure);
+[[nodiscard]] QByteArray DisplayFigureSvg(Experiment& experiment, const DisplayModel& display,
+                                          const DisplayFigure& figure);
 
 } // namespace tav::gui

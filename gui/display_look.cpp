@@ -1,7 +1,5 @@
 #include "display_look.h"
 
-#include "files/data_file.h"
-
 #include <QSettings>
 
 namespace tav::gui {
@@ -10,17 +8,21 @@ namespace {
 
 const char* const LargeKey = "display/large";
 const char* const ColourBlindSafeKey = "display/colourBlindSafe";
+const char* const AxesKey = "display/axes";
 
 // Far apart in lightness, and told apart without red-green or blue-yellow hue.
 const QColor DarkTrace(0, 0, 80);
+const QColor Blue(0, 0, 255);
+const QColor Aqua(0, 255, 255);
 const QColor LightGreyOverlay(190, 190, 190);
 
 } // namespace
 
-QColor DisplayLook::traceColor(uint32_t stored) const {
+QColor DisplayLook::traceColor(RecordRole role) const {
+    const bool overlay = role == RecordRole::Overlay;
     if (!colourBlindSafe)
-        return QColor::fromRgb(stored);
-    return stored == ColorAqua ? LightGreyOverlay : DarkTrace;
+        return overlay ? Aqua : Blue;
+    return overlay ? LightGreyOverlay : DarkTrace;
 }
 
 DisplayLook DisplayLook::Remembered() {
@@ -28,6 +30,7 @@ DisplayLook DisplayLook::Remembered() {
     DisplayLook look;
     look.large = settings.value(LargeKey, false).toBool();
     look.colourBlindSafe = settings.value(ColourBlindSafeKey, false).toBool();
+    look.axes = settings.value(AxesKey, true).toBool();
     return look;
 }
 
@@ -35,6 +38,7 @@ void DisplayLook::remember() const {
     QSettings settings;
     settings.setValue(LargeKey, large);
     settings.setValue(ColourBlindSafeKey, colourBlindSafe);
+    settings.setValue(AxesKey, axes);
 }
 
 } // namespace tav::gui

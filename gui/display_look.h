@@ -5,6 +5,8 @@
 // that differ in lightness as well as hue. Only the screen follows it; the printed page keeps
 // its own look. The choice is remembered between runs.
 
+#include "experiment/experiment.h"
+
 #include <QColor>
 
 #include <cstdint>
@@ -14,11 +16,11 @@ namespace tav::gui {
 struct DisplayLook {
     bool large = false;
     bool colourBlindSafe = false;
+    bool axes = true; // a voltage scale on each strip and a time axis along the display
 
-    // The pen colour for a trace whose stored colour is `stored` (blue for the selected record
-    // and a running sweep, aqua for overlays). Colour-blind safe: a dark trace over light grey
-    // overlays.
-    [[nodiscard]] QColor traceColor(uint32_t stored) const;
+    // The pen colour for a trace: blue for the selected record and a running sweep, aqua for
+    // overlays. Colour-blind safe: a dark trace over light grey overlays.
+    [[nodiscard]] QColor traceColor(RecordRole role) const;
     // Pen widths in pixels; 0 is the usual one-pixel line.
     [[nodiscard]] int traceWidth() const { return large ? 3 : 0; }
     [[nodiscard]] int lineWidth() const { return large ? 3 : 0; }

@@ -5,7 +5,7 @@
 #include "dialogs/ion_dialog.h"
 #include "modal_runner.h"
 #include "text_numbers.h"
-#include "typed_decimals.h"
+#include "widgets/typed_decimals.h"
 
 #include <QAction>
 #include <QLabel>

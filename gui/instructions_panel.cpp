@@ -1,6 +1,6 @@
 #include "instructions_panel.h"
 
-#include "pixel_font.h"
+#include "widgets/pixel_font.h"
 
 #include <QAccessible>
 #include <QPlainTextEdit>

@@ -8,16 +8,16 @@
 #include "help_commands.h"
 #include "instructions_panel.h"
 #include "modal_runner.h"
-#include "pixel_font.h"
 #include "print_export_commands.h"
 #include "record_bar.h"
-#include "screen_centre.h"
 #include "status_panel.h"
 #include "stimulus_panel.h"
 #include "text_numbers.h"
 #include "text_room.h"
 #include "version.h"
 #include "view_commands.h"
+#include "widgets/pixel_font.h"
+#include "widgets/screen_centre.h"
 
 #include <QAction>
 #include <QApplication>
@@ -210,11 +210,13 @@ void MainWindow::connectViews() {
     connect(loopTimer_, &QTimer::timeout, this, &MainWindow::tick);
 }
 
-// Down the left column, then the boxes above the display, the display and the playback group.
+// Down the left column (the gain at its foot), then the boxes above the display, the display and
+// the playback group.
 void MainWindow::setTabOrder() {
     QList<QWidget*> order{records_->sweepButton()};
-    order << records_->repeatTabOrder() << stimulus_->tabOrder() << status_->commentBox()
-          << records_->labelBox() << display_->widget() << records_->playbackTabOrder();
+    order << records_->repeatTabOrder() << stimulus_->tabOrder() << display_->gainControl()
+          << status_->commentBox() << records_->labelBox() << display_->widget()
+          << records_->playbackTabOrder();
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -233,6 +235,10 @@ void MainWindow::layoutControls() {
                            status_->cursorGroup(), status_->drugsGroup()})
         left->addWidget(group);
     left->setStretchFactor(status_->drugsGroup(), 1);
+    auto* gainRow = new QHBoxLayout;
+    gainRow->addWidget(display_->gainLabel());
+    gainRow->addWidget(display_->gainControl(), 1);
+    left->addLayout(gainRow);
 
     auto* commentRow = new QHBoxLayout;
     commentRow->addWidget(status_->commentLabel());
@@ -322,9 +328,9 @@ void MainWindow::startExperiment() {
     }
     startedUp_ = true;
     experiment_.TakeNormalModel();
-    experiment_.setCursorMode(CursorMode::cmNone);
     (void)experiment_.RequestRecordShown(AbandonReason::Repaint);
-    experiment_.ZoomOut();
+    display_->followExperiment();
+    display_->zoomOut();
     experimentReplaced();
 }
 
@@ -430,6 +436,7 @@ void MainWindow::tick() {
     if (display_->takeDoubleClickDuringDrag())
         (void)experiment_.RequestRecordShown(AbandonReason::MouseDrag);
     ticking_ = true;
+    display_->followExperiment();
     switch (experiment_.loopState()) {
     case LoopState::StartSweep:
         startSweep();
@@ -482,7 +489,9 @@ void MainWindow::showSelectedRecord() {
         experiment_.StepDone(LoopState::ShowRecord);
         return;
     }
-    experiment_.SelectRecord(std::min(selected(), records), records_->autoErase());
+    const int32_t shown = std::min(selected(), records);
+    experiment_.SelectRecord(shown);
+    SelectForDisplay(display_->model().list, shown, records_->autoErase());
     display_->drawFrame();
     display_->showRecords();
     records_->showLabel(LabelWithoutPadding(experiment_.AnalysisBlock().Ident));
@@ -492,7 +501,7 @@ void MainWindow::showSelectedRecord() {
 }
 
 void MainWindow::showCursorReadout() {
-    const CursorReadout readout = experiment_.ReadCursor();
+    const CursorReadout readout = experiment_.ReadCursor(display_->cursors());
     QStringList lines;
     lines << QString::fromStdString(FormatText("T= %5.2f ms", {readout.time * 1000.0L}));
     for (int32_t i = 0; i < readout.channels; ++i)
@@ -516,6 +525,7 @@ QString MainWindow::CaptionBase() {
 }
 
 void MainWindow::renderViews() {
+    display_->followExperiment();
     const Revisions now = experiment_.revisions();
     auto changed = [&](uint64_t Revisions::*facet) {
         return !rendered_ || now.*facet != (*rendered_).*facet;

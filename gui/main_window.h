@@ -7,7 +7,7 @@
 // operations on the experiment.
 
 #include "experiment/experiment.h"
-#include "prompts.h"
+#include "widgets/prompts.h"
 
 #include <QMainWindow>
 

@@ -5,7 +5,7 @@
 // that a modal session begins (a running sweep gives way) and has ended (the display is drawn
 // again).
 
-#include "prompts.h"
+#include "widgets/prompts.h"
 
 #include <functional>
 #include <string>

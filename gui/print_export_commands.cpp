@@ -1,6 +1,5 @@
 #include "print_export_commands.h"
 
-#include "canvas.h"
 #include "dialogs/print_dialog.h"
 #include "dialogs/print_page.h"
 #include "display_controller.h"
@@ -8,9 +7,10 @@
 #include "experiment/output_files.h"
 #include "experiment/records_csv.h"
 #include "modal_runner.h"
-#include "print_output.h"
 #include "status_panel.h"
 #include "text_trim.h"
+#include "widgets/canvas.h"
+#include "widgets/print_output.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -96,14 +96,15 @@ QStringList MethodsLines(const Experiment& experiment) {
 }
 
 // Draws the page on `target`; empty when it was drawn, otherwise why not.
-QString DrawOn(QPrinter& target, Experiment& experiment, const PageSettings& settings,
-               const QString& experimentFile, const QStringList& methods, const QDateTime& now) {
+QString DrawOn(QPrinter& target, Experiment& experiment, const DisplayModel& display,
+               const PageSettings& settings, const QString& experimentFile,
+               const QStringList& methods, const QDateTime& now) {
     try {
         Canvas canvas(&target);
         if (!canvas.painter().isActive())
             return "the printer could not be started";
         (void)DrawPrintPage(canvas, PageMetricsOf(target), settings,
-                            {experiment, experiment.DisplayList(), experimentFile, methods, {}},
+                            {experiment, display.list, display.strips, experimentFile, methods, {}},
                             QLocale::system().toString(now, QLocale::ShortFormat));
         if (!canvas.painter().end())
             return "the page could not be finished";
@@ -115,7 +116,8 @@ QString DrawOn(QPrinter& target, Experiment& experiment, const PageSettings& set
 
 // Prints the display list's records on one page of `chosen`, or into a PDF file (see
 // ChoosePageFile). A file is written under a hidden name and put in place only once complete.
-PrintOutcome PrintDisplayedRecords(Experiment& experiment, QPrinter& chosen, PrintDialog& dialog,
+PrintOutcome PrintDisplayedRecords(Experiment& experiment, const DisplayModel& display,
+                                   QPrinter& chosen, PrintDialog& dialog,
                                    const QString& experimentFile) {
     const QDateTime now = QDateTime::currentDateTime();
     const QStringList methods =
@@ -125,7 +127,7 @@ PrintOutcome PrintDisplayedRecords(Experiment& experiment, QPrinter& chosen, Pri
         return {file.problem, true};
     if (file.path.isEmpty()) {
         const QString why =
-            DrawOn(chosen, experiment, dialog.settings(), experimentFile, methods, now);
+            DrawOn(chosen, experiment, display, dialog.settings(), experimentFile, methods, now);
         if (!why.isEmpty())
             return {"The page could not be printed: " + why + ".", true};
         return {};
@@ -143,7 +145,7 @@ PrintOutcome PrintDisplayedRecords(Experiment& experiment, QPrinter& chosen, Pri
         return failed(write.problem);
     const std::unique_ptr<QPrinter> pdf = MakePdfPrinter(chosen, write.temp);
     if (const QString why =
-            DrawOn(*pdf, experiment, dialog.settings(), experimentFile, methods, now);
+            DrawOn(*pdf, experiment, display, dialog.settings(), experimentFile, methods, now);
         !why.isEmpty()) {
         AbandonPdfFile(write);
         return failed(why);
@@ -165,8 +167,9 @@ PrintOutcome PrintDisplayedRecords(Experiment& experiment, QPrinter& chosen, Pri
 
 // Which records to export: the shown ones, all, or none when the student cancels. Asks only
 // when the display does not show every record.
-std::optional<std::vector<int32_t>> ChooseRecords(Experiment& e, ModalRunner& modal) {
-    std::vector<int32_t> shown = ShownRecords(e.DisplayList());
+std::optional<std::vector<int32_t>> ChooseRecords(Experiment& e, const TDisplayList& list,
+                                                  ModalRunner& modal) {
+    std::vector<int32_t> shown = ShownRecords(list);
     std::vector<int32_t> all = AllRecords(e);
     if (shown.empty() || shown == all)
         return all;
@@ -249,8 +252,8 @@ PrintDialog* PrintExportCommands::printDialog() {
     if (printDialog_ == nullptr) {
         printDialog_ = new PrintDialog(window_);
         printDialog_->onPrint = [this] {
-            return PrintDisplayedRecords(experiment_, chosenPrinter(), *printDialog_,
-                                         ExperimentFilePath(experiment_));
+            return PrintDisplayedRecords(experiment_, display_.model(), chosenPrinter(),
+                                         *printDialog_, ExperimentFilePath(experiment_));
         };
     }
     return printDialog_;
@@ -290,7 +293,8 @@ void PrintExportCommands::writeExport(const QString& target, std::string_view by
 }
 
 void PrintExportCommands::exportRecords() {
-    const std::optional<std::vector<int32_t>> records = ChooseRecords(experiment_, modal_);
+    const std::optional<std::vector<int32_t>> records =
+        ChooseRecords(experiment_, display_.model().list, modal_);
     if (!records)
         return;
     const QString chosen = modal_.chooseFile(QStringLiteral("Export Records as CSV"), CsvFilter,
@@ -314,12 +318,12 @@ void PrintExportCommands::exportImage() {
     const QWidget& shown = *display_.widget();
     const DisplayFigure figure{
         shown.size(), shown.devicePixelRatioF(),
-        FigureTitle(ExperimentFileName(experiment_), experiment_.DisplayList()),
+        FigureTitle(ExperimentFileName(experiment_), display_.model().list),
         QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat), display_.look()};
     const bool svg =
         QFileInfo(chosen).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0;
-    const QByteArray bytes =
-        svg ? DisplayFigureSvg(experiment_, figure) : DisplayFigurePng(experiment_, figure);
+    const QByteArray bytes = svg ? DisplayFigureSvg(experiment_, display_.model(), figure)
+                                 : DisplayFigurePng(experiment_, display_.model(), figure);
     if (bytes.isEmpty()) {
         modal_.warn(NotExported(QStringLiteral("Display"), chosen, "the image could not be made"));
         return;

@@ -1,8 +1,8 @@
 #include "record_bar.h"
 
-#include "pixel_font.h"
 #include "text_numbers.h"
 #include "text_room.h"
+#include "widgets/pixel_font.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>

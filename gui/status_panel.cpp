@@ -2,8 +2,8 @@
 
 #include "files/new_experiment.h"
 #include "header_text_validator.h"
-#include "pixel_font.h"
 #include "text_room.h"
+#include "widgets/pixel_font.h"
 
 #include <QAccessible>
 #include <QGroupBox>

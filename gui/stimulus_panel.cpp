@@ -1,8 +1,8 @@
 #include "stimulus_panel.h"
 
-#include "pixel_font.h"
 #include "text_room.h"
-#include "typed_decimals.h"
+#include "widgets/pixel_font.h"
+#include "widgets/typed_decimals.h"
 
 #include <QGridLayout>
 #include <QLabel>

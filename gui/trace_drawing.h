@@ -4,8 +4,8 @@
 // run of lines drawn as one polyline (a 200-record redraw is then a few hundred painter calls,
 // not hundreds of thousands).
 
-#include "canvas.h"
 #include "display_math.h"
+#include "widgets/canvas.h"
 
 #include <cstdint>
 #include <span>

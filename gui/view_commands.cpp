@@ -27,15 +27,24 @@ void ViewCommands::addTo(QMenu& menu) {
     largeDisplay_ = menu.addAction("Large &Display", this, &ViewCommands::chooseLook);
     colourBlindSafe_ =
         menu.addAction("&Colour-Blind Safe Colours", this, &ViewCommands::chooseLook);
-    for (QAction* option : {largeDisplay_, colourBlindSafe_})
+    axes_ = menu.addAction("&Axes", this, &ViewCommands::chooseLook);
+    for (QAction* option : {largeDisplay_, colourBlindSafe_, axes_})
         option->setCheckable(true);
     largeDisplay_->setChecked(display_.look().large);
     colourBlindSafe_->setChecked(display_.look().colourBlindSafe);
+    axes_->setChecked(display_.look().axes);
+    menu.addSeparator();
+    // Window-wide, so that they work wherever the focus is; the display's own arrow keys (Ctrl
+    // not held) move the cursors.
+    menu.addAction("&Increase Gain", &display_, [this] { display_.stepGain(1); })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up));
+    menu.addAction("D&ecrease Gain", &display_, [this] { display_.stepGain(-1); })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Down));
 }
 
 ZoomDialog* ViewCommands::zoomDialog() {
     if (!zoomDialog_)
-        zoomDialog_ = new ZoomDialog(experiment_, window_);
+        zoomDialog_ = new ZoomDialog(experiment_, display_.model().strips, window_);
     return zoomDialog_;
 }
 
@@ -46,7 +55,7 @@ void ViewCommands::zoomIn() {
 }
 
 void ViewCommands::zoomOut() {
-    experiment_.ZoomOut();
+    display_.zoomOut();
 }
 
 void ViewCommands::showLog() {
@@ -68,6 +77,7 @@ void ViewCommands::chooseLook() {
     DisplayLook look = display_.look();
     look.large = largeDisplay_->isChecked();
     look.colourBlindSafe = colourBlindSafe_->isChecked();
+    look.axes = axes_->isChecked();
     look.remember();
     display_.setLook(look);
     emit lookChanged();

@@ -47,6 +47,7 @@ private:
     DisplayController& display_;
     QAction* largeDisplay_ = nullptr;
     QAction* colourBlindSafe_ = nullptr;
+    QAction* axes_ = nullptr;
     dialogs::ZoomDialog* zoomDialog_ = nullptr;
     dialogs::LogViewer* logViewer_ = nullptr;
 };

@@ -35,9 +35,12 @@ protected:
 
     // Selects record n alone and reads it, as showing it does.
     void Show(int32_t n) {
-        experiment.SelectRecord(n, true);
-        experiment.ReadListedRecords({});
+        experiment.SelectRecord(n);
+        SelectForDisplay(shown, n, true);
+        experiment.ReadListedRecords(shown, {});
     }
+
+    TDisplayList shown; // the records a display would show
 
     TempDir dir;
     std::vector<std::string> warnings;

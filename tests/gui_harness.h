@@ -6,12 +6,12 @@
 // display, a command group) through its own small interface.
 
 #include "analysis_commands.h"
-#include "display_canvas.h"
 #include "display_controller.h"
 #include "help_commands.h"
 #include "main_window.h"
 #include "print_export_commands.h"
 #include "view_commands.h"
+#include "widgets/display_canvas.h"
 
 #include <QAbstractButton>
 #include <QAction>

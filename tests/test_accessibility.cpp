@@ -15,6 +15,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -157,32 +158,33 @@ TEST(Keyboard, DisplayKeysMoveCursorsAndZeroLevelsAndTheReadoutFollows) {
     GuiHarness h;
     h.Sweep();
     const TChannel& ch0 = h.experiment().Channels()[0];
-    const int32_t index = ch0.CursorIndex;
+    const DisplayModel& model = h.part<DisplayController>().model();
+    const int32_t index = model.readoutIndex;
     const QString readout = h.control<QPlainTextEdit>("Cursor readout").toPlainText();
 
     PressKey(&h.display(), Qt::Key_Right);
-    EXPECT_EQ(ch0.CursorIndex, index + 1);
+    EXPECT_EQ(model.readoutIndex, index + 1);
     EXPECT_EQ(h.experiment().loopState(), LoopState::ShowCursor);
     PressKey(&h.display(), Qt::Key_Right, Qt::ShiftModifier);
     PressKey(&h.display(), Qt::Key_Left);
-    EXPECT_EQ(ch0.CursorIndex, index + 10);
+    EXPECT_EQ(model.readoutIndex, index + 10);
     h.RunUntilIdle();
     EXPECT_NE(h.control<QPlainTextEdit>("Cursor readout").toPlainText(), readout);
     // The line was moved, not drawn twice: the grey XOR line stands at the new column only.
-    const int column = SampleColumn(MappingOf(ch0), ch0.CursorIndex);
+    const int column = SampleColumn(MappingOf(model.strips[0]), model.readoutIndex);
     EXPECT_NE(h.canvas().pixel(column, 5) & 0xFFFFFF, 0xFFFFFFu);
 
     PressKey(&h.display(), Qt::Key_Space); // the zero-time cursor
     EXPECT_EQ(h.part<DisplayController>().keyTarget(), KeyTarget::ZeroTime);
     PressKey(&h.display(), Qt::Key_Right);
-    EXPECT_EQ(ch0.ZeroIndex, 1);
-    EXPECT_EQ(ch0.CursorIndex, index + 10);
+    EXPECT_EQ(model.zeroTimeIndex, 1);
+    EXPECT_EQ(model.readoutIndex, index + 10);
 
     const int32_t zero = ch0.ADCZero;
     PressKey(&h.display(), Qt::Key_Up);
-    EXPECT_EQ(ch0.ADCZero, zero + CountsPerRow(ch0));
+    EXPECT_EQ(ch0.ADCZero, zero + CountsPerRow(model.strips[0]));
     PressKey(&h.display(), Qt::Key_Left, Qt::ShiftModifier);
-    EXPECT_EQ(ch0.ZeroIndex, 0) << "held at the displayed range";
+    EXPECT_EQ(model.zeroTimeIndex, 0) << "held at the displayed range";
     PressKey(&h.display(), Qt::Key_Space);
     PressKey(&h.display(), Qt::Key_Space);
     EXPECT_EQ(h.part<DisplayController>().keyTarget(), KeyTarget::Readout)
@@ -192,7 +194,7 @@ TEST(Keyboard, DisplayKeysMoveCursorsAndZeroLevelsAndTheReadoutFollows) {
         .click(); // while a sweep runs the keys leave the cursors alone
     h.window->tick();
     PressKey(&h.display(), Qt::Key_Right);
-    EXPECT_EQ(ch0.CursorIndex, index + 10);
+    EXPECT_EQ(model.readoutIndex, index + 10);
 }
 
 TEST(Keyboard, TabVisitsTheInputControlsColumnByColumnAndSkipsTheMemos) {
@@ -209,6 +211,7 @@ TEST(Keyboard, TabVisitsTheInputControlsColumnByColumnAndSkipsTheMemos) {
                                             &h.control<QRadioButton>("Stimulate Muscle"),
                                             &h.control<QLineEdit>("Amplitude"),
                                             &h.control<QLineEdit>("Duration"),
+                                            &h.control<QComboBox>("Gain"),
                                             &h.control<QLineEdit>("Comments"),
                                             &h.control<QLineEdit>("Record ident"),
                                             &h.display(),
@@ -350,5 +353,6 @@ TEST(Keyboard, MagnificationSelectionMovesAndResizesWithTheArrowKeys) {
         return z.result();
     };
     h.trigger("Zoom In");
-    EXPECT_LT(h.experiment().Channels()[0].yMax, 2047.0f) << "OK took the moved rectangle";
+    EXPECT_LT(h.part<DisplayController>().model().strips[0].yMax, 2047.0f)
+        << "OK took the moved rectangle";
 }

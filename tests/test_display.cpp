@@ -1,5 +1,7 @@
-// Pixel arithmetic of the display and the display list.
+// Pixel arithmetic of the display, its axes and gain, and the display list.
 
+#include "axis_ticks.h"
+#include "display_gain.h"
 #include "display_list.h"
 #include "display_math.h"
 
@@ -53,7 +55,7 @@ TEST(DisplayMath, SampleToPixelTruncatesAndSaturates) {
 }
 
 TEST(DisplayMath, PointerPositionsStayInTheDisplayedRange) {
-    TChannel ch;
+    ChannelStrip ch;
     ch.xMin = 100;
     ch.xMax = 611;
     ch.yMin = -1000;
@@ -129,7 +131,7 @@ TEST(DisplayList, AFullListAddsNothing) {
 }
 
 TEST(DisplayMath, KeyStepsStayInTheDisplayedRange) {
-    TChannel c;
+    ChannelStrip c;
     c.xMin = 100.5f;
     c.xMax = 900.7f;
     c.yMin = -2048;
@@ -155,4 +157,119 @@ TEST(DisplayMath, KeyStepsStayInTheDisplayedRange) {
     EXPECT_EQ(CountsPerRow(c), 1) << "zoomed in: a count spans rows";
     c.yScale = 0.0f;
     EXPECT_EQ(CountsPerRow(c), 1) << "no layout yet";
+}
+
+TEST(AxisTicks, RoundStepsKeepTicksApart) {
+    const struct {
+        const char* name;
+        double span, pixels, spacing, step;
+    } rows[] = {
+        {"the whole range over 300 rows", 300, 300, 30, 50},
+        {"a gain of 2 mV", 4, 300, 30, 0.5},
+        {"a whole record of 10.24 ms", 10.24, 473, 45, 1},
+        {"exactly a round step", 20, 100, 10, 2},
+        {"exactly a power of ten", 100, 100, 10, 10},
+        {"nothing to divide", 0, 300, 30, 0},
+        {"no pixels", 300, 0, 30, 0},
+        {"no number", std::numeric_limits<double>::quiet_NaN(), 300, 30, 0},
+        {"an endless span", std::numeric_limits<double>::infinity(), 300, 30, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_DOUBLE_EQ(RoundTickStep(row.span, row.pixels, row.spacing), row.step);
+    }
+}
+
+namespace {
+
+constexpr double MVPerCount = 0.15 / 2.048; // the converter's ±150 mV over ±2048 counts
+
+PlotMapping FullStrip() {
+    ChannelStrip s = WholeRecordStrip(1024);
+    s.Right = 473;
+    s.Bottom = 300;
+    s.xScale = 473.0f / 1023.0f;
+    s.yScale = 300.0f / 4095.0f;
+    return MappingOf(s);
+}
+
+std::vector<double> Values(const std::vector<AxisTick>& ticks) {
+    std::vector<double> values;
+    for (const AxisTick& t : ticks)
+        values.push_back(t.value);
+    return values;
+}
+
+} // namespace
+
+TEST(AxisTicks, VoltageTicksFollowTheZeroLevelAndTheGain) {
+    const PlotMapping m = FullStrip();
+    const auto ticks = VoltageTicks(m, 0, MVPerCount, 30);
+    EXPECT_EQ(Values(ticks), (std::vector<double>{-150, -100, -50, 0, 50, 100}));
+    EXPECT_EQ(ticks.front().pixel, 300) << "the lowest count is the strip's bottom row";
+    EXPECT_EQ(ticks[3].pixel, SampleRow(m, 0)) << "0 mV on the zero level, as a trace lands";
+
+    // A zero level dragged up by 1000 counts: every value reads 73 mV less.
+    const auto moved = VoltageTicks(m, 1000, MVPerCount, 30);
+    EXPECT_EQ(Values(moved), (std::vector<double>{-200, -150, -100, -50, 0, 50}));
+    EXPECT_EQ(moved[4].pixel, SampleRow(m, 1000));
+
+    // At ±2 mV around the zero level, half-millivolt ticks top to bottom.
+    ChannelStrip narrow = WithGain(WholeRecordStrip(1024), 2, 0, MVPerCount);
+    narrow.Bottom = 300;
+    narrow.yScale = static_cast<float>(300 / (double{narrow.yMax} - narrow.yMin));
+    const auto fine = VoltageTicks(MappingOf(narrow), 0, MVPerCount, 30);
+    ASSERT_GE(fine.size(), 8u);
+    EXPECT_DOUBLE_EQ(fine[0].value, -2);
+    EXPECT_DOUBLE_EQ(fine[1].value, -1.5);
+    EXPECT_NEAR(fine[4].pixel, 150, 1) << "0 mV mid-strip";
+    for (size_t i = 1; i < fine.size(); ++i)
+        EXPECT_LT(fine[i].pixel, fine[i - 1].pixel) << "higher values higher up";
+
+    EXPECT_TRUE(VoltageTicks(m, 0, 0, 30).empty()) << "no scale, no ticks";
+}
+
+TEST(AxisTicks, TimeTicksFollowTheDisplayedWindow) {
+    const PlotMapping whole = FullStrip();
+    const auto ticks = TimeTicks(whole, 0.01, 45);
+    EXPECT_EQ(Values(ticks), (std::vector<double>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(ticks[0].pixel, 0);
+    EXPECT_EQ(ticks[5].pixel, SampleColumn(whole, 500));
+
+    // Magnified to samples 256.8..1023 (2.568 ms on): the first round ms inside.
+    PlotMapping zoomed = whole;
+    zoomed.xMin = 256.8;
+    zoomed.xScale = 473 / (1023 - 256.8);
+    const auto later = TimeTicks(zoomed, 0.01, 45);
+    ASSERT_FALSE(later.empty());
+    EXPECT_DOUBLE_EQ(later.front().value, 3);
+    EXPECT_EQ(later.front().pixel, SampleColumn(zoomed, 300));
+    EXPECT_TRUE(TimeTicks(whole, 0, 45).empty()) << "no sampling interval yet";
+}
+
+TEST(DisplayGain, NarrowsAroundTheCentreWithinTheConvertersRange) {
+    const struct {
+        const char* name;
+        int32_t mV;
+        double centre, perCount;
+        float yMin, yMax;
+    } rows[] = {
+        {"widest: the whole range", 150, 500, MVPerCount, -2048, 2047},
+        {"±2 mV around 0", 2, 0, MVPerCount, -27.3067f, 27.3067f},
+        {"±20 mV around a zero level at 100", 20, 100, MVPerCount, 100 - 273.067f, 100 + 273.067f},
+        {"near the top: shifted down, not narrowed", 10, 2040, MVPerCount, 2047 - 273.067f, 2047},
+        {"near the bottom", 10, -2048, MVPerCount, -2048, -2048 + 273.067f},
+        {"no scale: the whole range", 2, 0, 0, -2048, 2047},
+        {"no centre: the whole range", 2, std::numeric_limits<double>::quiet_NaN(), MVPerCount,
+         -2048, 2047},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ChannelStrip s = WithGain(WholeRecordStrip(1024), row.mV, row.centre, row.perCount);
+        EXPECT_NEAR(s.yMin, row.yMin, 1e-2);
+        EXPECT_NEAR(s.yMax, row.yMax, 1e-2);
+        EXPECT_EQ(s.xMax, 1023) << "the time window stays";
+    }
+    EXPECT_EQ(GainStepIndex(5), 5);
+    EXPECT_EQ(GainStepIndex(7), 0) << "not a step: the widest";
 }

@@ -68,8 +68,9 @@ TEST_F(ExperimentTest, SweepIsCommittedWithoutAnyWindow) {
     EXPECT_EQ(block.RecordNumber, 1.0f);
     EXPECT_FLOAT_EQ(block.dt, 1e-5f);
     EXPECT_EQ(block.Ident, std::string(16, ' ')) << "the ident box's text, blank-filled";
-    EXPECT_EQ(experiment.DisplayList().Current, 1);
-    EXPECT_FALSE(experiment.DisplayList().Redraw);
+    EXPECT_EQ(shown.Current, 1);
+    EXPECT_FALSE(shown.Redraw);
+    EXPECT_FALSE(experiment.RedrawDue());
 }
 
 TEST_F(ExperimentTest, RecordsAreTheModelsSweeps) {
@@ -95,31 +96,32 @@ TEST_F(ExperimentTest, RecordsAreTheModelsSweeps) {
 TEST_F(ExperimentTest, ReadoutOfAFreshExperimentsCursors) {
     Sweep();
     Show(1);
-    const CursorReadout r = experiment.ReadCursor();
+    const CursorReadout r = experiment.ReadCursor({128, 0});
     EXPECT_EQ(r.channels, 1);
     EXPECT_FLOAT_EQ(r.time * 1000, 1.28f);
     const float expected = static_cast<float>(experiment.SampleBuffer()[128] * (0.15 / 2.048));
     EXPECT_NEAR(r.values[0], expected, 1e-4);
-    EXPECT_EQ(experiment.Channels()[0].CursorValue, r.values[0]);
+    experiment.SetZeroLevel(0, 10);
+    EXPECT_NEAR(experiment.ReadCursor({128, 28}).values[0],
+                (experiment.SampleBuffer()[128] - 10) * (0.15 / 2.048), 1e-4)
+        << "measured from the zero level";
+    EXPECT_FLOAT_EQ(experiment.ReadCursor({128, 28}).time * 1000, 1.0f)
+        << "timed from the zero-time cursor";
 }
 
-TEST_F(ExperimentTest, KeysStepTheCursorsAndTheDescriptionReadsThem) {
-    EXPECT_EQ(DescribeDisplay(experiment), "No records");
+TEST_F(ExperimentTest, TheZeroLevelIsTheFilesAndTheDescriptionReadsTheCursorsGiven) {
+    EXPECT_EQ(DescribeDisplay(experiment, {128, 0}), "No records");
     Sweep(" nerve");
     Sweep();
     Show(1);
     const TChannel& ch0 = experiment.Channels()[0];
-    EXPECT_EQ(experiment.StepTimeCursor(TimeCursor::Readout, 10), 128);
-    EXPECT_EQ(ch0.CursorIndex, 138);
-    EXPECT_EQ(experiment.StepTimeCursor(TimeCursor::ZeroTime, -5), 0);
-    EXPECT_EQ(ch0.ZeroIndex, 0) << "held at the first displayed sample";
-    experiment.setDragChannel(0);
-    EXPECT_EQ(experiment.StepZeroLevel(14), 0);
+    EXPECT_EQ(experiment.SetZeroLevel(0, 14), 0);
     EXPECT_EQ(ch0.ADCZero, 14);
-    EXPECT_EQ(experiment.StepZeroLevel(-14), 14);
+    EXPECT_EQ(experiment.SetZeroLevel(0, 0), 14);
 
-    const CursorReadout readout = experiment.ReadCursor();
-    const std::string text = DescribeDisplay(experiment);
+    const CursorIndexes cursors{138, 0};
+    const CursorReadout readout = experiment.ReadCursor(cursors);
+    const std::string text = DescribeDisplay(experiment, cursors);
     const auto samples = Samples();
     const int16_t peak = *std::max_element(samples.begin(), samples.end());
     const std::string peakText = FormatText("peak %.1f mV at ", {peak * ch0.ADCScale * 1.0L});
@@ -128,7 +130,7 @@ TEST_F(ExperimentTest, KeysStepTheCursorsAndTheDescriptionReadsThem) {
               std::string::npos)
         << text;
     Show(2);
-    EXPECT_EQ(DescribeDisplay(experiment).rfind("Record 2 of 2, peak ", 0), 0u)
+    EXPECT_EQ(DescribeDisplay(experiment, cursors).rfind("Record 2 of 2, peak ", 0), 0u)
         << "a blank label is left out";
 }
 
@@ -318,15 +320,16 @@ TEST_F(ExperimentTest, SaveAndLoadRoundTrip) {
     EXPECT_FALSE(experiment.WorkHeader().Unsaved);
     EXPECT_EQ(fs::file_size(file), 512u + 3u * 2560u);
 
-    // Loading starts afresh: drugs, ions and zoom go back; the records come over.
+    // Loading starts afresh: drugs and ions go back, the displays start over; the records come
+    // over.
     experiment.ApplyDrug(Drug::SUX, "1e-6");
-    experiment.Channels()[0].xMax = 100;
     Sweep();
+    const uint64_t layout = experiment.revisions().layout;
     ASSERT_TRUE(experiment.Load(file).has_value());
     EXPECT_EQ(experiment.NumRecords(), 3);
     EXPECT_FALSE(experiment.WorkHeader().Unsaved);
     EXPECT_EQ(experiment.DrugConcentration(Drug::SUX), 0.0f);
-    EXPECT_EQ(experiment.Channels()[0].xMax, 1023.0f);
+    EXPECT_GT(experiment.revisions().layout, layout);
     EXPECT_EQ(experiment.loopState(), LoopState::ShowRecord);
     for (int n = 1; n <= 3; ++n) {
         SCOPED_TRACE(n);
@@ -384,7 +387,7 @@ TEST_F(ExperimentTest, FailedWritesComeBackTyped) {
 
 TEST_F(ExperimentTest, ALabelTheWorkFileCannotTakeIsTold) {
     Sweep();
-    experiment.SelectRecord(1, true);
+    experiment.SelectRecord(1);
     // The work file's descriptor made read-only for the one write.
     const int work = ::fileno(experiment.WorkHeader().FileHandle);
     const int kept = ::dup(work);

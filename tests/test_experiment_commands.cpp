@@ -51,7 +51,7 @@ TEST(ExperimentCommands, SaveThenLoadStartsAFreshExperimentWithTheRecords) {
 
     // A drug, a magnified display and a new record, all of which the load discards.
     h.experiment().Model().Tub.Conc = 1e-6f;
-    h.experiment().Channels()[0].xMax = 100;
+    h.part<DisplayController>().model().strips[0].xMax = 100;
     h.Sweep();
     const std::string oldWorkFile = h.experiment().WorkHeader().FileName;
 
@@ -66,7 +66,7 @@ TEST(ExperimentCommands, SaveThenLoadStartsAFreshExperimentWithTheRecords) {
     EXPECT_NE(h.experiment().WorkHeader().FileName, oldWorkFile) << "a new work file";
     EXPECT_EQ(h.experiment().WorkHeader().NumRecords, 2);
     EXPECT_EQ(h.experiment().Model().Tub.Conc, 0.0f);
-    EXPECT_EQ(h.experiment().Channels()[0].xMax, 1023.0f);
+    EXPECT_EQ(h.part<DisplayController>().model().strips[0].xMax, 1023.0f);
     EXPECT_EQ(h.control<QScrollBar>("Record").maximum(), 2);
     EXPECT_EQ(h.control<QScrollBar>("Record").value(), 1);
 

@@ -18,7 +18,7 @@ using tav::testing::ExperimentFixture;
 
 namespace {
 
-enum class Facet { Records, Selection, Preparation, Stimulus, File, Log };
+enum class Facet { Records, Selection, Preparation, Stimulus, File, Log, Layout };
 
 std::set<Facet> Changed(const Revisions& before, const Revisions& after) {
     std::set<Facet> changed;
@@ -28,7 +28,8 @@ std::set<Facet> Changed(const Revisions& before, const Revisions& after) {
         {Facet::Preparation, &Revisions::preparation},
         {Facet::Stimulus, &Revisions::stimulus},
         {Facet::File, &Revisions::file},
-        {Facet::Log, &Revisions::log}};
+        {Facet::Log, &Revisions::log},
+        {Facet::Layout, &Revisions::layout}};
     for (const auto& [facet, count] : facets) {
         EXPECT_GE(after.*count, before.*count);
         if (after.*count != before.*count)
@@ -79,9 +80,7 @@ TEST_F(IntentsTest, EachOperationGrowsTheRevisionsOfExactlyTheFacetsItChanges) {
         std::set<Facet> changed;
     } rows[] = {
         {"a sweep committed", [this](Experiment&) { Sweep(); }, {Records, Selection, Log}},
-        {"record 1 listed for display",
-         [](Experiment& e) { e.SelectRecord(1, true); },
-         {Selection}},
+        {"record 1 listed for display", [](Experiment& e) { e.SelectRecord(1); }, {Selection}},
         {"record 2 chosen",
          [](Experiment& e) { (void)e.SelectRecord(2, AbandonReason::RecordChoice); },
          {Selection}},
@@ -112,14 +111,13 @@ TEST_F(IntentsTest, EachOperationGrowsTheRevisionsOfExactlyTheFacetsItChanges) {
         {"a save that fails", [&](Experiment& e) { (void)e.Save(dir.path / "no" / "x.tav"); }, {}},
         {"a new experiment",
          [](Experiment& e) { (void)e.NewExperiment(); },
-         {Records, Selection, Preparation, File, Log}},
+         {Records, Selection, Preparation, File, Log, Layout}},
         {"a load refused", [&](Experiment& e) { (void)e.Load(dir.path / "missing.tav"); }, {}},
         {"records read and the readout",
          [](Experiment& e) {
-             e.ReadListedRecords({});
-             (void)e.ReadCursor();
-             (void)e.StepTimeCursor(TimeCursor::Readout, 3);
-             e.ZoomOut();
+             TDisplayList list;
+             e.ReadListedRecords(list, {});
+             (void)e.ReadCursor({3, 0});
          },
          {}},
         {"intents of the main loop",
@@ -147,7 +145,7 @@ TEST_F(IntentsTest, EachOperationGrowsTheRevisionsOfExactlyTheFacetsItChanges) {
     before = experiment.revisions();
     ASSERT_TRUE(experiment.Load(saved).has_value());
     EXPECT_EQ(Changed(before, experiment.revisions()),
-              (std::set<Facet>{Records, Selection, Preparation, File, Log}));
+              (std::set<Facet>{Records, Selection, Preparation, File, Log, Layout}));
 }
 
 TEST_F(IntentsTest, OneRuleDecidesWhetherARunningSweepGivesWay) {

@@ -18,8 +18,8 @@ namespace {
 // A4 at 72 pixels per inch.
 constexpr PageMetrics A4At72{595, 842, 210, 297, 72};
 
-TChannel FullWindow() {
-    TChannel c;
+ChannelStrip FullWindow() {
+    ChannelStrip c;
     c.xMin = 0;
     c.xMax = 1023;
     c.yMin = -2048;
@@ -127,7 +127,7 @@ TEST(PageLayout, CalibrationBars) {
     const PlotMapping full = StripMapping(FullWindow(), l.strips[0]);
     EXPECT_DOUBLE_EQ(full.xScale, 455.0 / 1023);
     EXPECT_DOUBLE_EQ(full.yScale, 603.0 / 4095);
-    TChannel zoomed = FullWindow();
+    ChannelStrip zoomed = FullWindow();
     zoomed.xMin = 100;
     zoomed.xMax = 199;
     const PlotMapping narrow = StripMapping(zoomed, l.strips[0]);

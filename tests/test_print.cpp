@@ -5,12 +5,12 @@
 #include "file_size_limit.h"
 #include "gui_harness.h"
 
-#include "canvas.h"
 #include "dialogs/print_dialog.h"
 #include "dialogs/print_page.h"
 #include "files/data_file.h"
 #include "files/new_experiment.h"
-#include "print_output.h"
+#include "widgets/canvas.h"
+#include "widgets/print_output.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -66,16 +66,21 @@ struct Page {
     PrintedPage printed;
 };
 
+// The display's windows after Zoom Out: the whole record of 1024 samples, every count.
+const ChannelStrips WholeRecord{WholeRecordStrip(1024), WholeRecordStrip(1024)};
+
 Page DrawPage(Experiment& s, const TDisplayList& list, const PageSettings& settings,
-              const QString& experimentFile = {}, const QStringList& methods = {}) {
+              const QString& experimentFile = {}, const QStringList& methods = {},
+              const ChannelStrips& strips = WholeRecord) {
     Page page;
     page.image = QImage(A4At72.widthPx, A4At72.heightPx, QImage::Format_RGB32);
     page.image.setDotsPerMeterX(2835); // 72 dpi
     page.image.setDotsPerMeterY(2835);
     page.image.fill(Qt::white);
     Canvas canvas(&page.image);
-    page.printed = DrawPrintPage(canvas, A4At72, settings, {s, list, experimentFile, methods, {}},
-                                 "05/03/2024 14:05");
+    page.printed =
+        DrawPrintPage(canvas, A4At72, settings, {s, list, strips, experimentFile, methods, {}},
+                      "05/03/2024 14:05");
     return page;
 }
 
@@ -201,7 +206,7 @@ TEST(PrintPage, LaysOutHeaderStripsBarsAndFooter) {
     EXPECT_TRUE(DarkInRow(img, p.texts[0].y + lineHeight / 2, 70, 200) > 0); // header ink
 
     // The trace: record 1 flat at +1000 counts, one pixel wide along its row.
-    const PlotMapping m = StripMapping(s.Channels()[0], strip);
+    const PlotMapping m = StripMapping(WholeRecord[0], strip);
     const int traceRow = ZeroLevelRow(m, 1000);
     EXPECT_GE(DarkInRow(img, traceRow, 70, 524), 450);
     EXPECT_EQ(DarkInRow(img, traceRow - 3, 70, 525), 0);
@@ -245,12 +250,13 @@ TEST(PrintPage, ZoomedTraceIsClippedToItsStrip) {
     AddRecord(s, samples);
     const TDisplayList list = List({1});
     s.SetIdentLine(""); // keeps the header's ink away from the strip's top edge
-    TChannel& ch = s.Channels()[0];
+    ChannelStrips strips = WholeRecord;
+    ChannelStrip& ch = strips[0];
     ch.xMin = 200;
     ch.xMax = 711;
     ch.yMin = -1000;
     ch.yMax = 1000;
-    const Page page = DrawPage(s, list, Settings(1));
+    const Page page = DrawPage(s, list, Settings(1), {}, {}, strips);
     const QImage& img = page.image;
     const PageBox strip = page.printed.layout.strips[0];
     const PlotMapping m = StripMapping(ch, strip);
@@ -293,7 +299,7 @@ TEST(PrintPage, EmptyListAndFreshProgram) {
         AddRecord(s, Flat(1000));
         const Page page = DrawPage(s, List({}), Settings(1));
         EXPECT_EQ(page.printed.recordsDrawn, 0);
-        const PlotMapping m = StripMapping(s.Channels()[0], page.printed.layout.strips[0]);
+        const PlotMapping m = StripMapping(WholeRecord[0], page.printed.layout.strips[0]);
         EXPECT_EQ(DarkInRow(page.image, ZeroLevelRow(m, 1000), 70, 525), 0);
         EXPECT_EQ(Texts(page.printed),
                   (std::vector<QString>{"unsaved experiment",
@@ -310,7 +316,7 @@ TEST(PrintPage, EmptyListAndFreshProgram) {
         GuiHarness h;
         Experiment& s = h.experiment();
         ASSERT_EQ(s.AnalysisBlock().dt, 0.0f);
-        const Page page = DrawPage(s, s.DisplayList(), Settings(2));
+        const Page page = DrawPage(s, h.part<DisplayController>().model().list, Settings(2));
         EXPECT_EQ(page.printed.recordsDrawn, 0);
         EXPECT_FALSE(page.printed.timeBar.has_value());
         EXPECT_TRUE(page.printed.amplitudeBars.empty());
@@ -320,7 +326,7 @@ TEST(PrintPage, EmptyListAndFreshProgram) {
                                         "Virtual TAV : 05/03/2024 14:05"}));
         // Nothing drawn between the header and the footer but the name and the zero level.
         const PageBox strip = page.printed.layout.strips[0];
-        const int zeroRow = ZeroLevelRow(StripMapping(s.Channels()[0], strip), 0);
+        const int zeroRow = ZeroLevelRow(StripMapping(WholeRecord[0], strip), 0);
         for (int y = strip.Top + 1; y < 842 - 2 * page.printed.layout.lineHeight; ++y) {
             if (y != zeroRow) {
                 EXPECT_EQ(DarkInRow(page.image, y, 70, 594), 0) << "row " << y;
@@ -351,7 +357,7 @@ TEST(PrintPage, ListedRecordsUpToTwoHundredAndTheFirstZero) {
         SCOPED_TRACE(row.name);
         const Page page = DrawPage(s, List(row.list), Settings(1));
         EXPECT_EQ(page.printed.recordsDrawn, row.drawn);
-        const PlotMapping m = StripMapping(s.Channels()[0], page.printed.layout.strips[0]);
+        const PlotMapping m = StripMapping(WholeRecord[0], page.printed.layout.strips[0]);
         EXPECT_GT(DarkInRow(page.image, ZeroLevelRow(m, -1000), 70, 525), 400);
         EXPECT_EQ(DarkInRow(page.image, ZeroLevelRow(m, 1000), 70, 525) > 400, row.second);
     }
@@ -508,7 +514,7 @@ TEST(PrintCommand, PrintsToANewPdfFileWhenThereIsNoPrinter) {
     h.control<QRadioButton>("Stimulate Muscle").setChecked(true);
     h.control<QLineEdit>("Amplitude").setText("20 nA");
     h.Sweep();
-    ASSERT_EQ(h.experiment().DisplayList().RecordNum[0], 1);
+    ASSERT_EQ(h.part<DisplayController>().model().list.RecordNum[0], 1);
     h.part<PrintExportCommands>().printDialog()->pdfFolder = folder.path();
     PressPrintWhenAsked(h);
     h.trigger("Print...");
@@ -538,14 +544,15 @@ TEST(PrintCommand, PrintsToANewPdfFileWhenThereIsNoPrinter) {
     font.setPointSize(12);
     const int lineHeight = QFontMetrics(QFont(font, reference.get())).height();
     const PageLayout layout = LayoutPage(metrics, Settings(2), lineHeight, 1);
-    const PlotMapping m = StripMapping(h.experiment().Channels()[0], layout.strips[0]);
+    const PlotMapping m = StripMapping(WholeRecord[0], layout.strips[0]);
     const double toPng = 72.0 / metrics.dpiX;
     EXPECT_NEAR(img.width(), reference->pageLayout().fullRectPixels(72).width(), 1);
 
     std::vector<int16_t> samples(SampleBufferSize);
     TFileHeader header = h.experiment().WorkHeader();
     TAnalysisBlock block;
-    ASSERT_TRUE(ReadRecord(header, block, 1, samples, h.experiment().Channels()));
+    TChannels channels = h.experiment().Channels();
+    ASSERT_TRUE(ReadRecord(header, block, 1, samples, channels));
     int found = 0, checked = 0;
     for (int j = 0; j < 1024; j += 16) {
         const double x = (paint.left() + CursorColumn(m, j)) * toPng;

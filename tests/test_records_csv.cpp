@@ -80,7 +80,7 @@ protected:
 TEST_F(RecordsCsvTest, AllRecordsGiveTheRowsOfTheDumpOfTheSavedFile) {
     experiment.SetIdentLine("frog, \"left\" leg");
     // A dragged zero level is saved with the file and moves every value alike.
-    experiment.Channels()[0].ADCZero = 17;
+    experiment.SetZeroLevel(0, 17);
     const fs::path file = dir.path / "sartorius.tav";
     ASSERT_TRUE(experiment.Save(file).has_value());
     const FileResultOf<std::string> csv =
@@ -96,13 +96,12 @@ TEST_F(RecordsCsvTest, AllRecordsGiveTheRowsOfTheDumpOfTheSavedFile) {
 }
 
 TEST_F(RecordsCsvTest, ShownRecordsAreTheDumpsColumnsForThoseRecords) {
-    experiment.SelectRecord(3, false); // record 2 stays as an overlay
-    experiment.ReadListedRecords({});
-    const std::vector<int32_t> shown = ShownRecords(experiment.DisplayList());
-    EXPECT_EQ(shown, (std::vector<int32_t>{2, 3}));
+    SelectForDisplay(shown, 3, false); // record 2 stays as an overlay
+    const std::vector<int32_t> listed = ShownRecords(shown);
+    EXPECT_EQ(listed, (std::vector<int32_t>{2, 3}));
     const fs::path file = dir.path / "shown.tav";
     ASSERT_TRUE(experiment.Save(file).has_value());
-    const FileResultOf<std::string> csv = RecordsAsCsv(experiment, shown, "shown.tav");
+    const FileResultOf<std::string> csv = RecordsAsCsv(experiment, listed, "shown.tav");
     ASSERT_TRUE(csv);
     const std::string rows = AfterTitle(*csv);
     const std::string dump = DumpCsv(file);

@@ -116,8 +116,8 @@ struct ProgramByHand {
         while (experiment.loopState() == LoopState::Sweep)
             experiment.RunSlice({});
         ASSERT_TRUE(experiment.CommitRecord(identBox).has_value());
-        experiment.SelectRecord(experiment.NumRecords(), true);
-        experiment.ReadListedRecords({});
+        experiment.SelectRecord(experiment.NumRecords());
+        (void)experiment.ReadRecordAt(experiment.NumRecords());
         identBox = experiment.AnalysisBlock().Ident;
     }
 

@@ -1,8 +1,8 @@
 // A record drawn as polylines lands on exactly the pixels of the painter drawing it line by line.
 
-#include "canvas.h"
 #include "display_math.h"
 #include "trace_drawing.h"
+#include "widgets/canvas.h"
 
 #include <QImage>
 

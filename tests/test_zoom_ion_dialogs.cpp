@@ -35,11 +35,11 @@ struct Window {
     float xMin, xMax, yMin, yMax;
 };
 
-Window WindowOf(const TChannel& c) {
+Window WindowOf(const ChannelStrip& c) {
     return {c.xMin, c.xMax, c.yMin, c.yMax};
 }
 
-void ExpectWindow(const TChannel& c, const Window& w) {
+void ExpectWindow(const ChannelStrip& c, const Window& w) {
     EXPECT_EQ(c.xMin, w.xMin);
     EXPECT_EQ(c.xMax, w.xMax);
     EXPECT_EQ(c.yMin, w.yMin);
@@ -72,7 +72,7 @@ void PressEnter(QLineEdit* box) {
 TEST(ZoomDialog, ShowsTheWholeRecordWithTheDisplayedWindowMarked) {
     GuiHarness h;
     h.Sweep();
-    const Window before = WindowOf(h.experiment().Channels()[0]);
+    const Window before = WindowOf(h.part<DisplayController>().model().strips[0]);
     h.script->onDialog = [&](QDialog& d) {
         auto& z = dynamic_cast<ZoomDialog&>(d);
         z.show();
@@ -98,11 +98,11 @@ TEST(ZoomDialog, ShowsTheWholeRecordWithTheDisplayedWindowMarked) {
     };
     h.trigger("Zoom In");
     EXPECT_EQ(h.script->dialogs, 1);
-    ExpectWindow(h.experiment().Channels()[0], before);
+    ExpectWindow(h.part<DisplayController>().model().strips[0], before);
     // Closing without a new selection still redraws.
     EXPECT_EQ(h.experiment().loopState(), LoopState::ShowRecord);
-    EXPECT_TRUE(h.experiment().DisplayList().Redraw);
-    EXPECT_EQ(h.experiment().cursorMode(), CursorMode::cmNone);
+    EXPECT_TRUE(h.experiment().RedrawDue());
+    EXPECT_EQ(h.part<DisplayController>().model().cursorMode, CursorMode::cmNone);
 }
 
 TEST(ZoomDialog, OkTurnsTheDraggedRectangleIntoTheWindows) {
@@ -131,7 +131,7 @@ TEST(ZoomDialog, OkTurnsTheDraggedRectangleIntoTheWindows) {
     h.trigger("Zoom In");
 
     // 1024 samples over 271 pixels from pixel 5; 4095 counts over 163 pixels up from pixel 166.
-    const TChannel& c0 = h.experiment().Channels()[0];
+    const ChannelStrip& c0 = h.part<DisplayController>().model().strips[0];
     EXPECT_NEAR(c0.xMin, 68 * 1024.0 / 271, 1e-3);
     EXPECT_NEAR(c0.xMax, 1024, 1e-3);
     EXPECT_NEAR(c0.yMin, 81 * 4095.0 / 163 - 2048, 1e-2);
@@ -142,7 +142,7 @@ TEST(ZoomDialog, OkTurnsTheDraggedRectangleIntoTheWindows) {
     EXPECT_EQ(h.control<QLabel>("Start time").text(), "2.569 ms");
 
     h.trigger("Zoom Out");
-    ExpectWindow(h.experiment().Channels()[0], {0, 1023, -2048, 2047});
+    ExpectWindow(h.part<DisplayController>().model().strips[0], {0, 1023, -2048, 2047});
     EXPECT_EQ(h.experiment().loopState(), LoopState::ShowRecord);
     h.RunUntilIdle();
     EXPECT_EQ(h.control<QLabel>("Start time").text(), "    0 ms");
@@ -150,7 +150,7 @@ TEST(ZoomDialog, OkTurnsTheDraggedRectangleIntoTheWindows) {
 
 TEST(ZoomDialog, CancelAfterADragChangesNothing) {
     GuiHarness h; // no record yet: the sampling interval is 0
-    const Window before = WindowOf(h.experiment().Channels()[0]);
+    const Window before = WindowOf(h.part<DisplayController>().model().strips[0]);
     h.script->onDialog = [&](QDialog& d) {
         auto& z = dynamic_cast<ZoomDialog&>(d);
         z.show();
@@ -162,7 +162,7 @@ TEST(ZoomDialog, CancelAfterADragChangesNothing) {
     };
     h.trigger("Zoom In");
     EXPECT_EQ(h.script->dialogs, 1);
-    ExpectWindow(h.experiment().Channels()[0], before);
+    ExpectWindow(h.part<DisplayController>().model().strips[0], before);
 }
 
 TEST(ZoomDialog, DoubleClickOnTheDisplayOpensIt) {

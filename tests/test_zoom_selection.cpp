@@ -14,12 +14,12 @@ using namespace tav;
 namespace {
 
 // The dialog's picture is 281 x 169 pixels; a sweep has 1024 samples.
-TChannel Frame() {
-    return ZoomFrame(TChannel{}, 281, 169, 1024);
+ChannelStrip Frame() {
+    return ZoomFrame(ChannelStrip{}, 281, 169, 1024);
 }
 
-TChannel Window(float xMin, float xMax, float yMin, float yMax) {
-    TChannel c;
+ChannelStrip Window(float xMin, float xMax, float yMin, float yMax) {
+    ChannelStrip c;
     c.xMin = xMin;
     c.xMax = xMax;
     c.yMin = yMin;
@@ -39,9 +39,7 @@ std::string Name(std::optional<DragMode> mode) {
 } // namespace
 
 TEST(ZoomFrame, WholeRecordInTheBoxLessAFiftieth) {
-    TChannel channel;
-    channel.Color = 0x0000FF;
-    const TChannel f = ZoomFrame(channel, 281, 169, 1024);
+    const ChannelStrip f = ZoomFrame(ChannelStrip{}, 281, 169, 1024);
     EXPECT_EQ(f.Left, 5);
     EXPECT_EQ(f.Right, 276);
     EXPECT_EQ(f.Top, 3);
@@ -52,14 +50,13 @@ TEST(ZoomFrame, WholeRecordInTheBoxLessAFiftieth) {
     EXPECT_EQ(f.yMax, 2047);
     EXPECT_FLOAT_EQ(f.xScale, 271.0f / 1024.0f);
     EXPECT_FLOAT_EQ(f.yScale, 163.0f / 4095.0f);
-    EXPECT_EQ(f.Color, 0x0000FFu); // the trace keeps the channel's colour
 }
 
 TEST(ZoomFrame, WindowToRectangleAndBack) {
-    const TChannel f = Frame();
+    const ChannelStrip f = Frame();
     struct Row {
         const char* name;
-        TChannel window;
+        ChannelStrip window;
         SelectionRect rect;
     } rows[] = {
         // after Zoom Out: the last sample lies just inside the right border
@@ -75,7 +72,7 @@ TEST(ZoomFrame, WindowToRectangleAndBack) {
     }
 
     // Back again: rounded to the dialog's pixel grid, never beyond one pixel's worth.
-    TChannels channels{};
+    ChannelStrips channels{};
     channels[0] = Window(0, 1023, -2048, 2047);
     ApplySelection(SelectionOfWindow(f, channels[0]), f, channels, 1);
     const double samplesPerPixel = 1.0 / f.xScale;
@@ -88,8 +85,8 @@ TEST(ZoomFrame, WindowToRectangleAndBack) {
 }
 
 TEST(ZoomFrame, ApplyGivesEveryChannelTheTimeWindowAndOnlyChannelZeroTheAmplitude) {
-    const TChannel f = Frame();
-    TChannels channels{Window(1, 2, 3, 4), Window(5, 6, 7, 8)};
+    const ChannelStrip f = Frame();
+    ChannelStrips channels{Window(1, 2, 3, 4), Window(5, 6, 7, 8)};
     const SelectionRect whole{f.Left, f.Top, f.Right, f.Bottom};
 
     ApplySelection(whole, f, channels, 2);
@@ -107,15 +104,15 @@ TEST(ZoomFrame, ApplyGivesEveryChannelTheTimeWindowAndOnlyChannelZeroTheAmplitud
     EXPECT_FLOAT_EQ(channels[1].xMin, 1024.0f / 271.0f);
 
     // One channel recorded: the second keeps its time window as well.
-    TChannels one{Window(1, 2, 3, 4), Window(5, 6, 7, 8)};
+    ChannelStrips one{Window(1, 2, 3, 4), Window(5, 6, 7, 8)};
     ApplySelection(whole, f, one, 1);
     EXPECT_EQ(one[1].xMin, 5);
     EXPECT_EQ(one[1].xMax, 6);
 }
 
 TEST(ZoomFrame, RecordWithoutSamplesLeavesTheWindowsAlone) {
-    const TChannel f = ZoomFrame(TChannel{}, 281, 169, 0);
-    TChannels channels{Window(0, 1023, -2048, 2047), Window(0, 1023, -2048, 2047)};
+    const ChannelStrip f = ZoomFrame(ChannelStrip{}, 281, 169, 0);
+    ChannelStrips channels{Window(0, 1023, -2048, 2047), Window(0, 1023, -2048, 2047)};
     ApplySelection({5, 3, 100, 100}, f, channels, 2);
     EXPECT_EQ(channels[0].xMax, 1023);
     EXPECT_EQ(channels[0].yMin, -2048);
@@ -157,7 +154,7 @@ TEST(ZoomSelection, HoverZonesInTheirOrder) {
 }
 
 TEST(ZoomSelection, DragsKeepTenPixelsAndStayInTheFrame) {
-    const TChannel f = Frame(); // box 5..276 x 3..166
+    const ChannelStrip f = Frame(); // box 5..276 x 3..166
     const SelectionRect r{50, 40, 150, 120};
     struct Row {
         const char* name;
@@ -189,7 +186,7 @@ TEST(ZoomSelection, DragsKeepTenPixelsAndStayInTheFrame) {
 }
 
 TEST(ZoomSelection, MoveAllKeepsTheSizeAgainstTheBorder) {
-    const TChannel f = Frame();
+    const ChannelStrip f = Frame();
     const SelectionRect r{50, 40, 150, 120};
     struct Row {
         const char* name;
@@ -219,7 +216,7 @@ TEST(ZoomSelection, MoveAllKeepsTheSizeAgainstTheBorder) {
 }
 
 TEST(ZoomSelection, ArrowKeysMoveTheRectangleOrItsFarEdges) {
-    const TChannel f = Frame();
+    const ChannelStrip f = Frame();
     const SelectionRect r{50, 40, 150, 120};
     struct Row {
         const char* name;

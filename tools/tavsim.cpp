@@ -83,8 +83,8 @@ void RecordSweep(tav::Experiment& experiment, std::string& identBox,
     if (!experiment.CommitRecord(identBox).has_value())
         throw FileError("cannot write " + file.ShownName() + ": record " + std::to_string(number) +
                         " could not be kept in the work file");
-    experiment.SelectRecord(experiment.NumRecords(), true);
-    experiment.ReadListedRecords({});
+    experiment.SelectRecord(experiment.NumRecords());
+    (void)experiment.ReadRecordAt(experiment.NumRecords());
     identBox = experiment.AnalysisBlock().Ident;
 }
 

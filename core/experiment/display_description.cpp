@@ -32,19 +32,19 @@ Peak PeakOf(const Experiment& e, int32_t channel) {
     return peak;
 }
 
-// "46.8 mV at 1.93 ms" for sample `sample` at index `index` of channel 0.
-std::string ValueAt(const Experiment& e, int32_t index, int16_t sample) {
+// "46.8 mV at 1.93 ms" for sample `sample` at index `index` of channel 0, timed from `zeroTime`.
+std::string ValueAt(const Experiment& e, int32_t index, int32_t zeroTime, int16_t sample) {
     const TChannel& ch0 = e.Channels()[0];
     const long double value = (static_cast<long double>(sample) - ch0.ADCZero) * ch0.ADCScale;
     const long double ms =
-        static_cast<long double>(index - ch0.ZeroIndex) * e.AnalysisBlock().dt * 1000.0L;
+        static_cast<long double>(index - zeroTime) * e.AnalysisBlock().dt * 1000.0L;
     return FormatText("%.1f ", {value}) + std::string(TrimPadding(ch0.Units)) +
            FormatText(" at %.2f ms", {ms});
 }
 
 } // namespace
 
-std::string DescribeDisplay(const Experiment& e) {
+std::string DescribeDisplay(const Experiment& e, CursorIndexes cursors) {
     const int32_t records = e.NumRecords();
     if (records < 1)
         return "No records";
@@ -55,12 +55,12 @@ std::string DescribeDisplay(const Experiment& e) {
         text += ", " + label;
     const Peak peak = PeakOf(e, 0);
     if (peak.index >= 0)
-        text += ", peak " + ValueAt(e, peak.index, peak.sample);
-    const TChannel& ch0 = e.Channels()[0];
-    const int64_t cursor = int64_t{ch0.CursorIndex} * e.NumChannels() + e.NumChannels() - 1;
+        text += ", peak " + ValueAt(e, peak.index, cursors.zeroTime, peak.sample);
+    const int64_t cursor = int64_t{cursors.readout} * e.NumChannels() + e.NumChannels() - 1;
     const auto samples = e.SampleBuffer();
     if (cursor >= 0 && static_cast<size_t>(cursor) < samples.size())
-        text += ", cursor " + ValueAt(e, ch0.CursorIndex, samples[static_cast<size_t>(cursor)]);
+        text += ", cursor " +
+                ValueAt(e, cursors.readout, cursors.zeroTime, samples[static_cast<size_t>(cursor)]);
     return text;
 }
 

@@ -12,6 +12,6 @@ namespace tav {
 
 // "Record 3 of 5, nerve, peak 46.8 mV at 1.93 ms, cursor -70.1 mV at 1.20 ms"; the label is left
 // out when blank. "No records" before the first sweep.
-[[nodiscard]] std::string DescribeDisplay(const Experiment& experiment);
+[[nodiscard]] std::string DescribeDisplay(const Experiment& experiment, CursorIndexes cursors);
 
 } // namespace tav

@@ -215,7 +215,8 @@ FileResult Experiment::NewExperiment() {
     headerWriteFailing_ = false; // a new file: its first failure is told
     FileResult written = WriteHeader();
     header_.Unsaved = false;
-    ClearDisplayList(displayList_);
+    redrawDue_ = true; // the display's list is emptied when it sees the new layout
+    ++revisions_.layout;
     experimentFile_.clear();
     ++revisions_.file; // no file, and the comment line back to its default
     StartLog("new experiment");
@@ -302,14 +303,14 @@ bool Experiment::AbandonSweep(AbandonReason reason) {
         return false;
     // The unfinished trace is erased: the display shows the selected record again.
     train_.SweepBrokenOff();
-    displayList_.Redraw = true;
+    redrawDue_ = true;
     loopState_ = LoopState::ShowRecord;
     return true;
 }
 
 void Experiment::RequestRedraw() {
     (void)AbandonSweep(AbandonReason::Repaint);
-    displayList_.Redraw = true;
+    redrawDue_ = true;
     loopState_ = LoopState::ShowRecord;
 }
 
@@ -418,16 +419,14 @@ FileResult Experiment::CommitRecord(const std::string& identText) {
     return written;
 }
 
-void Experiment::SelectRecord(int32_t n, bool autoErase) {
+void Experiment::SelectRecord(int32_t n) {
     if (n != header_.CurrentRecord)
         ++revisions_.selection;
     header_.CurrentRecord = n;
-    SelectForDisplay(displayList_, n, autoErase);
 }
 
-void Experiment::ReadListedRecords(const RecordCallback& draw) {
-    TDisplayList& list = displayList_;
-    if (list.Redraw)
+void Experiment::ReadListedRecords(TDisplayList& list, const RecordCallback& draw) {
+    if (redrawDue_ || list.Redraw)
         MarkDrawnForRedraw(list);
     auto show = [&](RecordRole role) {
         if (draw)
@@ -442,39 +441,29 @@ void Experiment::ReadListedRecords(const RecordCallback& draw) {
         if (status == DisplayStatus::Current) {
             list.Current = list.RecordNum[i];
         } else {
-            channels_[0].Color = ColorAqua;
             show(RecordRole::Overlay);
             status = DisplayStatus::Drawn;
         }
     }
-    channels_[0].Color = ColorBlue;
     (void)ReadRecord(header_, block_, list.Current, buffer_, channels_);
     show(RecordRole::Selected);
-
-    TChannel& ch0 = channels_[0];
-    if (ch0.CursorIndex < ch0.xMin || ch0.CursorIndex > ch0.xMax)
-        ch0.CursorIndex = Trunc((static_cast<double>(ch0.xMin) + ch0.xMax) * 0.5);
     list.Redraw = false;
+    redrawDue_ = false;
 }
 
-CursorReadout Experiment::ReadCursor() {
+CursorReadout Experiment::ReadCursor(CursorIndexes cursors) const {
     CursorReadout readout;
     readout.channels = ChannelCount(header_);
-    const int32_t n = readout.channels;
-    TChannel& ch0 = channels_[0];
-    ch0.CursorTime =
-        static_cast<float>(static_cast<double>(ch0.CursorIndex - ch0.ZeroIndex) * block_.dt);
-    readout.time = ch0.CursorTime;
-    for (int32_t i = 0; i < n; ++i) {
-        TChannel& ch = channels_[static_cast<size_t>(i)];
-        ch.CursorTime = ch0.CursorTime;
+    readout.time =
+        static_cast<float>(static_cast<double>(cursors.readout - cursors.zeroTime) * block_.dt);
+    for (int32_t i = 0; i < readout.channels; ++i) {
+        const TChannel& ch = channels_[static_cast<size_t>(i)];
         const size_t position =
-            ch0.CursorIndex >= 0 ? SamplePosition(header_, channels_, i, ch0.CursorIndex) : 0;
+            cursors.readout >= 0 ? SamplePosition(header_, channels_, i, cursors.readout) : 0;
         const int16_t sample =
-            ch0.CursorIndex >= 0 && position < buffer_.size() ? buffer_[position] : int16_t{0};
-        ch.CursorValue =
+            cursors.readout >= 0 && position < buffer_.size() ? buffer_[position] : int16_t{0};
+        readout.values[static_cast<size_t>(i)] =
             static_cast<float>((static_cast<double>(sample) - ch.ADCZero) * ch.ADCScale);
-        readout.values[static_cast<size_t>(i)] = ch.CursorValue;
     }
     return readout;
 }
@@ -509,40 +498,11 @@ FileResult Experiment::WriteChangedHeader() {
     return written;
 }
 
-int32_t Experiment::MoveTimeCursor(TimeCursor cursor, int32_t x) {
-    TChannel& ch0 = channels_[0];
-    int32_t& index = cursor == TimeCursor::Readout ? ch0.CursorIndex : ch0.ZeroIndex;
-    const int32_t previous = index;
-    index = IndexAtColumn(ch0, x);
+int32_t Experiment::SetZeroLevel(int32_t channel, int32_t level) {
+    int32_t& zero = channels_[static_cast<size_t>(std::clamp(channel, 0, 1))].ADCZero;
+    const int32_t previous = zero;
+    zero = level;
     return previous;
-}
-
-int32_t Experiment::MoveZeroLevel(int32_t y) {
-    TChannel& ch = channels_[static_cast<size_t>(dragChannel_)];
-    const int32_t previous = ch.ADCZero;
-    ch.ADCZero = LevelAtRow(ch, y);
-    return previous;
-}
-
-int32_t Experiment::StepTimeCursor(TimeCursor cursor, int32_t samples) {
-    TChannel& ch0 = channels_[0];
-    int32_t& index = cursor == TimeCursor::Readout ? ch0.CursorIndex : ch0.ZeroIndex;
-    const int32_t previous = index;
-    index = StepIndex(ch0, index, samples);
-    return previous;
-}
-
-int32_t Experiment::StepZeroLevel(int32_t counts) {
-    TChannel& ch = channels_[static_cast<size_t>(dragChannel_)];
-    const int32_t previous = ch.ADCZero;
-    ch.ADCZero = StepLevel(ch, ch.ADCZero, counts);
-    return previous;
-}
-
-void Experiment::ZoomOut() {
-    ZoomOutChannels(channels_, header_);
-    RequestRedraw();
-    cursorMode_ = CursorMode::cmNone;
 }
 
 float Experiment::DrugConcentration(Drug drug) const {
@@ -682,8 +642,8 @@ FileResult Experiment::LoadInto(const fs::path& path, int32_t& records, RecordsT
     records = *loaded;
     ++revisions_.records;
     ++revisions_.selection;
-    loopState_ = LoopState::ShowRecord;
-    ZoomOut();
+    ++revisions_.layout; // the file's record layout: displays start over
+    RequestRedraw();
     return {};
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 
-// The experiment: the one owner of the work file and its header, the channels, the analysis
-// block, the model and its normal copy, the random generator, the sample buffer, the display
-// list, the stimulus settings and the main loop's and cursors' state. It offers the procedure
-// as operations (new, sweep in slices, commit, select and read records, cursor readout, drugs
-// and ions, save, load, a seed and a teacher's scenario); the window turns events into intents
-// and operations and renders what revisions() says changed, tavsim drives them from a command
-// line, and tests drive them with no window at all. The experiment alone sets its loop state.
+// The experiment: the one owner of the work file and its header, the channels as the file keeps
+// them, the analysis block, the model and its normal copy, the random generator, the sample
+// buffer, the stimulus settings and the main loop's state. What a display shows (its strips,
+// cursors and list of records) is the display's own. It offers the procedure as operations (new,
+// sweep in slices, commit, select and read records, cursor readout, drugs and ions, save, load, a
+// seed and a teacher's scenario); the window turns events into intents and operations and renders
+// what revisions() says changed, tavsim drives them from a command line, and tests drive them with
+// no window at all. The experiment alone sets its loop state.
 //
 // Texts for the student go to the warning sink, each failure once; every file operation also
 // returns a FileResult for the caller to decide on its cause.
@@ -50,12 +51,17 @@ struct SweepSample {
 };
 using SampleCallback = std::function<void(const SweepSample&)>;
 
-// A record read for the display: an overlay (Channels[0].Color aqua) or the selected record
-// (blue, read last), now in the sample buffer and the analysis block.
+// A record read for the display: an overlay or the selected record (read last), now in the
+// sample buffer and the analysis block.
 enum class RecordRole : uint8_t { Overlay, Selected };
 using RecordCallback = std::function<void(RecordRole)>;
 
 // The readout at the readout cursor, measured from the zero-time cursor.
+struct CursorIndexes {
+    int32_t readout = 0;  // the readout cursor's sample index
+    int32_t zeroTime = 0; // the zero-time cursor's sample index
+};
+
 struct CursorReadout {
     float time = 0;                // s
     std::array<float, 2> values{}; // per channel, in the channel's units above its zero level
@@ -90,9 +96,9 @@ public:
 
     // --- Life ---
     // A fresh experiment in a new work file (the old one is closed and deleted first): header,
-    // channels and model defaults, header written, nothing unsaved, display list emptied, a
-    // train of sweeps stopped. Leaves
-    // the loop state, the display ranges and the normal model alone.
+    // channels and model defaults, header written, nothing unsaved, a train of sweeps stopped, a
+    // full redraw due, the layout revision grown (displays start over). Leaves the loop state and
+    // the normal model alone.
     [[nodiscard]] FileResult NewExperiment();
     // The normal model becomes the present one (once, at start-up, after NewExperiment).
     void TakeNormalModel();
@@ -147,11 +153,10 @@ public:
     // none), the readout to idling. A step changed meanwhile by an intent is left as it is.
     void StepDone(LoopState step);
     // Erase and draw every listed record again when the display next shows records.
-    void MarkForRedraw() { displayList_.Redraw = true; }
-    [[nodiscard]] CursorMode cursorMode() const { return cursorMode_; }
-    void setCursorMode(CursorMode mode) { cursorMode_ = mode; }
-    [[nodiscard]] int32_t dragChannel() const { return dragChannel_; }
-    void setDragChannel(int32_t channel) { dragChannel_ = std::clamp(channel, 0, 1); }
+    void MarkForRedraw() { redrawDue_ = true; }
+    // A full redraw is due (after an abandoned sweep, a new experiment, MarkForRedraw): the
+    // display erases before it shows records, and ReadListedRecords draws every listed one.
+    [[nodiscard]] bool RedrawDue() const { return redrawDue_; }
 
     // --- Sweep ---
     [[nodiscard]] const StimulusSettings& stimulus() const { return stimulus_; }
@@ -177,15 +182,15 @@ public:
                                            const std::string& ident);
 
     // --- Records ---
-    // Lists record `n` for display as the selected one: with auto erase only it is listed,
-    // otherwise the former selected record becomes an overlay.
-    void SelectRecord(int32_t n, bool autoErase);
-    // Reads every listed record still to be drawn, calling `draw` after each with the buffer and
-    // channel 0's colour set, the selected one last; then keeps the readout cursor inside the
-    // displayed time range and clears the redraw request.
-    void ReadListedRecords(const RecordCallback& draw);
-    // The readout of the record in the buffer; also stored in the channels.
-    [[nodiscard]] CursorReadout ReadCursor();
+    // Record `n` becomes the selected one (the display lists it in its own display list).
+    void SelectRecord(int32_t n);
+    // Reads every record of the display's `list` still to be drawn (all of them when a redraw
+    // is due or the list asks for one), calling `draw` after each with the buffer set, the
+    // selected one last; then the redraw is done.
+    void ReadListedRecords(TDisplayList& list, const RecordCallback& draw);
+    // The readout of the record in the buffer at the readout cursor, timed from the zero-time
+    // cursor.
+    [[nodiscard]] CursorReadout ReadCursor(CursorIndexes cursors) const;
     // Rewrites the selected record's ident (cut to 16 characters) in the work file. A label the
     // work file does not take is told (RecordNotWritten); with no record selected nothing is
     // written and nothing told (NoRecordSelected).
@@ -193,20 +198,9 @@ public:
     // The experiment's comment line; the header is written at the next WriteChangedHeader.
     void SetIdentLine(const std::string& text);
     [[nodiscard]] FileResult WriteChangedHeader();
-    // The readout or zero-time cursor to the sample under pixel column `x`, held in the
-    // displayed range. Returns the index it had.
-    int32_t MoveTimeCursor(TimeCursor cursor, int32_t x);
-    // The drag channel's zero level to the level under pixel row `y`, held in the displayed
-    // range. Returns the level it had.
-    int32_t MoveZeroLevel(int32_t y);
-    // The readout or zero-time cursor moved by `samples`, held in the displayed range. Returns
-    // the index it had.
-    int32_t StepTimeCursor(TimeCursor cursor, int32_t samples);
-    // The drag channel's zero level moved by `counts`, held in the displayed range. Returns the
-    // level it had.
-    int32_t StepZeroLevel(int32_t counts);
-    // Every channel shows the whole record and the converter's whole range.
-    void ZoomOut();
+    // Channel `channel`'s zero level (counts; the channel held within 0..1), which the header
+    // stores. Returns the level it had.
+    int32_t SetZeroLevel(int32_t channel, int32_t level);
 
     // --- Drugs and ions ---
     // A scenario's hidden drug applied by its own name is kept apart from its dose as the
@@ -296,7 +290,6 @@ public:
 
     // --- The records themselves, for drawing, printing and tools ---
     [[nodiscard]] const TFileHeader& WorkHeader() const { return header_; }
-    [[nodiscard]] TChannels& Channels() { return channels_; } // display geometry is set by views
     [[nodiscard]] const TChannels& Channels() const { return channels_; }
     [[nodiscard]] const TAnalysisBlock& AnalysisBlock() const { return block_; }
     // For tools and tests that set up a preparation directly; such changes are not counted.
@@ -304,7 +297,6 @@ public:
     [[nodiscard]] const TModelParameters& Model() const { return model_; }
     [[nodiscard]] const TModelParameters& NormalModel() const { return normalModel_; }
     [[nodiscard]] std::span<const int16_t> SampleBuffer() const { return buffer_; }
-    [[nodiscard]] const TDisplayList& DisplayList() const { return displayList_; }
     [[nodiscard]] int32_t NumRecords() const { return header_.NumRecords; }
     [[nodiscard]] int32_t NumChannels() const { return ChannelCount(header_); }
     // Reads record n into the buffer and block (for printing and tools). False when it cannot.
@@ -357,11 +349,9 @@ private:
     TModelParameters normalModel_;
     RandomGenerator rng_;
     std::vector<int16_t> buffer_;
-    TDisplayList displayList_;
+    bool redrawDue_ = true;
     StimulusSettings stimulus_;
     LoopState loopState_ = LoopState::Idle;
-    CursorMode cursorMode_ = CursorMode::cmNone;
-    int32_t dragChannel_ = 0;
     ExperimentLog log_;
     Revisions revisions_;
     std::function<std::string()> clock_;

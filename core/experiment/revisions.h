@@ -16,6 +16,7 @@ struct Revisions {
     uint64_t file = 0;        // the experiment file's name, unsaved records, the comment line
     uint64_t log = 0;         // the experiment log and the refused log
     uint64_t scenario = 0;    // the scenario running: its instructions, locks and unknown drug
+    uint64_t layout = 0;      // a fresh or loaded experiment: displays start over
 
     bool operator==(const Revisions&) const = default;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <sys/stat.h>
@@ -134,6 +135,12 @@ int64_t FileLength(std::FILE* file) {
 }
 
 } // namespace
+
+double UnitsPerCount(const TFileHeader& header, const TChannel& channel) {
+    const double units = static_cast<double>(header.ADCVoltageRange) / channel.Gain /
+                         (static_cast<double>(channel.CalibrationFactor) * 2048);
+    return std::isfinite(units) && units > 0 ? units : channel.ADCScale;
+}
 
 int64_t RecordOffset(const TFileHeader& header, int32_t n) {
     return static_cast<int64_t>(header.DataStart) +

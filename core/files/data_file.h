@@ -19,8 +19,6 @@ constexpr int16_t EmptySample = 32767; // a sample not yet computed
 constexpr int SampleBufferSize = 16384;
 constexpr int HeaderBytes = 512;
 constexpr int HeaderBound = 511;
-constexpr uint32_t ColorBlue = 0x0000FF;
-constexpr uint32_t ColorAqua = 0x00FFFF;
 
 struct TFileHeader {
     std::string FileName;
@@ -43,23 +41,18 @@ struct TFileHeader {
     bool Unsaved = false;
 };
 
+// A channel as the data file keeps it: the header's calibration, zero level, units, name and
+// place in a sample group (YG, YAG, YZ, YR, YU, YN, YO), and the scale the record read last gives.
+// What a view shows of the channel (its strip, cursors, colours) is the view's own.
 struct TChannel {
-    float xMin = 0, xMax = 0, yMin = 0, yMax = 0;
-    float xScale = 0, yScale = 0;
-    int32_t Left = 0, Right = 0, Top = 0, Bottom = 0;
-    int32_t ADCZero = 0;
+    int32_t ADCZero = 0; // zero level, counts
     int32_t YR = 0;
-    float ADCScale = 0;          // channel units per count
+    float ADCScale = 0;          // channel units per count, from the record read last
     float CalibrationFactor = 0; // V per channel unit
     float Gain = 0;
     std::string Units;
     std::string Name;
     int32_t ChannelOffset = 0;
-    int32_t CursorIndex = 0;
-    int32_t ZeroIndex = 0;
-    float CursorTime = 0;
-    float CursorValue = 0;
-    uint32_t Color = 0; // 0xRRGGBB
 };
 
 using TChannels = std::array<TChannel, 2>;
@@ -141,6 +134,11 @@ BuildHeaderBlock(const TFileHeader& header, const TChannels& channels, const War
 // with whatever arrived in the block and the buffer.
 [[nodiscard]] bool ReadRecord(TFileHeader& header, TAnalysisBlock& block, int32_t n,
                               std::span<int16_t> samples, TChannels& channels);
+
+// Channel units per count of a record made with this header (the converter's range over the
+// channel's gain and calibration): ADCScale before any record has been read. The channel's
+// ADCScale when that gives no finite positive number.
+[[nodiscard]] double UnitsPerCount(const TFileHeader& header, const TChannel& channel);
 
 // Byte offset of record n in a file of this layout.
 [[nodiscard]] int64_t RecordOffset(const TFileHeader& header, int32_t n);

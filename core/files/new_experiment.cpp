@@ -27,28 +27,10 @@ void ResetChannels(TChannels& channels, const TFileHeader& header) {
         ch.ADCZero = 0;
         ch.ADCScale = header.ADCVoltageRange * 2 / 4095;
         ch.ChannelOffset = static_cast<int32_t>(i);
-        ch.CursorIndex = 128;
-        ch.ZeroIndex = 0;
         ch.CalibrationFactor = 0.001f;
         ch.Gain = 1.0f;
         ch.Units = "mV";
         ch.Name = "Vm";
-        ch.xMin = 0;
-        ch.xMax = static_cast<float>(header.NumSamples - 1);
-        ch.yMin = -2048;
-        ch.yMax = 2047;
-        ch.Color = ColorBlue;
-    }
-}
-
-void ZoomOutChannels(TChannels& channels, const TFileHeader& header) {
-    const int count = std::clamp(header.NumChannels, 0, 2);
-    for (int i = 0; i < count; ++i) {
-        TChannel& ch = channels[static_cast<size_t>(i)];
-        ch.xMin = 0;
-        ch.xMax = static_cast<float>(header.NumSamples - 1);
-        ch.yMin = -2048;
-        ch.yMax = 2047;
     }
 }
 

@@ -14,11 +14,8 @@ inline constexpr const char* DefaultIdentLine = " Put Name/Group/Experiment info
 // Header fields of a fresh experiment's work file; the file name and handle are left alone.
 void ResetWorkHeader(TFileHeader& header);
 
-// Calibration, display ranges and cursors of a fresh experiment, for both channel records.
+// Calibration, zero levels, units and names of a fresh experiment, for both channel records.
 void ResetChannels(TChannels& channels, const TFileHeader& header);
-
-// Sets every channel's time range to the whole record and the value range to the converter's.
-void ZoomOutChannels(TChannels& channels, const TFileHeader& header);
 
 // What a committed sweep stores in front of its samples: "ACCEPTED", "TEST", its number, the
 // model's step as interval, the ident text cut to 16 characters, and each channel's input range.

@@ -1,7 +1,7 @@
 #include "about_box.h"
 
-#include "screen_centre.h"
 #include "version.h"
+#include "widgets/screen_centre.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "experiment/concentration_text.h"
 #include "text_numbers.h"
-#include "typed_decimals.h"
+#include "widgets/typed_decimals.h"
 
 #include <QGroupBox>
 #include <QKeyEvent>

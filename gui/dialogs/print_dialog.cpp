@@ -1,8 +1,8 @@
 #include "print_dialog.h"
 
-#include "pixel_font.h"
 #include "text_numbers.h"
-#include "typed_decimals.h"
+#include "widgets/pixel_font.h"
+#include "widgets/typed_decimals.h"
 
 #include <QApplication>
 #include <QCheckBox>

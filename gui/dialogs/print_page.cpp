@@ -107,7 +107,7 @@ PrintedPage DrawPrintPage(Canvas& c, const PageMetrics& page, const PageSettings
     std::array<PlotMapping, 2> maps{};
     for (int32_t k = 0; k < n; ++k)
         maps[static_cast<size_t>(k)] =
-            StripMapping(copies[static_cast<size_t>(k)], l.strips[static_cast<size_t>(k)]);
+            StripMapping(src.strips[static_cast<size_t>(k)], l.strips[static_cast<size_t>(k)]);
 
     for (int32_t k = 0; k < n; ++k) {
         const PageBox& strip = l.strips[static_cast<size_t>(k)];
@@ -141,11 +141,11 @@ PrintedPage DrawPrintPage(Canvas& c, const PageMetrics& page, const PageSettings
             continue;
         }
         if (coloured)
-            c.setPenColor(src.traceColor(ColorAqua));
+            c.setPenColor(src.traceColor(RecordRole::Overlay));
         trace(record);
     }
     if (selectedListed) {
-        c.setPenColor(src.traceColor(ColorBlue));
+        c.setPenColor(src.traceColor(RecordRole::Selected));
         trace(list.Current);
     }
     c.setPenColor(ink);

@@ -7,9 +7,10 @@
 // block under the time bar lists the changes of the experiment log. Drawn onto a Canvas over any
 // page-sized device.
 
-#include "canvas.h"
+#include "channel_strip.h"
 #include "experiment/experiment.h"
 #include "page_layout.h"
+#include "widgets/canvas.h"
 
 #include <QColor>
 #include <QString>
@@ -27,19 +28,20 @@ namespace tav::gui::dialogs {
 // Size, physical size and resolution of a device as the page uses them.
 [[nodiscard]] PageMetrics PageMetricsOf(const QPaintDevice& device);
 
-// What the page reads: the experiment's header and channels, and the records of `list` (the
-// display list). Each listed record is read into the experiment's buffer and block (and
-// refreshes the channels' ADCScale); afterwards they hold the last record printed. The channels'
-// display windows are used, never changed.
+// What the page reads: the experiment's header and channels, the records of `list` (the
+// display list) and the display's windows of samples and counts (`strips`). Each listed record
+// is read into the experiment's buffer and block (and refreshes the channels' ADCScale);
+// afterwards they hold the last record printed.
 struct PageSources {
     Experiment& experiment;
     const TDisplayList& list;
+    const ChannelStrips& strips;
     QString experimentFile; // the experiment's own file once saved or loaded; empty before
     QStringList methods;    // lines of the "Methods" block under the page; empty: no block
-    // The pen colour of a trace whose stored colour is given (see DisplayLook::traceColor): the
+    // The pen colour of a trace in its role (see DisplayLook::traceColor): the
     // overlays are drawn first, the selected record last over them. None: every trace in the
     // canvas's pen colour, in the list's order.
-    std::function<QColor(uint32_t stored)> traceColor;
+    std::function<QColor(RecordRole role)> traceColor;
 };
 
 struct PageText {

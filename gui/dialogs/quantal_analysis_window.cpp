@@ -5,10 +5,10 @@
 #include "experiment/output_files.h"
 #include "last_folder.h"
 #include "measurement_table_model.h"
-#include "print_output.h"
-#include "prompts.h"
 #include "quantal_charts.h"
-#include "typed_decimals.h"
+#include "widgets/print_output.h"
+#include "widgets/prompts.h"
+#include "widgets/typed_decimals.h"
 
 #include <QAction>
 #include <QChart>

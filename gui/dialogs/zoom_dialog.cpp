@@ -1,9 +1,9 @@
 #include "zoom_dialog.h"
 
-#include "display_canvas.h"
 #include "display_math.h"
-#include "screen_centre.h"
 #include "text_numbers.h"
+#include "widgets/display_canvas.h"
+#include "widgets/screen_centre.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,6 +19,12 @@ namespace {
 QString MsText(long double ms) {
     return QString::fromStdString(FormatText("%5.4g ms", {ms}));
 }
+
+QString MVText(long double mV) {
+    return QString::fromStdString(FormatText("%.0f mV", {mV}));
+}
+
+constexpr int VoltageRoom = 48; // pixels left of the picture for its voltage labels
 
 Qt::CursorShape PointerOf(DragMode mode) {
     switch (mode) {
@@ -42,17 +48,17 @@ Qt::CursorShape PointerOf(DragMode mode) {
 
 } // namespace
 
-ZoomDialog::ZoomDialog(Experiment& experiment, QWidget* parent)
-    : QDialog(parent), experiment_(experiment) {
+ZoomDialog::ZoomDialog(Experiment& experiment, ChannelStrips& strips, QWidget* parent)
+    : QDialog(parent), experiment_(experiment), strips_(strips) {
     setWindowTitle("Display Magnification");
-    setFixedSize(296, 233);
+    setFixedSize(296 + VoltageRoom, 233);
     QFont bold = font();
     bold.setPointSize(8);
     bold.setBold(true);
     setFont(bold);
 
     display = new DisplayCanvas(this);
-    display->setGeometry(8, 8, 281, 169);
+    display->setGeometry(8 + VoltageRoom, 8, 281, 169);
     display->setCursor(Qt::ArrowCursor);
     display->setAccessibleName("Whole record and selection");
 
@@ -61,16 +67,22 @@ ZoomDialog::ZoomDialog(Experiment& experiment, QWidget* parent)
     labelFont.setBold(true);
     lbTMin = new QLabel(MsText(0), this);
     lbTMax = new QLabel(MsText(0), this);
-    for (QLabel* label : {lbTMin, lbTMax}) {
+    lbVMin = new QLabel(MVText(0), this);
+    lbVMax = new QLabel(MVText(0), this);
+    lbTMin->setAccessibleName("Record start");
+    lbTMax->setAccessibleName("Record end");
+    lbVMin->setAccessibleName("Lowest voltage");
+    lbVMax->setAccessibleName("Highest voltage");
+    for (QLabel* label : {lbTMin, lbTMax, lbVMin, lbVMax}) {
         label->setFont(labelFont);
         label->adjustSize();
     }
 
     bOK = new QPushButton("OK", this);
-    bOK->setGeometry(64, 200, 75, 25);
+    bOK->setGeometry(64 + VoltageRoom, 200, 75, 25);
     bOK->setDefault(true);
     bCancel = new QPushButton("Cancel", this);
-    bCancel->setGeometry(156, 200, 75, 25);
+    bCancel->setGeometry(156 + VoltageRoom, 200, 75, 25);
 
     display->keyHandler = [this](const QKeyEvent& key) { return keyPressed(key); };
     connect(display, &DisplayCanvas::repaintRequested, this, &ZoomDialog::drawPicture);
@@ -94,7 +106,7 @@ void ZoomDialog::showEvent(QShowEvent* event) {
 }
 
 void ZoomDialog::takeFrame() {
-    Frame = ZoomFrame(experiment_.Channels()[ChannelShown], display->width(), display->height(),
+    Frame = ZoomFrame(strips_[ChannelShown], display->width(), display->height(),
                       experiment_.WorkHeader().NumSamples);
     drawPicture();
     ButtonDown = false;
@@ -104,7 +116,7 @@ void ZoomDialog::drawPicture() {
     Canvas& canvas = display->canvas();
     canvas.fillRect(QRect(0, 0, display->width(), display->height()), Qt::white);
     SetFrameScales(Frame);
-    Selection = SelectionOfWindow(Frame, experiment_.Channels()[ChannelShown]);
+    Selection = SelectionOfWindow(Frame, strips_[ChannelShown]);
 
     const TFileHeader& header = experiment_.WorkHeader();
     lbTMin->setText(MsText(0));
@@ -115,13 +127,24 @@ void ZoomDialog::drawPicture() {
     const QRect box = display->geometry();
     lbTMin->move(box.left(), box.bottom() + 2);
     lbTMax->move(box.right() + 1 - lbTMax->width(), box.bottom() + 2);
+    const TChannel& ch = experiment_.Channels()[ChannelShown];
+    const double perCount = UnitsPerCount(header, ch);
+    const auto mV = [&](double count) {
+        return static_cast<long double>(count - ch.ADCZero) * perCount;
+    };
+    lbVMax->setText(MVText(mV(Frame.yMax)));
+    lbVMin->setText(MVText(mV(Frame.yMin)));
+    for (QLabel* label : {lbVMin, lbVMax})
+        label->adjustSize();
+    lbVMax->move(box.left() - 2 - lbVMax->width(), box.top() + Frame.Top);
+    lbVMin->move(box.left() - 2 - lbVMin->width(), box.top() + Frame.Bottom - lbVMin->height());
 
     const PlotMapping m = MappingOf(Frame);
     {
         SavedPen saved(canvas);
         canvas.setPenMode(PenMode::Copy);
         canvas.setPenStyle(Qt::SolidLine);
-        canvas.setPenColor(QColor::fromRgb(Frame.Color));
+        canvas.setPenColor(QColor(0, 0, 255));
         const auto& samples = experiment_.SampleBuffer();
         const size_t step = static_cast<size_t>(std::max(header.NumChannels, 1));
         for (int32_t i = 0; i < header.NumSamples; ++i) {
@@ -203,7 +226,7 @@ bool ZoomDialog::keyPressed(const QKeyEvent& key) {
 }
 
 void ZoomDialog::bOKClick() {
-    ApplySelection(Selection, Frame, experiment_.Channels(), experiment_.WorkHeader().NumChannels);
+    ApplySelection(Selection, Frame, strips_, experiment_.WorkHeader().NumChannels);
 }
 
 } // namespace tav::gui::dialogs

@@ -9,6 +9,7 @@
 // time the dialog is shown and when the picture itself is lost. The picture has the keyboard
 // focus when the dialog opens.
 
+#include "channel_strip.h"
 #include "experiment/experiment.h"
 #include "zoom_selection.h"
 
@@ -27,8 +28,9 @@ namespace tav::gui::dialogs {
 class ZoomDialog : public QDialog {
     Q_OBJECT
 public:
-    // Reads and, on OK, writes the channels of `experiment`, which must outlive the dialog.
-    explicit ZoomDialog(Experiment& experiment, QWidget* parent = nullptr);
+    // Shows the records of `experiment` and reads and, on OK, writes the display's `strips`;
+    // both must outlive the dialog.
+    ZoomDialog(Experiment& experiment, ChannelStrips& strips, QWidget* parent = nullptr);
 
     // Each time the dialog is shown: the frame is taken afresh from channel 0 and the picture
     // drawn again.
@@ -48,13 +50,15 @@ public:
     // Draws the rectangle as a dotted inverting outline; drawing it again removes it.
     void DrawSelection();
 
-    [[nodiscard]] const TChannel& frame() const { return Frame; }
+    [[nodiscard]] const ChannelStrip& frame() const { return Frame; }
     [[nodiscard]] const SelectionRect& selection() const { return Selection; }
     [[nodiscard]] DragMode dragMode() const { return MoveMode; }
 
     DisplayCanvas* display = nullptr;
     QLabel* lbTMin = nullptr;
     QLabel* lbTMax = nullptr;
+    QLabel* lbVMin = nullptr; // the picture's lowest and highest voltage, beside it
+    QLabel* lbVMax = nullptr;
     QPushButton* bOK = nullptr;
     QPushButton* bCancel = nullptr;
 
@@ -65,7 +69,8 @@ private:
     static constexpr int ChannelShown = 0;
 
     Experiment& experiment_;
-    TChannel Frame;          // the whole record, in the picture less a border
+    ChannelStrips& strips_;
+    ChannelStrip Frame;      // the whole record, in the picture less a border
     SelectionRect Selection; // picture pixels
     DragMode MoveMode = DragMode::TopLeft;
     bool ButtonDown = false;

@@ -33,6 +33,7 @@ public:
     void setPenMode(PenMode mode);
     [[nodiscard]] PenMode penMode() const { return mode_; }
     void setPenWidth(int width);
+    [[nodiscard]] int penWidth() const { return width_; }
     void setFont(const QString& family, int points);
     void setFontColor(const QColor& color) { fontColor_ = color; }
     // Wide lines on an image drawn with a square pen tip (the screen's large look: quick, and
