@@ -187,7 +187,7 @@ TEST(Concentrations, ReadWithTheirUnits) {
         {"0.5 mM", Drug, Outcome::Read, 5e-4},
         {"150 nM", Drug, Outcome::Read, 1.5e-7},
         {".5 M", Drug, Outcome::Read, 0.5},
-        {"-1 nM", Drug, Outcome::Read, -1e-9},
+        {"-1 nM", Drug, Outcome::Refused, 0}, // no bath holds less than nothing
         {"0", Drug, Outcome::Read, 0},
         {"145", Ion, Outcome::Read, 145}, // a bare number is mM
         {" 5.0 mM", Ion, Outcome::Read, 5},

@@ -91,7 +91,7 @@ TEST(Concentrations, DrugsAreTypedWithTheirUnitsAndAskedAboutWhenImplausible) {
         {"a bare number stays molar", "4e-7", {}, 0, 0, 4e-7f},
         {"10 mM asks, and No keeps the concentration", "10 mM", {false}, 1, 0, 0},
         {"10 mM asks, and Yes applies it", "10 mM", {true}, 1, 0, 1e-2f},
-        {"a negative value asks", "-1 nM", {false}, 1, 0, 0},
+        {"a negative value is refused", "-1 nM", {}, 0, 1, 0},
         {"an unknown unit is refused", "2 xM", {}, 0, 1, 0},
         {"text without a number is refused", "plenty", {}, 0, 1, 0},
     };

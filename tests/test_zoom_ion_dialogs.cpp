@@ -238,7 +238,7 @@ TEST(IonDialog, EnterRecomputesWithoutClosingOrStoring) {
         {"another unit is left for OK to refuse", "0.1 M", "0.1 M", IonDialog::NoPotential},
         {"so is text without a number", "abc", "abc", IonDialog::NoPotential},
         {"zero has no potential", "0", " 0.0 mM", IonDialog::NoPotential},
-        {"negative has no potential", "-5", " -5.0 mM", IonDialog::NoPotential},
+        {"a negative one is left for OK to refuse", "-5", "-5", IonDialog::NoPotential},
     };
     h.script->onDialog = [&](QDialog& d) {
         auto& ions = dynamic_cast<IonDialog&>(d);

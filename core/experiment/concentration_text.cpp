@@ -109,7 +109,10 @@ ConcentrationReading ReadConcentration(std::string_view text, ConcentrationOf wh
         return Refused(Quoted(typed) + " is not a concentration the program can read: " +
                        Quoted(unitName) + " is no unit it knows; " + UnitAdvice(whose) + ".");
     const double value = number * unit->factor;
-    if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max())
+    // Below zero there is no bath to make, and the model's equilibrium potentials lose meaning.
+    if (value < 0)
+        return Refused(Quoted(typed) + " is below zero: a concentration cannot be negative.");
+    if (!std::isfinite(value) || value > std::numeric_limits<float>::max())
         return Refused(Quoted(typed) + " is far too large a concentration.");
     return {ConcentrationReading::Outcome::Read, static_cast<float>(value), {}};
 }

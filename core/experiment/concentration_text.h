@@ -3,7 +3,8 @@
 // Concentrations as the student types them, with their units: a drug's in M, mM, µM (also
 // "uM") or nM, a bare number being molar; an ion's in mM, a bare number being mM. The number
 // takes a point for decimals, whatever the locale, and may have an exponent ("2E-6"). Text
-// that cannot be read so is refused with the reason, never read as something else.
+// that cannot be read so is refused with the reason, never read as something else; so is a
+// negative concentration.
 
 #include "warning_sink.h"
 
