@@ -28,6 +28,7 @@
 
 using namespace tav;
 using namespace tav::gui;
+using namespace tav::gui::widgets;
 using namespace tav::gui::dialogs;
 
 namespace {

@@ -26,8 +26,8 @@
 
 namespace {
 
-using tav::gui::DisplayCanvas;
 using tav::gui::MainWindow;
+using tav::gui::widgets::DisplayCanvas;
 
 // The window's control of type W named `name`, as a screen reader finds it.
 template <class W> W& Control(MainWindow& window, const QString& name) {
@@ -57,7 +57,7 @@ DisplayCanvas& Display(MainWindow& window) {
 std::unique_ptr<MainWindow> MakeWindow() {
     MainWindow::Options options;
     options.startTimer = false;
-    options.prompts.askYesNo = [](QWidget*, const QString&, tav::gui::Prompts::Kind) {
+    options.prompts.askYesNo = [](QWidget*, const QString&, tav::gui::widgets::Prompts::Kind) {
         return true;
     };
     options.prompts.warn = [](QWidget*, const QString&) {};

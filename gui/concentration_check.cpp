@@ -4,6 +4,8 @@
 
 namespace tav::gui {
 
+using widgets::Prompts;
+
 bool ConcentrationAccepted(ModalRunner& modal, const QString& what, const std::string& typed,
                            ConcentrationOf whose) {
     const ConcentrationReading reading = ReadConcentration(typed, whose);

@@ -19,6 +19,12 @@
 
 namespace tav::gui {
 
+using widgets::Canvas;
+using widgets::DisplayCanvas;
+using widgets::PenMode;
+using widgets::PixelFont;
+using widgets::SavedPen;
+
 namespace {
 
 const QColor CursorGrey(128, 128, 128);

@@ -21,10 +21,12 @@ class QImage;
 class QKeyEvent;
 class QLabel;
 
-namespace tav::gui {
-
+namespace tav::gui::widgets {
 class Canvas;
 class DisplayCanvas;
+} // namespace tav::gui::widgets
+
+namespace tav::gui {
 
 // What the display's arrow keys move: Left/Right a time cursor, Up/Down a zero level.
 enum class KeyTarget : uint8_t { Readout, ZeroTime, ZeroLevel0, ZeroLevel1 };
@@ -121,12 +123,12 @@ private:
     // Every channel's voltage window at the gain chosen, around its zero level; drawn anew.
     void applyGain();
     void drawCursorLines();
-    Canvas& canvas();
+    widgets::Canvas& canvas();
 
     Experiment& experiment_;
     DisplayModel model_;
     uint64_t layoutSeen_ = 0; // the experiment's layout revision the model follows
-    DisplayCanvas* display_ = nullptr;
+    widgets::DisplayCanvas* display_ = nullptr;
     QLabel* startTimeLabel_ = nullptr;
     QLabel* endTimeLabel_ = nullptr;
     QLabel* zeroCursorLabel_ = nullptr;

@@ -13,6 +13,8 @@
 
 namespace tav::gui {
 
+using widgets::Canvas;
+
 using dialogs::DrawPrintPage;
 using dialogs::PageSources;
 

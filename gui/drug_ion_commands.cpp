@@ -18,6 +18,8 @@
 
 namespace tav::gui {
 
+using widgets::WithPointDecimals;
+
 namespace {
 
 // The drug's menu caption with its access key marked: each a different letter in the menu, none

@@ -11,6 +11,8 @@
 
 namespace tav::gui {
 
+using widgets::Prompts;
+
 namespace {
 
 // Experiment files end in ".tav"; the load dialog also lists ".TAV", as a file system that

@@ -8,6 +8,8 @@
 
 namespace tav::gui {
 
+using widgets::PixelFont;
+
 namespace {
 
 constexpr int PanelWidth = 200;

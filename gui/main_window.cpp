@@ -39,6 +39,9 @@
 
 namespace tav::gui {
 
+using widgets::CentreOnScreen;
+using widgets::PixelFont;
+
 namespace {
 
 // The window's outer size at the first run: frame and menu bar included.

@@ -38,7 +38,7 @@ class MainWindow : public QMainWindow {
 public:
     struct Options {
         bool startTimer = true; // tests run the ticks themselves
-        Prompts prompts = Prompts::Interactive();
+        widgets::Prompts prompts = widgets::Prompts::Interactive();
     };
     explicit MainWindow(Options options);
     MainWindow() : MainWindow(Options{}) {}

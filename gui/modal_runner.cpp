@@ -4,6 +4,8 @@
 
 namespace tav::gui {
 
+using widgets::Prompts;
+
 ModalRunner::ModalRunner(QWidget* window, Prompts prompts, std::function<void()> beforeModal,
                          std::function<void()> afterModal)
     : window_(window), prompts_(std::move(prompts)), beforeModal_(std::move(beforeModal)),

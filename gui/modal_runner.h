@@ -17,13 +17,13 @@ namespace tav::gui {
 
 class ModalRunner {
 public:
-    ModalRunner(QWidget* window, Prompts prompts, std::function<void()> beforeModal,
+    ModalRunner(QWidget* window, widgets::Prompts prompts, std::function<void()> beforeModal,
                 std::function<void()> afterModal);
 
     // Runs `show` (a modal dialog or message box) and returns its result.
     int run(const std::function<int()>& show);
     int exec(QDialog& dialog);
-    bool ask(const QString& question, Prompts::Kind kind);
+    bool ask(const QString& question, widgets::Prompts::Kind kind);
     int askChoice(const QString& question, const QStringList& buttons);
     void warn(const QString& text);
     void inform(const QString& text);
@@ -32,12 +32,12 @@ public:
     QString chooseFile(const QString& title, const QString& filter, const QString& suffix,
                        bool forSaving);
 
-    [[nodiscard]] Prompts& prompts() { return prompts_; }
+    [[nodiscard]] widgets::Prompts& prompts() { return prompts_; }
     [[nodiscard]] QWidget* window() const { return window_; }
 
 private:
     QWidget* window_;
-    Prompts prompts_;
+    widgets::Prompts prompts_;
     std::function<void()> beforeModal_;
     std::function<void()> afterModal_;
 };

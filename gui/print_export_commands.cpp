@@ -30,6 +30,18 @@
 
 namespace tav::gui {
 
+using widgets::AbandonPdfFile;
+using widgets::BeginPdfFile;
+using widgets::Canvas;
+using widgets::FinishPdfFile;
+using widgets::MakePdfPrinter;
+using widgets::PdfFileWrite;
+using widgets::PdfFinish;
+using widgets::PdfFolder;
+using widgets::PrintsDirectly;
+using widgets::ReserveNameBeside;
+using widgets::ReservePdfFile;
+
 using dialogs::DrawPrintPage;
 using dialogs::PageMetricsOf;
 using dialogs::PrintDialog;

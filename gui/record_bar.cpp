@@ -24,6 +24,8 @@
 
 namespace tav::gui {
 
+using widgets::PixelFont;
+
 namespace {
 
 // Red button text, leaving the style's disabled look alone.

@@ -17,6 +17,8 @@
 
 namespace tav::gui {
 
+using widgets::PixelFont;
+
 namespace {
 
 // A read-only memo: read by assistive tools and selectable by the mouse, not visited by Tab.

@@ -13,6 +13,9 @@
 
 namespace tav::gui {
 
+using widgets::PixelFont;
+using widgets::WithPointDecimals;
+
 namespace {
 
 // A label left of its edit box in `grid`'s next row; Alt with the label's key moves to the box.

@@ -6,6 +6,8 @@
 
 namespace tav::gui {
 
+using widgets::Canvas;
+
 void DrawTrace(Canvas& canvas, const PlotMapping& m, std::span<const int16_t> samples,
                int32_t numSamples, int32_t numChannels, int32_t position) {
     std::vector<QPoint> run; // the points of the lines drawn since the last move

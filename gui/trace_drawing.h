@@ -12,7 +12,7 @@
 
 namespace tav::gui {
 
-void DrawTrace(Canvas& canvas, const PlotMapping& m, std::span<const int16_t> samples,
+void DrawTrace(widgets::Canvas& canvas, const PlotMapping& m, std::span<const int16_t> samples,
                int32_t numSamples, int32_t numChannels, int32_t position);
 
 } // namespace tav::gui

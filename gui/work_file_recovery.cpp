@@ -9,6 +9,8 @@
 
 namespace tav::gui {
 
+using widgets::Prompts;
+
 namespace {
 
 QString RecordsText(int32_t records) {

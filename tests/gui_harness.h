@@ -35,7 +35,7 @@
 namespace tav::testing {
 
 using gui::MainWindow;
-using gui::Prompts;
+using gui::widgets::Prompts;
 
 struct ScriptedPrompts {
     std::vector<QString> questions;        // every Yes/No question asked, in order
@@ -159,7 +159,7 @@ public:
         return *found;
     }
 
-    gui::DisplayCanvas& display() const { return part<gui::DisplayCanvas>(); }
+    gui::widgets::DisplayCanvas& display() const { return part<gui::widgets::DisplayCanvas>(); }
     const QImage& canvas() const { return display().image(); }
 
     std::shared_ptr<ScriptedPrompts> script;

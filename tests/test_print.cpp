@@ -35,6 +35,7 @@
 
 using namespace tav;
 using namespace tav::gui;
+using namespace tav::gui::widgets;
 using namespace tav::gui::dialogs;
 using namespace tav::testing;
 

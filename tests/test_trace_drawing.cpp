@@ -14,6 +14,7 @@
 
 using namespace tav;
 using namespace tav::gui;
+using namespace tav::gui::widgets;
 
 namespace {
 

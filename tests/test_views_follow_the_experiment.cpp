@@ -16,6 +16,7 @@
 
 using namespace tav;
 using namespace tav::gui;
+using namespace tav::gui::widgets;
 using namespace tav::testing;
 
 namespace {

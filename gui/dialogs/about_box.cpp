@@ -9,6 +9,8 @@
 
 namespace tav::gui::dialogs {
 
+using widgets::CentreOnScreen;
+
 AboutBox::AboutBox(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {

@@ -18,6 +18,8 @@
 
 namespace tav::gui::dialogs {
 
+using widgets::WithPointDecimals;
+
 namespace {
 
 QString MilliMolar(float value) {

@@ -18,6 +18,9 @@
 
 namespace tav::gui::dialogs {
 
+using widgets::PixelFont;
+using widgets::WithPointDecimals;
+
 namespace {
 
 std::string Latin1(const QLineEdit* box) {

@@ -10,6 +10,10 @@
 
 namespace tav::gui::dialogs {
 
+using widgets::Canvas;
+using widgets::PenMode;
+using widgets::SavedPen;
+
 namespace {
 
 QString Latin1(const std::string& text) {

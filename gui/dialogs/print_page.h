@@ -64,7 +64,8 @@ constexpr int PrintedRecordsLimit = 200;
 
 // Draws the page onto `canvas` (already open on a device of `page`'s size). `dateTime` follows
 // "Virtual TAV : " in the footer. Pens and fonts are set here; the pen colour is the canvas's.
-PrintedPage DrawPrintPage(Canvas& canvas, const PageMetrics& page, const PageSettings& settings,
-                          const PageSources& sources, const QString& dateTime);
+PrintedPage DrawPrintPage(widgets::Canvas& canvas, const PageMetrics& page,
+                          const PageSettings& settings, const PageSources& sources,
+                          const QString& dateTime);
 
 } // namespace tav::gui::dialogs

@@ -40,6 +40,17 @@
 
 namespace tav::gui::dialogs {
 
+using widgets::AbandonPdfFile;
+using widgets::BeginPdfFile;
+using widgets::FinishPdfFile;
+using widgets::MakePdfPrinter;
+using widgets::PdfFileWrite;
+using widgets::PdfFinish;
+using widgets::PdfFolder;
+using widgets::Prompts;
+using widgets::ReservePdfFile;
+using widgets::WithPointDecimals;
+
 namespace {
 
 // Small enough that the table and a chart sit side by side in a window of MinimumWidth.

@@ -29,7 +29,7 @@ class QPushButton;
 class QTableView;
 class QTimer;
 
-namespace tav::gui {
+namespace tav::gui::widgets {
 struct Prompts;
 }
 
@@ -53,7 +53,7 @@ public:
         std::function<void()> sweep;
         double reversalMv = 0; // the end-plate channel's reversal potential
     };
-    QuantalAnalysisWindow(QWidget* parent, Source source, Prompts& prompts);
+    QuantalAnalysisWindow(QWidget* parent, Source source, widgets::Prompts& prompts);
     // The narrowest the window can be: it fits beside the main window on a screen 1280 pixels
     // wide.
     static constexpr int MinimumWidth = 600;
@@ -105,7 +105,7 @@ private:
     bool DrawPage(QPrinter& printer);
 
     Source source_;
-    Prompts& prompts_;
+    widgets::Prompts& prompts_;
     QuantalAnalysis analysis_;
     // What the analysis shown was made of (the experiment's name, then AnalysisConditions): the
     // heading of the exported table and the printed page, whatever the status line says since.

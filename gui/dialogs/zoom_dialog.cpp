@@ -14,6 +14,12 @@
 
 namespace tav::gui::dialogs {
 
+using widgets::Canvas;
+using widgets::CentreOnScreen;
+using widgets::DisplayCanvas;
+using widgets::PenMode;
+using widgets::SavedPen;
+
 namespace {
 
 QString MsText(long double ms) {

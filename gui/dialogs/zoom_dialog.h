@@ -19,7 +19,7 @@ class QKeyEvent;
 class QLabel;
 class QPushButton;
 
-namespace tav::gui {
+namespace tav::gui::widgets {
 class DisplayCanvas;
 }
 
@@ -54,7 +54,7 @@ public:
     [[nodiscard]] const SelectionRect& selection() const { return Selection; }
     [[nodiscard]] DragMode dragMode() const { return MoveMode; }
 
-    DisplayCanvas* display = nullptr;
+    widgets::DisplayCanvas* display = nullptr;
     QLabel* lbTMin = nullptr;
     QLabel* lbTMax = nullptr;
     QLabel* lbVMin = nullptr; // the picture's lowest and highest voltage, beside it

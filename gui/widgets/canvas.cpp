@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace tav::gui {
+namespace tav::gui::widgets {
 
 Canvas::Canvas(QPaintDevice* device) : painter_(device) {
     painter_.setRenderHint(QPainter::Antialiasing, false);
@@ -177,4 +177,4 @@ QSize Canvas::textExtent(const QString& text) const {
     return {metrics.horizontalAdvance(text), metrics.height()};
 }
 
-} // namespace tav::gui
+} // namespace tav::gui::widgets

@@ -18,7 +18,7 @@
 
 class QPaintDevice;
 
-namespace tav::gui {
+namespace tav::gui::widgets {
 
 enum class PenMode { Copy, Xor, Mask };
 
@@ -99,4 +99,4 @@ private:
     PenMode mode_;
 };
 
-} // namespace tav::gui
+} // namespace tav::gui::widgets

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace tav::gui {
+namespace tav::gui::widgets {
 
 DisplayCanvas::DisplayCanvas(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -117,4 +117,4 @@ void DisplayCanvas::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
 }
 
-} // namespace tav::gui
+} // namespace tav::gui::widgets

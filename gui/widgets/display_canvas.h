@@ -18,7 +18,7 @@
 
 class QKeyEvent;
 
-namespace tav::gui {
+namespace tav::gui::widgets {
 
 class DisplayCanvas : public QWidget {
     Q_OBJECT
@@ -63,4 +63,4 @@ private:
     bool framed_ = false; // focus came from the keyboard: the focus frame is shown
 };
 
-} // namespace tav::gui
+} // namespace tav::gui::widgets

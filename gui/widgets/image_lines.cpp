@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace tav::gui {
+namespace tav::gui::widgets {
 
 namespace {
 
@@ -77,4 +77,4 @@ void WriteLines(const ImagePixels& image, std::span<const QPoint> points,
         LineWriter<PixelChange::Copy>{image, rgb}.lines(points, toPixels, side);
 }
 
-} // namespace tav::gui
+} // namespace tav::gui::widgets

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-namespace tav::gui {
+namespace tav::gui::widgets {
 
 // An RGB32 image's pixels; `pixels` is null when there is no such image.
 struct ImagePixels {
@@ -28,4 +28,4 @@ enum class PixelChange { Copy, Xor };
 void WriteLines(const ImagePixels& image, std::span<const QPoint> points,
                 const QTransform& toPixels, int side, uint32_t rgb, PixelChange change);
 
-} // namespace tav::gui
+} // namespace tav::gui::widgets

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <utility>
 
-namespace tav::gui {
+namespace tav::gui::widgets {
 
 namespace line_raster_detail {
 
@@ -98,4 +98,4 @@ void ForEachLinePixel(double x1, double y1, double x2, double y2, int width, int
         StepAlongMajorAxis(fx1, fy1, fx2, fy2, plotInside);
 }
 
-} // namespace tav::gui
+} // namespace tav::gui::widgets

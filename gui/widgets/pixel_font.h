@@ -5,7 +5,7 @@
 #include <QFont>
 #include <QString>
 
-namespace tav::gui {
+namespace tav::gui::widgets {
 
 inline QFont PixelFont(const QString& family, int pixels, bool bold = false) {
     QFont font(family);
@@ -14,4 +14,4 @@ inline QFont PixelFont(const QString& family, int pixels, bool bold = false) {
     return font;
 }
 
-} // namespace tav::gui
+} // namespace tav::gui::widgets

@@ -10,7 +10,7 @@
 #include <QPrinterInfo>
 #include <QStandardPaths>
 
-namespace tav::gui {
+namespace tav::gui::widgets {
 
 bool PrintsDirectly(const QPrinter& printer) {
     if (printer.outputFormat() == QPrinter::PdfFormat)
@@ -113,4 +113,4 @@ std::unique_ptr<QPrinter> MakePdfPrinter(const QPrinter& chosen, const QString& 
     return pdf;
 }
 
-} // namespace tav::gui
+} // namespace tav::gui::widgets

@@ -10,7 +10,7 @@
 class QDateTime;
 class QPrinter;
 
-namespace tav::gui {
+namespace tav::gui::widgets {
 
 // True when `printer` itself can take the page: a real printer on a machine that has printers,
 // or a file that the user chose in the printer setup.
@@ -52,4 +52,4 @@ void AbandonPdfFile(const PdfFileWrite& write);
 // A PDF printer writing to `path`, with the page size, orientation and margins of `chosen`.
 [[nodiscard]] std::unique_ptr<QPrinter> MakePdfPrinter(const QPrinter& chosen, const QString& path);
 
-} // namespace tav::gui
+} // namespace tav::gui::widgets

@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-namespace tav::gui {
+namespace tav::gui::widgets {
 
 Prompts Prompts::Interactive() {
     Prompts p;
@@ -65,4 +65,4 @@ Prompts Prompts::Interactive() {
     return p;
 }
 
-} // namespace tav::gui
+} // namespace tav::gui::widgets

@@ -11,7 +11,7 @@
 class QDialog;
 class QWidget;
 
-namespace tav::gui {
+namespace tav::gui::widgets {
 
 struct Prompts {
     enum class Kind { Warning, Confirmation };
@@ -43,4 +43,4 @@ struct Prompts {
     static Prompts Interactive();
 };
 
-} // namespace tav::gui
+} // namespace tav::gui::widgets

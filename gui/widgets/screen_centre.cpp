@@ -5,7 +5,7 @@
 #include <QScreen>
 #include <QWidget>
 
-namespace tav::gui {
+namespace tav::gui::widgets {
 
 void CentreOnScreen(QWidget& window) {
     const QScreen* screen =
@@ -17,4 +17,4 @@ void CentreOnScreen(QWidget& window) {
     window.move(frame.topLeft());
 }
 
-} // namespace tav::gui
+} // namespace tav::gui::widgets

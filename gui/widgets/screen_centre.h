@@ -4,8 +4,8 @@
 
 class QWidget;
 
-namespace tav::gui {
+namespace tav::gui::widgets {
 
 void CentreOnScreen(QWidget& window);
 
-} // namespace tav::gui
+} // namespace tav::gui::widgets

@@ -2,7 +2,7 @@
 
 #include <QLocale>
 
-namespace tav::gui {
+namespace tav::gui::widgets {
 
 QString WithPointDecimals(const QString& typed) {
     if (QLocale().decimalPoint() != QStringLiteral(","))
@@ -11,4 +11,4 @@ QString WithPointDecimals(const QString& typed) {
     return text.replace(QLatin1Char(','), QLatin1Char('.'));
 }
 
-} // namespace tav::gui
+} // namespace tav::gui::widgets

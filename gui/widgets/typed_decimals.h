@@ -6,10 +6,10 @@
 
 #include <QString>
 
-namespace tav::gui {
+namespace tav::gui::widgets {
 
 // `typed` with each comma made a point when the user's locale writes decimals with a comma;
 // otherwise `typed` as it is. A point is a decimal mark in every locale.
 [[nodiscard]] QString WithPointDecimals(const QString& typed);
 
-} // namespace tav::gui
+} // namespace tav::gui::widgets
