@@ -42,6 +42,32 @@ int Rows(const QuantalAnalysisWindow& a) {
     return a.tbRecords->model()->rowCount();
 }
 
+// `sweeps` records of nerve stimuli, then the analysis window opened and its analysis finished.
+QuantalAnalysisWindow& AnalysedAfterNerveSweeps(GuiHarness& h, int sweeps) {
+    h.control<QRadioButton>("Stimulate Nerve").setChecked(true);
+    for (int i = 0; i < sweeps; ++i)
+        h.Sweep();
+    h.trigger("Quantal Analysis...");
+    QuantalAnalysisWindow& a = *h.part<AnalysisCommands>().analysisWindow();
+    a.WaitForAnalysis();
+    return a;
+}
+
+// HOME in a scratch folder while it lives, so that a page goes to no real Documents folder.
+class ScratchHome {
+public:
+    ScratchHome() : real_(qgetenv("HOME")) { qputenv("HOME", folder_.path().toLocal8Bit()); }
+    ~ScratchHome() { qputenv("HOME", real_); }
+    ScratchHome(const ScratchHome&) = delete;
+    ScratchHome& operator=(const ScratchHome&) = delete;
+    [[nodiscard]] QString path() const { return folder_.path(); }
+    [[nodiscard]] QString filePath(const QString& name) const { return folder_.filePath(name); }
+
+private:
+    QTemporaryDir folder_;
+    QByteArray real_;
+};
+
 QStringList MenuTitles(QMenuBar* bar) {
     QStringList titles;
     for (QAction* a : bar->actions())
@@ -60,12 +86,7 @@ TEST(AnalysisWindow, MeasuresTheRecordsAndFollowsNewSweeps) {
 
     h.experiment().Model().Ca.Cout = 0.5f;
     h.experiment().Model().Mg.Cout = 3.0f;
-    h.control<QRadioButton>("Stimulate Nerve").setChecked(true);
-    for (int i = 0; i < 6; ++i)
-        h.Sweep();
-    h.trigger("Quantal Analysis...");
-    QuantalAnalysisWindow& a = *h.part<AnalysisCommands>().analysisWindow();
-    a.WaitForAnalysis();
+    QuantalAnalysisWindow& a = AnalysedAfterNerveSweeps(h, 6);
     EXPECT_TRUE(a.isVisible());
     EXPECT_EQ(Rows(a), 6);
     EXPECT_EQ(a.analysis().records.size(), 6u);
@@ -117,12 +138,7 @@ TEST(AnalysisWindow, MeasuresTheRecordsAndFollowsNewSweeps) {
 TEST(AnalysisWindow, ExportWritesTheTableAndEstimatesOrSaysWhyNot) {
     QTemporaryDir dir;
     GuiHarness h;
-    h.control<QRadioButton>("Stimulate Nerve").setChecked(true);
-    h.Sweep();
-    h.Sweep();
-    h.trigger("Quantal Analysis...");
-    QuantalAnalysisWindow& a = *h.part<AnalysisCommands>().analysisWindow();
-    a.WaitForAnalysis();
+    QuantalAnalysisWindow& a = AnalysedAfterNerveSweeps(h, 2);
 
     const QString path = dir.filePath("analysis.csv");
     h.script->files.push_back(path);
@@ -158,17 +174,10 @@ TEST(AnalysisWindow, ExportWritesTheTableAndEstimatesOrSaysWhyNot) {
 
 // The analysis page goes to a dated PDF in the user's documents (here a scratch home), whole.
 TEST(AnalysisWindow, PrintSavesTheWholePageAsAPdf) {
-    QTemporaryDir home;
-    const QByteArray realHome = qgetenv("HOME");
-    qputenv("HOME", home.path().toLocal8Bit());
+    const ScratchHome home;
     GuiHarness h;
-    h.control<QRadioButton>("Stimulate Nerve").setChecked(true);
-    h.Sweep();
-    h.trigger("Quantal Analysis...");
-    QuantalAnalysisWindow& a = *h.part<AnalysisCommands>().analysisWindow();
-    a.WaitForAnalysis();
+    QuantalAnalysisWindow& a = AnalysedAfterNerveSweeps(h, 1);
     a.PrintClick();
-    qputenv("HOME", realHome);
 
     EXPECT_TRUE(h.script->warnings.empty());
     const QStringList files = QDir(home.path()).entryList(QDir::Files | QDir::Hidden);
@@ -181,20 +190,14 @@ TEST(AnalysisWindow, PrintSavesTheWholePageAsAPdf) {
 }
 
 TEST(AnalysisWindow, AFailedPrintGivesItsReasonAndLeavesNoFile) {
-    QTemporaryDir home;
-    const QByteArray realHome = qgetenv("HOME");
-    qputenv("HOME", home.path().toLocal8Bit());
+    const ScratchHome home;
     GuiHarness h;
-    h.control<QRadioButton>("Stimulate Nerve").setChecked(true);
-    h.Sweep();
-    h.trigger("Quantal Analysis...");
-    h.part<AnalysisCommands>().analysisWindow()->WaitForAnalysis();
+    QuantalAnalysisWindow& a = AnalysedAfterNerveSweeps(h, 1);
     {
         const FileSizeLimit limit(2000); // writes beyond 2000 bytes fail, as on a full disk
         ASSERT_TRUE(limit.active());
-        h.part<AnalysisCommands>().analysisWindow()->PrintClick();
+        a.PrintClick();
     }
-    qputenv("HOME", realHome);
     ASSERT_EQ(h.script->warnings.size(), 1u);
     const QString& told = h.script->warnings[0];
     EXPECT_TRUE(told.startsWith("The analysis page could not be saved as " +
@@ -209,12 +212,7 @@ TEST(AnalysisWindow, AFailedPrintGivesItsReasonAndLeavesNoFile) {
 // it runs stop it, and what was stopped never shows afterwards.
 TEST(AnalysisWindow, ARunningAnalysisStopsCleanlyAndLeavesNoStaleResult) {
     GuiHarness h;
-    h.control<QRadioButton>("Stimulate Nerve").setChecked(true);
-    for (int i = 0; i < 5; ++i)
-        h.Sweep();
-    h.trigger("Quantal Analysis...");
-    QuantalAnalysisWindow& a = *h.part<AnalysisCommands>().analysisWindow();
-    a.WaitForAnalysis();
+    QuantalAnalysisWindow& a = AnalysedAfterNerveSweeps(h, 5);
     ASSERT_EQ(Rows(a), 5);
 
     a.Analyse();
@@ -341,11 +339,7 @@ std::string ReadText(const QString& path) {
 
 TEST(AnalysisWindow, F5InItRecordsASweepThatTheAnalysisFollows) {
     GuiHarness h;
-    h.control<QRadioButton>("Stimulate Nerve").setChecked(true);
-    h.Sweep();
-    h.trigger("Quantal Analysis...");
-    QuantalAnalysisWindow& a = *h.part<AnalysisCommands>().analysisWindow();
-    a.WaitForAnalysis();
+    QuantalAnalysisWindow& a = AnalysedAfterNerveSweeps(h, 1);
     QAction* f5 = SweepKeyOf(a);
     ASSERT_NE(f5, nullptr);
 

@@ -134,6 +134,12 @@ void PressPrintWhenAsked(GuiHarness& h) {
     };
 }
 
+// Pages printed without a printer go to `folder`, and Print is pressed when the dialog asks.
+void PrintPdfsInto(GuiHarness& h, const QString& folder) {
+    h.part<PrintExportCommands>().printDialog()->pdfFolder = folder;
+    PressPrintWhenAsked(h);
+}
+
 // Answers the printer setup by choosing to print to `file` (its title into `setupTitle` when
 // given), and presses Print in the print dialog.
 void ChooseFileAndPrint(GuiHarness& h, const QString& file, QString* setupTitle = nullptr) {
@@ -516,8 +522,7 @@ TEST(PrintCommand, PrintsToANewPdfFileWhenThereIsNoPrinter) {
     h.control<QLineEdit>("Amplitude").setText("20 nA");
     h.Sweep();
     ASSERT_EQ(h.part<DisplayController>().model().list.RecordNum[0], 1);
-    h.part<PrintExportCommands>().printDialog()->pdfFolder = folder.path();
-    PressPrintWhenAsked(h);
+    PrintPdfsInto(h, folder.path());
     h.trigger("Print...");
     EXPECT_TRUE(h.script->warnings.empty());
     ASSERT_EQ(h.script->notices.size(), 1u);
@@ -657,8 +662,7 @@ TEST(PrintCommand, AFailedWriteIsToldAndLeavesNoFile) {
     ASSERT_TRUE(folder.isValid());
     GuiHarness h;
     h.Sweep();
-    h.part<PrintExportCommands>().printDialog()->pdfFolder = folder.path();
-    PressPrintWhenAsked(h);
+    PrintPdfsInto(h, folder.path());
     {
         const FileSizeLimit limit(2000); // writes beyond 2000 bytes fail, as on a full disk
         ASSERT_TRUE(limit.active());
@@ -677,8 +681,7 @@ TEST(PrintCommand, AFolderNotFlushedKeepsThePageAndSaysItIsNotConfirmed) {
     ASSERT_TRUE(folder.isValid());
     GuiHarness h;
     h.Sweep();
-    h.part<PrintExportCommands>().printDialog()->pdfFolder = folder.path();
-    PressPrintWhenAsked(h);
+    PrintPdfsInto(h, folder.path());
     {
         const FailingFolderSync failing;
         h.trigger("Print...");
@@ -704,8 +707,7 @@ TEST(PrintCommand, PageNamesTheSavedExperimentFile) {
     h.trigger("Save Experiment..");
     h.RunUntilIdle();
     ASSERT_TRUE(QFileInfo::exists(saved));
-    h.part<PrintExportCommands>().printDialog()->pdfFolder = folder.path();
-    PressPrintWhenAsked(h);
+    PrintPdfsInto(h, folder.path());
     h.trigger("Print...");
     ASSERT_EQ(h.script->notices.size(), 1u);
     const QString page = PdfText(h.script->notices[0].section("saved as ", 1));
@@ -718,8 +720,7 @@ TEST(PrintCommand, AnUnsavedExperimentsPageNamesNoWorkFile) {
     ASSERT_TRUE(folder.isValid());
     GuiHarness h;
     h.Sweep();
-    h.part<PrintExportCommands>().printDialog()->pdfFolder = folder.path();
-    PressPrintWhenAsked(h);
+    PrintPdfsInto(h, folder.path());
     h.trigger("Print...");
     ASSERT_EQ(h.script->notices.size(), 1u);
     const QString page = PdfText(h.script->notices[0].section("saved as ", 1));

@@ -6,6 +6,7 @@
 #include "experiment/scenario_session.h"
 #include "files/data_file.h"
 #include "model/noise_free_figures.h"
+#include "point_numbers.h"
 #include "reference_sweeps.h"
 #include "scratch_folder.h"
 
@@ -902,9 +903,8 @@ TEST(TavsimClass, APackPerRosterWithTheKeyOfEachStudentsOwnPreparation) {
         // The key's row: this student's figures, from the model itself at the scenario's bath.
         const SessionStart start = StartSession(own.scenario, std::nullopt, std::nullopt);
         const NoiseFreeFigures f = ComputeNoiseFreeFigures(StartingModel(start.session));
-        char figures[96];
-        std::snprintf(figures, sizeof figures, "%.2f,%.3f,%.2f", f.restingMv, f.meppMv,
-                      f.quantalContent);
+        const std::string figures = PointFixed(f.restingMv, 2) + "," + PointFixed(f.meppMv, 3) +
+                                    "," + PointFixed(f.quantalContent, 2);
         const std::string student = i == 2 ? "\"O'Brien, \"\"Pat\"\"\"" : names[i];
         EXPECT_EQ(key[i + 1], student + "," + std::to_string(*own.scenario.seed) + "," +
                                   std::string(RowOf(*start.session.unknown).commandName) + "," +
