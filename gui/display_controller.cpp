@@ -94,14 +94,6 @@ DisplayController::DisplayController(QWidget* client, Experiment& experiment)
     connect(display_, &DisplayCanvas::doubleClicked, this, &DisplayController::doubleClicked);
 }
 
-void DisplayController::setGeometry(const QRect& place) {
-    display_->setGeometry(place);
-}
-
-QRect DisplayController::geometry() const {
-    return display_->geometry();
-}
-
 int DisplayController::timeLabelHeight() const {
     return endTimeLabel_->height();
 }

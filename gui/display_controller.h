@@ -38,8 +38,6 @@ public:
     DisplayController(QWidget* client, Experiment& experiment);
 
     // --- Layout and look ---
-    void setGeometry(const QRect& place);
-    [[nodiscard]] QRect geometry() const;
     [[nodiscard]] int timeLabelHeight() const;
     // The row under the display where "t0" marks the zero-time cursor; the time labels lie under
     // it.
