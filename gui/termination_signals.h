@@ -23,7 +23,8 @@ public:
                                 QObject* parent = nullptr);
     ~TerminationSignals() override; // restores the handlers that were in place before
 
-    // False when the pipe or the handlers could not be set up (the signals then act as before).
+    // False when the pipe or the handlers could not be set up (the handlers in place before
+    // then stay).
     [[nodiscard]] bool installed() const { return installed_; }
 
 private:

@@ -2,7 +2,7 @@
 
 // Controls as wide (and memos as tall) as the longest text they are meant to show, in whatever
 // font they have now: the room follows every change of font, so a larger look or a font wider
-// than the one the window was designed with never cuts a text.
+// than the default one never cuts a text.
 
 #include <QString>
 #include <QStringList>

@@ -152,7 +152,8 @@ TEST_F(ExperimentTest, DrugsAndIonsByTheirTables) {
     experiment.ApplyDrug(Drug::Tub, " 5E-7 M");
     experiment.ApplyDrug(Drug::NEO, "1e-6");
     experiment.ApplyDrug(Drug::DAP, "plenty"); // no number: unchanged, and told
-    experiment.SetIons({"100", " 5.0 mM", "50", "x", "2"});
+    experiment.SetIons(std::vector<TypedIon>{
+        {Ion::Na, "100"}, {Ion::K, " 5.0 mM"}, {Ion::Cl, "50"}, {Ion::Ca, "x"}, {Ion::Mg, "2"}});
     EXPECT_EQ(warnings.size(), 2u);
     EXPECT_EQ(experiment.DrugConcentration(Drug::Tub), 5e-7f);
     EXPECT_EQ(experiment.Model().Cl.Cout, 50.0f);
@@ -237,7 +238,7 @@ TEST_F(ExperimentTest, TextThatIsNoConcentrationIsToldAndChangesNothing) {
     EXPECT_FLOAT_EQ(experiment.DrugConcentration(Drug::Tub), 2e-6f);
     const Revisions before = experiment.revisions();
     experiment.ApplyDrug(Drug::Tub, "2 xM");
-    experiment.SetIons({"", "", "", "2 M", ""});
+    experiment.SetIons(std::vector<TypedIon>{{Ion::Ca, "2 M"}});
     EXPECT_FLOAT_EQ(experiment.DrugConcentration(Drug::Tub), 2e-6f);
     EXPECT_EQ(experiment.Model().Ca.Cout, experiment.NormalModel().Ca.Cout);
     EXPECT_EQ(experiment.revisions(), before);

@@ -102,7 +102,7 @@ TEST_F(IntentsTest, EachOperationGrowsTheRevisionsOfExactlyTheFacetsItChanges) {
         {"drugs washed out", [](Experiment& e) { e.RemoveAllDrugs(); }, {Preparation, Log}},
         {"an ion changed",
          [](Experiment& e) {
-             e.SetIons({"", "", "", "7.5", ""});
+             e.SetIons(std::vector<TypedIon>{{Ion::Ca, "7.5"}});
          },
          {Preparation, Log}},
         {"ions reset", [](Experiment& e) { e.ResetIonsToNormal(); }, {Preparation, Log}},

@@ -120,8 +120,9 @@ TEST_F(LogTest, ChangesPrecedeTheRecordTheyShape) {
     experiment.setStimulus(stim);
     Sweep();
     experiment.ApplyDrug(Drug::Tub, "2e-6");
-    experiment.ApplyDrug(Drug::Tub, "no number");    // keeps the concentration: nothing to log
-    experiment.SetIons({"145", "2.5", "", "5", ""}); // Na as it was
+    experiment.ApplyDrug(Drug::Tub, "no number"); // keeps the concentration: nothing to log
+    experiment.SetIons(
+        std::vector<TypedIon>{{Ion::Na, "145"}, {Ion::K, "2.5"}, {Ion::Ca, "5"}}); // Na as it was
     stim.amplitudeText = "10 nA";
     experiment.setStimulus(stim);
     Sweep();

@@ -329,7 +329,7 @@ TEST(Drugs, DialogMemoAndWash) {
     h.trigger("Tubocurarine");
     EXPECT_EQ(shown, " 5E-7 M");
     EXPECT_FLOAT_EQ(h.experiment().Model().Tub.Conc, 5e-7f) << "Cancel keeps the concentration";
-    h.experiment().SetIons({"100", "", "", "", ""});
+    h.experiment().SetIons(std::vector<TypedIon>{{Ion::Na, "100"}});
     h.window->tick(); // the memo follows the preparation at the next tick
     EXPECT_EQ(h.control<QPlainTextEdit>("Drug and ion status").toPlainText(),
               "Tub= 5E-7M\n[Na]= 100.0 mM");

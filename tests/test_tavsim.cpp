@@ -818,6 +818,20 @@ TEST(TavsimScenario, SeedsGiveTheirOwnRecordsAndNoSeedTodays) {
     EXPECT_NE(noSeed.err.find("--seed"), std::string::npos) << noSeed.err;
 }
 
+TEST(TavsimScenario, AnIonOptionChangesThatIonAlone) {
+    TempDir dir;
+    const fs::path scenario = dir.path / "bath.tavs";
+    WriteAll(scenario, "stim=nerve\nion=ca=0.25\nion=mg=1.25\n");
+    const fs::path out = dir.path / "a.tav";
+    const RunResult r = RunTavsim({"--scenario", scenario.string(), "--ion", "na=150", "--sweeps",
+                                   "1", "--out", out.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string log = ReadAll(dir.path / "a.log");
+    EXPECT_NE(log.find("external Na 150 mM"), std::string::npos) << log;
+    EXPECT_EQ(log.find("external Ca 0.2 "), std::string::npos) << log;
+    EXPECT_EQ(log.find("external Mg 1.2 "), std::string::npos) << log;
+}
+
 TEST(TavsimScenario, TheHiddenDrugsNameIsInNoOutput) {
     TempDir dir;
     const fs::path scenario = dir.path / "unknown.tavs";

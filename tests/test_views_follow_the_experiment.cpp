@@ -41,7 +41,7 @@ TEST(ViewsFollowTheExperiment, TheDrugAndIonMemoShowsTheIonsAfterNewAndLoad) {
     } rows[] = {{"New Experiment", {}}, {"Load Experiment...", {saved}}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.command);
-        h.experiment().SetIons({"", "12.5", "", "", ""});
+        h.experiment().SetIons(std::vector<TypedIon>{{Ion::K, "12.5"}});
         h.window->tick();
         ASSERT_TRUE(Memo(h).contains("[K]= 12.5 mM")) << Memo(h).toStdString();
         h.script->files = row.files;

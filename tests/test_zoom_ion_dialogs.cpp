@@ -314,6 +314,30 @@ TEST(IonDialog, OkStoresTheExternalTextsAndResetOutlastsCancel) {
     EXPECT_EQ(h.control<QPlainTextEdit>("Drug and ion status").toPlainText(), "");
 }
 
+TEST(IonDialog, OkChangesOnlyTheIonsTheStudentChanged) {
+    GuiHarness h;
+    h.experiment().SetIons(std::vector<TypedIon>{{Ion::Ca, "0.25"}, {Ion::Mg, "1.25"}});
+    const size_t logged = h.experiment().Log().Entries().size();
+    h.script->onDialog = [&](QDialog& d) {
+        auto& ions = dynamic_cast<IonDialog&>(d);
+        ions.show();
+        EXPECT_EQ(ions.edCaCout->text(), " 0.25 mM"); // one decimal would change the bath
+        EXPECT_EQ(ions.EdMgCout->text(), " 1.25 mM");
+        ions.edNaCout->setText("150");
+        PressEnter(ions.edNaCout);
+        ions.bOK->click();
+        return ions.result();
+    };
+    h.trigger("Ions");
+    const TModelParameters& m = h.experiment().Model();
+    EXPECT_EQ(m.Na.Cout, 150.0f);
+    EXPECT_EQ(m.Ca.Cout, 0.25f);
+    EXPECT_EQ(m.Mg.Cout, 1.25f);
+    const auto& entries = h.experiment().Log().Entries();
+    ASSERT_EQ(entries.size(), logged + 1);
+    EXPECT_EQ(entries.back().text, "external Na 150 mM");
+}
+
 TEST(IonDialog, TheNextSweepFollowsTheNewPotassium) {
     // Two fresh programs draw the same random numbers; only the potassium differs.
     GuiHarness normal;

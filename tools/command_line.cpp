@@ -291,8 +291,8 @@ start-up: a fresh experiment, then N presses of "Do Sweep" (default 1).
                       of membrane potential in mV per record
   --seed N            draw the preparation's random numbers from seed N (0 to 4294967295):
                       the same seed and options give the same records, byte for byte.
-                      Without a seed (and without a scenario's seed) the records are those
-                      the program always makes after start-up
+                      Without a seed (and without a scenario's seed) every run makes the
+                      same records, those of the window after start-up
   --scenario FILE     start from a scenario file: its bath, stimulus, unknown drug, seed and
                       student's preparation; the other options act on top of it, except
                       those the scenario locks. --seed replaces the scenario's seed

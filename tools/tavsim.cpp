@@ -60,16 +60,13 @@ void StartUp(tav::Experiment& experiment) {
     experiment.TakeNormalModel();
 }
 
-// The ion dialog opened, the boxes named on the command line typed over, "OK" pressed. Boxes
-// left alone hold what the dialog showed: " %.1f mM" of the present value.
+// The ion dialog opened, the boxes named on the command line typed over, "OK" pressed: only
+// the ions named change.
 void ApplyIons(tav::Experiment& experiment, const std::vector<TypedSetting>& ions) {
-    std::array<std::string, 5> boxes;
-    for (const tav::IonRow& row : tav::IonTable)
-        boxes[tav::IndexOf(row.code)] =
-            tav::FormatText(" %.1f mM", {(experiment.Model().*row.field).Cout});
+    std::vector<tav::TypedIon> typed;
     for (const TypedSetting& ion : ions)
-        boxes[tav::IndexOf(*tav::IonNamed(ion.name))] = ion.text;
-    experiment.SetIons(boxes);
+        typed.push_back({*tav::IonNamed(ion.name), ion.text});
+    experiment.SetIons(typed);
 }
 
 // One press of "Do Sweep" through to the commit and the display of the new record, whose ident

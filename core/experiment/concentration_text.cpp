@@ -101,7 +101,7 @@ ConcentrationReading ReadConcentration(std::string_view text, ConcentrationOf wh
                        " is not a concentration: type a number and a unit, such as " +
                        (whose == ConcentrationOf::Drug ? "2 \u00B5M." : "2.5 mM."));
     const std::string_view unitName = TrimSpace(rest);
-    constexpr Unit bare{"", 1.0}; // molar for a drug, mM for an ion, as the boxes always were
+    constexpr Unit bare{"", 1.0}; // molar for a drug, mM for an ion, as the boxes' labels read
     const Unit* unit = unitName.empty()                 ? &bare
                        : whose == ConcentrationOf::Drug ? UnitNamed(DrugUnits, unitName)
                                                         : UnitNamed(IonUnits, unitName);

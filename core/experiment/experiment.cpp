@@ -119,8 +119,10 @@ void Experiment::AddLogEntry(std::string clock, int32_t record, LogKind kind, st
     // A window's work file keeps its log beside it as it grows, so that a crash leaves both for
     // the next start. A log that cannot be written there costs only its recovery: the records
     // and the log in memory are whole, and saving writes the log beside the experiment file.
-    if (workFileName_ == WorkFileName::Kept && hasWorkFile())
-        (void)WriteWorkFileLog(header_.FileName, log_.Text());
+    if (workFileName_ != WorkFileName::Kept || !hasWorkFile())
+        return;
+    if (!workLog_.Append(header_.FileName, LogLine(log_.Entries().back()) + "\n"))
+        (void)workLog_.Restart(header_.FileName, log_.Text());
 }
 
 void Experiment::LogChange(std::string text) {
@@ -129,6 +131,7 @@ void Experiment::LogChange(std::string text) {
 
 void Experiment::StartLog(std::string text, ExperimentLog earlier) {
     ++revisions_.log;
+    workLog_.Close(); // the log's file is written whole again at the entry below
     log_ = std::move(earlier);
     refusedLog_.clear();
     refusedLogReason_.clear();
@@ -190,6 +193,7 @@ Experiment::~Experiment() {
 
 FileResult Experiment::NewExperiment() {
     train_.Stop();
+    workLog_.Close();
     if (hasWorkFile())
         RemoveWorkFileLog(header_.FileName);
     CloseWorkFile(header_, workFileName_ == WorkFileName::Kept);
@@ -259,6 +263,7 @@ FileResult Experiment::Close() {
     if (header_.FileHandle == nullptr)
         return {};
     FileResult written = WriteHeader();
+    workLog_.Close();
     RemoveWorkFileLog(header_.FileName);
     CloseWorkFile(header_, workFileName_ == WorkFileName::Kept);
     return written;
@@ -270,7 +275,9 @@ FileResult Experiment::CloseKeepingUnsaved() {
     FileResult written = WriteHeader();
     // Written while the work file is still locked, so that no copy starting meanwhile finds the
     // work file without its log. Without the log the records are still kept.
-    (void)WriteWorkFileLog(header_.FileName, log_.Text());
+    if (workLog_.Restart(header_.FileName, log_.Text()))
+        (void)workLog_.Flush();
+    workLog_.Close();
     CloseWorkFile(header_, false);
     return written;
 }
@@ -436,7 +443,7 @@ void Experiment::ReadListedRecords(TDisplayList& list, const RecordCallback& dra
         DisplayStatus& status = list.Status[i];
         if (status == DisplayStatus::Drawn)
             continue;
-        // A record that cannot be read is drawn from what arrived, as the display always has.
+        // A record that cannot be read is drawn from what arrived: a damaged record still shows.
         (void)ReadRecord(header_, block_, list.RecordNum[i], buffer_, channels_);
         if (status == DisplayStatus::Current) {
             list.Current = list.RecordNum[i];
@@ -534,12 +541,12 @@ void Experiment::RemoveAllDrugs() {
     LogChange("all drugs washed out");
 }
 
-void Experiment::SetIons(const std::array<std::string, 5>& typedExternal) {
-    for (const IonRow& row : IonTable) {
+void Experiment::SetIons(std::span<const TypedIon> typedExternal) {
+    for (const TypedIon& typed : typedExternal) {
+        const IonRow& row = IonTable[IndexOf(typed.ion)];
         TIonChannel& ion = model_.*row.field;
         const float before = ion.Cout;
-        ion.Cout = ConcentrationOr(typedExternal[IndexOf(row.code)], ConcentrationOf::Ion, ion.Cout,
-                                   sink_);
+        ion.Cout = ConcentrationOr(typed.text, ConcentrationOf::Ion, ion.Cout, sink_);
         if (ion.Cout == before)
             continue;
         ++revisions_.preparation;

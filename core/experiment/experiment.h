@@ -20,6 +20,7 @@
 #include "files/experiment_file.h"
 #include "files/file_error.h"
 #include "files/left_over_work_files.h"
+#include "files/work_file_log.h"
 #include "ion_table.h"
 #include "loop_state.h"
 #include "model/deviates.h"
@@ -211,10 +212,11 @@ public:
     void ApplyDrug(Drug drug, std::string_view typed);
     // Every drug washed out, the unknown drug too.
     void RemoveAllDrugs();
-    // The external concentrations typed in the ion dialog's five boxes (IonTable order, read by
-    // ReadConcentration in mmol/l); a blank box keeps its ion's concentration, and so does one
-    // that cannot be read, told to the warning sink.
-    void SetIons(const std::array<std::string, 5>& typedExternal);
+    // The external concentrations typed for the ions given (read by ReadConcentration in
+    // mmol/l); every other ion keeps its concentration. A blank text keeps its ion's
+    // concentration, and so does one that cannot be read, told to the warning sink. Only real
+    // changes are logged.
+    void SetIons(std::span<const TypedIon> typedExternal);
     // Internal and external concentrations of every ion back to the normal model's.
     void ResetIonsToNormal();
     // The status memo's lines; the unknown drug's as "X= %.4gM".
@@ -225,8 +227,8 @@ public:
     // --- Seed and scenario ---
     // Sweeps draw their random numbers from `seed`: each record's afresh from the seed and the
     // record's number, so that the same seed and actions give the same records and an experiment
-    // opened again goes on as it would have. Without a seed, the one sequence the program has
-    // always drawn, from its start.
+    // opened again goes on as it would have. Without a seed, one fixed sequence drawn from the
+    // program's start, so every run without a seed makes the same records.
     void SetSeed(std::optional<uint32_t> seed) { seed_ = seed; }
     [[nodiscard]] std::optional<uint32_t> Seed() const { return seed_; }
     // Runs `session` from now on: its seed, then a fresh experiment (NewExperiment) of the
@@ -353,6 +355,7 @@ private:
     StimulusSettings stimulus_;
     LoopState loopState_ = LoopState::Idle;
     ExperimentLog log_;
+    GrowingWorkFileLog workLog_; // the log beside a window's work file, for a crash
     Revisions revisions_;
     std::function<std::string()> clock_;
     std::function<double()> seconds_;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tav {
@@ -34,6 +35,13 @@ inline constexpr std::array<IonRow, 5> IonTable = {{
 [[nodiscard]] constexpr size_t IndexOf(Ion ion) {
     return static_cast<size_t>(ion);
 }
+
+// An external concentration as typed for one ion ("0.5", " 2,5 mM" after decimal commas are
+// made points).
+struct TypedIon {
+    Ion ion;
+    std::string text;
+};
 
 // The reversal potential (mV) of sodium, potassium or chloride across the membrane for these
 // external and internal concentrations, at the bath temperature of `model`; not finite when

@@ -4,8 +4,8 @@
 // `interval` seconds after the one before it started (at once when that one took longer), until
 // the count is recorded or the train is stopped; a stop lets the sweep under way finish and be
 // recorded. A sweep broken off (a dialog, a repaint) is not counted and is made again, except that
-// a single sweep broken off is over, as it always was. Times are seconds on a clock that only goes
-// forward.
+// a single sweep broken off is over (the student asked for one sweep, and may press again). Times
+// are seconds on a clock that only goes forward.
 
 #include <cstdint>
 

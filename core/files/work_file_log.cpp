@@ -1,6 +1,7 @@
 #include "work_file_log.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,19 +44,52 @@ fs::path WorkFileLogPath(const fs::path& workFile) {
     return log;
 }
 
-bool WriteWorkFileLog(const fs::path& workFile, std::string_view text) {
+bool GrowingWorkFileLog::Restart(const fs::path& workFile, std::string_view text) {
+    Close();
     const fs::path log = WorkFileLogPath(workFile);
-    RemoveWorkFileLog(workFile); // an earlier work file's of the same name
-    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          S_IRUSR | S_IWUSR);
+    fs::path hidden = log.parent_path() / ("." + log.filename().string() + ".XXXXXX");
+    std::string pattern = hidden.string();
+    const int fd = ::mkstemp(pattern.data()); // 0600, never through a link
     if (fd < 0)
-        return false; // a file of another user stands there: the records are kept all the same
-    const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !written) {
-        ::unlink(log.c_str());
+        return false;
+    const struct stat before = [&log] {
+        struct stat st {};
+        if (::lstat(log.c_str(), &st) != 0)
+            st.st_mode = 0;
+        return st;
+    }();
+    // Only a log of the user's own is replaced: in a shared folder another user's file (or a
+    // link) standing there stays, and so the records are kept without their log.
+    const bool mayReplace = before.st_mode == 0 || IsOwnRegularFile(before);
+    if (!mayReplace || !WriteAll(fd, text) || ::rename(pattern.c_str(), log.c_str()) != 0) {
+        ::close(fd);
+        ::unlink(pattern.c_str());
         return false;
     }
+    fd_ = fd;
+    workFile_ = workFile;
     return true;
+}
+
+bool GrowingWorkFileLog::Append(const fs::path& workFile, std::string_view lines) {
+    if (fd_ < 0 || workFile != workFile_)
+        return false;
+    if (WriteAll(fd_, lines))
+        return true;
+    // A part of the lines may have reached the file: the next Restart writes it whole again.
+    Close();
+    return false;
+}
+
+bool GrowingWorkFileLog::Flush() {
+    return fd_ >= 0 && ::fsync(fd_) == 0;
+}
+
+void GrowingWorkFileLog::Close() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    workFile_.clear();
 }
 
 std::optional<std::string> ReadWorkFileLog(const fs::path& workFile) {

@@ -1,5 +1,6 @@
 #include "ion_dialog.h"
 
+#include "csv_text.h"
 #include "experiment/concentration_text.h"
 #include "text_numbers.h"
 #include "widgets/typed_decimals.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tav::gui::dialogs {
 
@@ -24,6 +26,18 @@ namespace {
 
 QString MilliMolar(float value) {
     return QString::fromStdString(FormatText(" %.1f mM", {static_cast<long double>(value)}));
+}
+
+// An external box's text: MilliMolar, or the shortest exact decimal where one decimal would
+// change the value, since a box shown and stored again must not round the bath (0.25 mM of
+// calcium stays 0.25).
+QString ExternalMilliMolar(float value) {
+    const QString oneDecimal = MilliMolar(value);
+    const ConcentrationReading reading =
+        ReadConcentration(oneDecimal.toStdString(), ConcentrationOf::Ion);
+    if (reading.outcome == ConcentrationReading::Outcome::Read && reading.value == value)
+        return oneDecimal;
+    return QString::fromStdString(" " + PlainDecimal(value) + " mM");
 }
 
 // The concentration in `box`: `present` when it is blank, none when it cannot be read.
@@ -44,7 +58,7 @@ std::optional<float> Typed(const QLineEdit* box, float present) {
 // Rewrites `box` in the standard form when it can be read; text that cannot stays for OK to refuse.
 void ShowStandardForm(QLineEdit* box, std::optional<float> value) {
     if (value)
-        box->setText(MilliMolar(*value));
+        box->setText(ExternalMilliMolar(*value));
 }
 
 } // namespace
@@ -127,11 +141,11 @@ bool IonDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void IonDialog::FillConcentrations() {
-    edNaCout->setText(MilliMolar(model_.Na.Cout));
-    edKCout->setText(MilliMolar(model_.K.Cout));
-    EdClCOut->setText(MilliMolar(model_.Cl.Cout));
-    edCaCout->setText(MilliMolar(model_.Ca.Cout));
-    EdMgCout->setText(MilliMolar(model_.Mg.Cout));
+    edNaCout->setText(ExternalMilliMolar(model_.Na.Cout));
+    edKCout->setText(ExternalMilliMolar(model_.K.Cout));
+    EdClCOut->setText(ExternalMilliMolar(model_.Cl.Cout));
+    edCaCout->setText(ExternalMilliMolar(model_.Ca.Cout));
+    EdMgCout->setText(ExternalMilliMolar(model_.Mg.Cout));
     edNaCin->setText(MilliMolar(model_.Na.Cin));
     EdKCin->setText(MilliMolar(model_.K.Cin));
     EdClCin->setText(MilliMolar(model_.Cl.Cin));
@@ -168,11 +182,13 @@ void IonDialog::ShowReversalPotentials() {
 }
 
 bool IonDialog::bOKClick() {
-    std::array<std::string, 5> typed;
+    std::vector<TypedIon> typed;
     for (const IonRow& row : IonTable) {
-        std::string& text = typed[IndexOf(row.code)];
-        text = WithPointDecimals(ExternalBox(row.code)->text()).toUtf8().toStdString();
-        if (check_ && !check_(row.code, text))
+        const QString text = ExternalBox(row.code)->text();
+        if (text == ExternalMilliMolar((model_.*row.field).Cout))
+            continue; // the box still shows the bath as it is
+        typed.push_back({row.code, WithPointDecimals(text).toUtf8().toStdString()});
+        if (check_ && !check_(row.code, typed.back().text))
             return false;
     }
     experiment_.SetIons(typed);

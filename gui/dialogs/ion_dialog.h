@@ -2,8 +2,9 @@
 
 // "Set Ion Concentrations": the external concentrations of the five ions in the bath, the
 // internal ones of sodium, potassium and chloride, and the Nernst potentials of those three for
-// the texts typed. OK stores the external texts; "Reset to Normal " restores the normal
-// composition at once (Cancel does not undo it); Enter in an external box only recomputes.
+// the texts typed. OK stores the external texts the student changed; "Reset to Normal " restores
+// the normal composition at once (Cancel does not undo it); Enter in an external box only
+// recomputes.
 
 #include "experiment/experiment.h"
 
@@ -31,8 +32,8 @@ public:
     // standard form. Changes no concentration; a ratio without a logarithm (a concentration of
     // zero or below) shows NoPotential.
     void ShowReversalPotentials();
-    // Stores the external texts once the check passes each of them; false, storing nothing,
-    // when it refuses one.
+    // Stores the external texts that no longer show the bath as it is, once the check passes
+    // each of them; false, storing nothing, when it refuses one.
     bool bOKClick();
     void bDefaultClick();
 
