@@ -265,13 +265,8 @@ TEST(QuantalAnalysis, HighPotassiumRefusesTheFailuresButKeepsTheThreshold) {
     // failures carry one at the reading.
     Experiment experiment({});
     ASSERT_TRUE(experiment.NewExperiment().has_value());
-    std::array<std::string, 5> boxes;
-    for (const IonRow& row : IonTable)
-        boxes[IndexOf(row.code)] = FormatText(" %.1f mM", {(experiment.Model().*row.field).Cout});
-    boxes[IndexOf(Ion::K)] = " 10 mM";
-    boxes[IndexOf(Ion::Ca)] = " 0.5 mM";
-    boxes[IndexOf(Ion::Mg)] = " 3 mM";
-    experiment.SetIons(boxes);
+    experiment.SetIons(
+        std::vector<TypedIon>{{Ion::K, " 10 mM"}, {Ion::Ca, " 0.5 mM"}, {Ion::Mg, " 3 mM"}});
     experiment.setStimulus({StimMode::Nerve, " 5 nA", " 2 ms"});
     const int sweeps = 300;
     for (int i = 0; i < sweeps; ++i) {
@@ -488,6 +483,32 @@ TEST(AnalysisRun, NamesWhatWasAnalysedOrWhyNothingWasAndStopsWhenAsked) {
                       });
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(run.stopped);
+}
+
+TEST(AnalysisRun, TheDisplaysZeroLevelChangesNoFigure) {
+    Experiment experiment({});
+    ASSERT_TRUE(experiment.NewExperiment().has_value());
+    experiment.SetSeed(7);
+    experiment.SetIons(std::vector<TypedIon>{{Ion::Ca, "0.5"}, {Ion::Mg, "3"}});
+    experiment.setStimulus({StimMode::Nerve, " 5 nA", " 2 ms"});
+    for (int n = 1; n <= 12; ++n) {
+        experiment.StartSweep();
+        while (experiment.loopState() == LoopState::Sweep)
+            experiment.RunSlice({});
+        ASSERT_TRUE(experiment.CommitRecord(" ").has_value());
+    }
+    const AnalysisRequest request;
+    const std::string asRecorded =
+        AnalysisJson(RunAnalysis(request, experiment.WorkHeader(), experiment.Channels()).analysis);
+    // The zero level dragged onto the baseline (and beyond) to enlarge a response.
+    for (const int32_t zero : {-840, 400}) {
+        SCOPED_TRACE(zero);
+        (void)experiment.SetZeroLevel(0, zero);
+        EXPECT_EQ(
+            AnalysisJson(
+                RunAnalysis(request, experiment.WorkHeader(), experiment.Channels()).analysis),
+            asRecorded);
+    }
 }
 
 TEST(AnalysisReport, TableCsvAndJsonCarryTheSameNumbers) {

@@ -79,7 +79,10 @@ protected:
 
 TEST_F(RecordsCsvTest, AllRecordsGiveTheRowsOfTheDumpOfTheSavedFile) {
     experiment.SetIdentLine("frog, \"left\" leg");
-    // A dragged zero level is saved with the file and moves every value alike.
+    const FileResultOf<std::string> asRecorded =
+        RecordsAsCsv(experiment, AllRecords(experiment), "sartorius.tav");
+    // A dragged zero level is saved with the file but moves no value: the CSV and the dump give
+    // the membrane's potential as it was recorded.
     experiment.SetZeroLevel(0, 17);
     const fs::path file = dir.path / "sartorius.tav";
     ASSERT_TRUE(experiment.Save(file).has_value());
@@ -92,6 +95,8 @@ TEST_F(RecordsCsvTest, AllRecordsGiveTheRowsOfTheDumpOfTheSavedFile) {
     const std::string dump = DumpCsv(file);
     ASSERT_FALSE(dump.empty());
     EXPECT_EQ(AfterTitle(*csv), dump);
+    ASSERT_TRUE(asRecorded);
+    EXPECT_EQ(*csv, *asRecorded);
     EXPECT_TRUE(warnings.empty());
 }
 

@@ -2,6 +2,7 @@
 
 #include "files/experiment_file.h"
 #include "files/new_experiment.h"
+#include "record_measurement.h"
 #include "text_trim.h"
 
 #include <filesystem>
@@ -83,7 +84,7 @@ size_t ExperimentFileReader::Position(int channel, int32_t group) const {
 
 float ExperimentFileReader::Value(int channel, int16_t count) const {
     const TChannel& ch = channels_[static_cast<size_t>(channel)];
-    return static_cast<float>(static_cast<int64_t>(count) - ch.ADCZero) * ch.ADCScale;
+    return static_cast<float>(count - RecordedZeroCount) * ch.ADCScale;
 }
 
 } // namespace tav

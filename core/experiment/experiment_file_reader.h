@@ -39,7 +39,8 @@ public:
     // Where channel k's sample of group i lies in a record (SamplePosition).
     [[nodiscard]] size_t Position(int channel, int32_t group) const;
 
-    // A channel's value in its units for a stored count, as the cursor readout computes it.
+    // A channel's value in its units for a stored count, as recorded: the display's zero level
+    // (the readout's reference) does not move it.
     [[nodiscard]] float Value(int channel, int16_t count) const;
 
 private:

@@ -10,12 +10,17 @@
 
 namespace tav {
 
+// The count that stands for 0 mV as the amplifier recorded it: a stored count is count x scale
+// mV of membrane potential. The zero level the student drags on the display is the readout's
+// reference only; what measures the membrane (the analysis, the exports) never uses it.
+inline constexpr double RecordedZeroCount = 0;
+
 // One record's membrane potential channel as stored: counts, their zero and their scale.
 struct RecordTrace {
     int32_t record = 0; // the record's number in the experiment
     std::span<const int16_t> samples;
-    double zeroCount = 0;  // the channel's zero level, counts
-    double mVPerCount = 0; // the channel's scale
+    double zeroCount = RecordedZeroCount; // the count of 0 mV
+    double mVPerCount = 0;                // the channel's scale
 };
 
 // Where to look in a record, in samples.

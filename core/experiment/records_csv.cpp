@@ -3,6 +3,7 @@
 #include "csv_text.h"
 #include "experiment_file_reader.h"
 #include "files/file_ptr.h"
+#include "record_measurement.h"
 #include "text_trim.h"
 
 #include <algorithm>
@@ -157,7 +158,8 @@ FileResult WriteRecordsCsv(ExperimentFileReader& input, std::span<const int32_t>
     out(CsvHeaderRow(numbers));
     if (records < 1)
         return {};
-    const int64_t zero = input.Channels()[0].ADCZero;
+    // The membrane's potential as recorded, wherever the display's zero level sits.
+    constexpr auto zero = static_cast<int64_t>(RecordedZeroCount);
     std::string line;
 
     const auto count = static_cast<size_t>(records);

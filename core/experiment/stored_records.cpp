@@ -33,7 +33,7 @@ StoredRecordsRead ReadStoredRecords(TFileHeader header, TChannels channels, Reco
         r.numbers.push_back(n);
         for (int32_t i = 0; i < r.samplesPerRecord; ++i)
             r.samples.push_back(buffer[SamplePosition(header, channels, 0, i)]);
-        r.zeros.push_back(channels[0].ADCZero);
+        r.zeros.push_back(RecordedZeroCount); // the membrane's potential, not the readout's
         r.scales.push_back(channels[0].ADCScale);
         const auto done = static_cast<int32_t>(r.numbers.size());
         if (progress && !progress(n, done, range.last - range.first + 1)) {
@@ -63,7 +63,7 @@ bool StoredTraceSource::read(int32_t index, SampledTrace& out) {
     for (size_t i = 0; i < samples_.size(); ++i)
         samples_[i] = buffer_[SamplePosition(header_, channels_, 0, static_cast<int32_t>(i))];
     out.trace.samples = samples_;
-    out.trace.zeroCount = channels_[0].ADCZero;
+    out.trace.zeroCount = RecordedZeroCount;
     out.trace.mVPerCount = channels_[0].ADCScale;
     out.dtMs = static_cast<double>(block_.dt) * 1000.0;
     return true;
