@@ -4,9 +4,9 @@
 #include "experiment/scenario_session.h"
 #include "experiment/text_case.h"
 #include "files/small_text_file.h"
-#include "files/whole_file.h"
 #include "marking_key.h"
 #include "model/noise_free_figures.h"
+#include "pack_folder.h"
 #include "safe_file_name.h"
 #include "terminal_text.h"
 #include "text_lines.h"
@@ -15,8 +15,11 @@
 #include "utf8_text.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
-#include <set>
+#include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace tavsim {
 
@@ -26,6 +29,8 @@ namespace {
 
 constexpr std::string_view KeyFileName = "marking-key.csv";
 constexpr std::string_view ScenarioExtension = ".tavs";
+constexpr mode_t ScenarioMode = 0666; // under the umask, as any new file
+constexpr mode_t KeyMode = 0600;
 
 struct Student {
     std::string name;
@@ -46,6 +51,7 @@ std::vector<Student> ReadRoster(const std::string& path) {
     if (!file.problem.empty())
         throw FileError("cannot read the roster " + path + ": " + file.problem);
     std::vector<Student> students;
+    std::unordered_map<std::string, int32_t> lineOf; // by the folded name
     for (tav::TextLines lines(file.text); lines.Next();) {
         const int32_t number = lines.Number();
         const std::string_view name = tav::TrimBlanksAndTabs(lines.Line());
@@ -57,12 +63,11 @@ std::vector<Student> ReadRoster(const std::string& path) {
         if (!tav::IsUtf8(name) || control)
             throw FileError("cannot read the roster " + path + ", line " + std::to_string(number) +
                             ": it is not a name in UTF-8 text");
-        for (const Student& earlier : students)
-            if (Folded(earlier.name) == Folded(name))
-                throw FileError("the roster " + path + " names " + std::string(name) +
-                                " twice, in any case (lines " + std::to_string(earlier.line) +
-                                " and " + std::to_string(number) +
-                                "): make the names differ, so each has a file and a row");
+        if (const auto [earlier, fresh] = lineOf.emplace(Folded(name), number); !fresh)
+            throw FileError("the roster " + path + " names " + std::string(name) +
+                            " twice, in any case (lines " + std::to_string(earlier->second) +
+                            " and " + std::to_string(number) +
+                            "): make the names differ, so each has a file and a row");
         students.push_back({std::string(name), number, {}, 0});
     }
     if (students.empty())
@@ -72,12 +77,14 @@ std::vector<Student> ReadRoster(const std::string& path) {
 
 // File names, distinct even where a system ignores letter case, and fresh distinct seeds.
 void NameAndSeed(std::vector<Student>& students) {
-    std::set<std::string> taken;
-    std::set<uint32_t> seeds;
+    std::unordered_set<std::string> taken;
+    std::unordered_map<std::string, int> nextNumber; // by the folded stem: where to go on trying
+    std::unordered_set<uint32_t> seeds;
     for (Student& s : students) {
         const std::string stem = SafeFileStem(s.name);
         std::string name = stem + std::string(ScenarioExtension);
-        for (int n = 2; taken.contains(Folded(name)); ++n)
+        int& n = nextNumber.try_emplace(Folded(stem), 2).first->second;
+        for (; taken.contains(Folded(name)); ++n)
             name = stem + "-" + std::to_string(n) + std::string(ScenarioExtension);
         taken.insert(Folded(name));
         s.fileName = name;
@@ -85,23 +92,6 @@ void NameAndSeed(std::vector<Student>& students) {
             s.seed = tav::FreshSeed();
         while (!seeds.insert(s.seed).second);
     }
-}
-
-void CheckFolder(const fs::path& dir, const std::vector<Student>& students) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(dir, ec);
-    if (fs::exists(status) && !fs::is_directory(status))
-        throw FileError("cannot make the class pack in " + dir.string() + ": it is not a folder");
-    if (!fs::exists(status) && (fs::create_directories(dir, ec), ec))
-        throw FileError("cannot make the folder " + dir.string() + ": " + ec.message());
-    std::vector<std::string> names{std::string(KeyFileName)};
-    for (const Student& s : students)
-        names.push_back(s.fileName);
-    for (const std::string& name : names)
-        if (fs::exists(fs::symlink_status(dir / name, ec)) || fs::is_symlink(dir / name, ec))
-            throw FileError(dir.string() + " already holds " + name +
-                            " (from an earlier pack?): nothing was written. Choose a new folder, "
-                            "or move the old pack away first");
 }
 
 KeyRow KeyRowOf(const Student& s, const tav::Scenario& scenario) {
@@ -119,22 +109,29 @@ KeyRow KeyRowOf(const Student& s, const tav::Scenario& scenario) {
     return row;
 }
 
-// Writes every file, or none: those written are removed when one fails.
-void WriteAll(const fs::path& dir, const std::vector<std::pair<std::string, std::string>>& files) {
-    std::vector<fs::path> written;
-    for (const auto& [name, text] : files) {
-        const tav::FileResult wrote = tav::WriteWholeFile(dir / name, text);
-        if (!wrote.has_value()) {
-            const std::string why = wrote.error().reason;
-            std::error_code ignored;
-            for (const fs::path& done : written)
-                fs::remove(done, ignored);
-            throw FileError("cannot write " + (dir / name).string() + ": " + why +
-                            "; nothing of the pack was kept");
-        }
-        written.push_back(dir / name);
+// Progress of a long pack on a terminal: standard error's line rewritten now and then.
+class PackProgress {
+public:
+    explicit PackProgress(size_t total)
+        : total_(total), shown_(total >= ShownFrom && ::isatty(STDERR_FILENO) == 1) {}
+    void Done(size_t count) {
+        if (shown_ && (count % Step == 0 || count == total_))
+            std::fprintf(stderr, "\rtavsim: class pack: %zu of %zu students written", count,
+                         total_);
     }
-}
+    ~PackProgress() {
+        if (shown_)
+            std::fputc('\n', stderr);
+    }
+    PackProgress(const PackProgress&) = delete;
+    PackProgress& operator=(const PackProgress&) = delete;
+
+private:
+    static constexpr size_t ShownFrom = 500; // a smaller pack is written in a blink
+    static constexpr size_t Step = 100;
+    size_t total_;
+    bool shown_;
+};
 
 } // namespace
 
@@ -149,20 +146,24 @@ void MakeClassPack(const CommandLine& cl, TextOutput& out) {
     std::vector<Student> students = ReadRoster(cl.roster);
     NameAndSeed(students);
     const fs::path dir = cl.outDir;
-    CheckFolder(dir, students);
-
-    std::vector<std::pair<std::string, std::string>> files;
+    PackFolder pack(dir);
     std::string key = std::string(MarkingKeyHeader) + "\n";
-    for (const Student& s : students) {
-        const std::string text = tav::ScenarioForStudent(file.text, s.name, s.seed);
-        const tav::ScenarioRead own = tav::ParseScenario(text);
-        if (!own.ok())
-            throw FileError("cannot make " + s.name + "'s scenario: " + own.error.message);
-        files.emplace_back(s.fileName, text);
-        key += KeyLine(KeyRowOf(s, own.scenario));
+    {
+        PackProgress progress(students.size());
+        for (size_t i = 0; i < students.size(); ++i) {
+            const Student& s = students[i];
+            const std::string text = tav::ScenarioForStudent(file.text, s.name, s.seed);
+            const tav::ScenarioRead own = tav::ParseScenario(text);
+            if (!own.ok())
+                throw FileError("cannot make " + s.name + "'s scenario: " + own.error.message);
+            pack.Write(s.fileName, text, ScenarioMode);
+            key += KeyLine(KeyRowOf(s, own.scenario));
+            progress.Done(i + 1);
+        }
     }
-    files.emplace_back(std::string(KeyFileName), key);
-    WriteAll(dir, files);
+    // The key holds every student's seed: for the teacher's eyes alone.
+    pack.Write(std::string(KeyFileName), key, KeyMode);
+    pack.Publish();
     for (const Student& s : students)
         out << s.name << " -> " << EscapeControlCharacters((dir / s.fileName).string()) << "\n";
     out << "marking key -> " << EscapeControlCharacters((dir / KeyFileName).string()) << "\n";
