@@ -15,8 +15,10 @@
 #include "utf8_text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -112,12 +114,15 @@ KeyRow KeyRowOf(const Student& s, const tav::Scenario& scenario) {
 // Progress of a long pack on a terminal: standard error's line rewritten now and then.
 class PackProgress {
 public:
-    explicit PackProgress(size_t total)
-        : total_(total), shown_(total >= ShownFrom && ::isatty(STDERR_FILENO) == 1) {}
+    PackProgress(size_t total, const char* doing)
+        : total_(total), doing_(doing), shown_(total >= ShownFrom && ::isatty(STDERR_FILENO) == 1) {
+    }
     void Done(size_t count) {
-        if (shown_ && (count % Step == 0 || count == total_))
-            std::fprintf(stderr, "\rtavsim: class pack: %zu of %zu students written", count,
-                         total_);
+        if (!shown_ || (count < last_ + Step && count != total_))
+            return;
+        last_ = count;
+        std::fprintf(stderr, "\rtavsim: class pack: %zu of %zu students %s", count, total_, doing_);
+        std::fflush(stderr);
     }
     ~PackProgress() {
         if (shown_)
@@ -127,11 +132,62 @@ public:
     PackProgress& operator=(const PackProgress&) = delete;
 
 private:
-    static constexpr size_t ShownFrom = 500; // a smaller pack is written in a blink
+    static constexpr size_t ShownFrom = 500; // a smaller pack is made in a blink
     static constexpr size_t Step = 100;
     size_t total_;
+    const char* doing_;
     bool shown_;
+    size_t last_ = 0;
 };
+
+// A student's scenario file and key line; `problem` says why it could not be made.
+struct StudentFiles {
+    std::string scenario;
+    std::string keyLine;
+    std::string problem;
+};
+
+StudentFiles FilesOf(const Student& s, const std::string& classScenario) {
+    StudentFiles files;
+    files.scenario = tav::ScenarioForStudent(classScenario, s.name, s.seed);
+    const tav::ScenarioRead own = tav::ParseScenario(files.scenario);
+    if (!own.ok())
+        files.problem = "cannot make " + s.name + "'s scenario: " + own.error.message;
+    else
+        files.keyLine = KeyLine(KeyRowOf(s, own.scenario));
+    return files;
+}
+
+// Every student's files. Each key line runs the student's preparation to rest, which takes a
+// few milliseconds: the students are shared among the processor's cores.
+std::vector<StudentFiles> MakeEveryStudentsFiles(const std::vector<Student>& students,
+                                                 const std::string& classScenario) {
+    std::vector<StudentFiles> made(students.size());
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> done{0};
+    auto work = [&](PackProgress* progress) {
+        for (size_t i = next++; i < students.size(); i = next++) {
+            made[i] = FilesOf(students[i], classScenario);
+            const size_t count = ++done;
+            if (progress != nullptr)
+                progress->Done(count);
+        }
+    };
+    PackProgress progress(students.size(), "prepared");
+    const size_t helpers = std::min<size_t>(std::max(std::thread::hardware_concurrency(), 1u) - 1,
+                                            students.size() / 64);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < helpers; ++t)
+        threads.emplace_back(work, nullptr);
+    work(&progress);
+    for (std::thread& t : threads)
+        t.join();
+    progress.Done(students.size());
+    for (const StudentFiles& files : made)
+        if (!files.problem.empty())
+            throw FileError(files.problem);
+    return made;
+}
 
 } // namespace
 
@@ -145,19 +201,16 @@ void MakeClassPack(const CommandLine& cl, TextOutput& out) {
                         tav::DescribeScenarioError(cl.classScenario, read.error));
     std::vector<Student> students = ReadRoster(cl.roster);
     NameAndSeed(students);
+    const std::vector<StudentFiles> made = MakeEveryStudentsFiles(students, file.text);
+    // Only now is anything written: a signal before this point leaves nothing to remove.
     const fs::path dir = cl.outDir;
     PackFolder pack(dir);
     std::string key = std::string(MarkingKeyHeader) + "\n";
     {
-        PackProgress progress(students.size());
+        PackProgress progress(students.size(), "written");
         for (size_t i = 0; i < students.size(); ++i) {
-            const Student& s = students[i];
-            const std::string text = tav::ScenarioForStudent(file.text, s.name, s.seed);
-            const tav::ScenarioRead own = tav::ParseScenario(text);
-            if (!own.ok())
-                throw FileError("cannot make " + s.name + "'s scenario: " + own.error.message);
-            pack.Write(s.fileName, text, ScenarioMode);
-            key += KeyLine(KeyRowOf(s, own.scenario));
+            pack.Write(students[i].fileName, made[i].scenario, ScenarioMode);
+            key += made[i].keyLine;
             progress.Done(i + 1);
         }
     }
