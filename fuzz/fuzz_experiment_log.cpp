@@ -1,6 +1,7 @@
 // Arbitrary bytes as the text of an experiment log. Besides memory errors and undefined
 // behaviour it stops when a log that was read does not read back from the text written for it
-// with the same entries' records and kinds, or when its record count goes backwards.
+// with the same entries' records and kinds, or when its record count goes backwards; a log with
+// a fingerprint line must read back from its file text with the same fingerprint.
 
 #include "experiment/experiment_log.h"
 #include "fuzz_check.h"
@@ -32,6 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(again.log.Entries()[i].kind == entries[i].kind, "kinds read back");
     }
     Check(again.log.RecordCount() == parsed.log.RecordCount(), "the record count reads back");
+    if (parsed.fingerprint) {
+        const tav::ParsedLog file =
+            tav::ParseLog(tav::LogFileText(parsed.log, *parsed.fingerprint));
+        Check(file.problem.empty(), "the log's file text reads");
+        Check(file.fingerprint == parsed.fingerprint, "the fingerprint reads back");
+        Check(file.log.Entries().size() == entries.size(), "the entries read back with it");
+    }
     const std::vector<tav::LogEntry> changes = parsed.log.Changes();
     Check(changes.size() <= entries.size(), "no more changes than entries");
     return 0;

@@ -461,6 +461,12 @@ TEST_F(ExperimentFile, SaveReplacesOnlyRegularFilesAndTrustedLinks) {
     link(victim, shared / "planted.tav", stranger);
     link(dir, shared / "planted-folder", stranger);
     link(victim, shared / "mine.tav", ::geteuid());
+    const fs::path group = dir / "group"; // a group's shared folder: not sticky
+    fs::create_directory(group);
+    ASSERT_EQ(::chmod(group.c_str(), 02770), 0);
+    link(victim, group / "planted.tav", stranger);
+    WriteAll(group / "theirs.tav", earlier);
+    ASSERT_EQ(::chown((group / "theirs.tav").c_str(), stranger, static_cast<gid_t>(-1)), 0);
 
     const struct {
         const char* name;
@@ -474,6 +480,9 @@ TEST_F(ExperimentFile, SaveReplacesOnlyRegularFilesAndTrustedLinks) {
          "not followed"},
         {"a link into /proc", dir / "stdout.tav", "it is not a regular file"},
         {"the user's own link there", shared / "mine.tav", ""},
+        {"another user's link in a group's folder", group / "planted.tav", "another user made"},
+        {"another user's file in a group's folder", group / "theirs.tav",
+         "it belongs to another user"},
     };
     fs::create_symlink("/proc/self/fd/1", dir / "stdout.tav");
     for (const auto& row : rows) {
@@ -493,6 +502,8 @@ TEST_F(ExperimentFile, SaveReplacesOnlyRegularFilesAndTrustedLinks) {
     }
     EXPECT_EQ(fs::status(dir / "pipe.tav").type(), fs::file_type::fifo);
     EXPECT_EQ(fs::status(dir / "device.tav").type(), fs::file_type::character);
+    EXPECT_EQ(ReadAll(group / "theirs.tav"), earlier);
+    EXPECT_TRUE(fs::is_symlink(group / "planted.tav"));
 }
 
 TEST_F(ExperimentFile, SavedFileKeepsPermissionsButNotSpecialBits) {

@@ -9,9 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include "files/records_fingerprint.h"
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <span>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace tav;
@@ -165,7 +172,8 @@ TEST_F(LogTest, SurvivesSaveAndLoad) {
     const fs::path file = dir.path / "frog.tav";
     ASSERT_TRUE(experiment.Save(file).has_value());
     const std::string saved = ReadAll(dir.path / "frog.log");
-    EXPECT_EQ(saved, experiment.Log().Text());
+    ASSERT_TRUE(saved.starts_with("records fingerprint ")) << saved;
+    EXPECT_EQ(saved.substr(saved.find('\n') + 1), experiment.Log().Text());
     const std::vector<LogEntry> before = experiment.Log().Entries();
 
     Experiment other([this](const std::string& w) { warnings.push_back(w); }, dir.path);
@@ -200,9 +208,14 @@ TEST_F(LogTest, ALogThatDoesNotBelongIsKeptAsideWithAWarning) {
         std::string log;
         std::string reasonPart;
     };
+    const std::string ownLog = ReadAll(dir.path / "mixed.log");
+    const std::string entries = ownLog.substr(ownLog.find('\n') + 1);
     const std::vector<Row> rows = {
         {"counts disagree", "x  record 5  recorded\n", "tells of 5 records"},
         {"not a log", "shopping list\n", "it is not a log: line 1"},
+        {"an older log without a fingerprint", entries, "no fingerprint line"},
+        {"another file's records, as many", "records fingerprint 0123456789abcdef\n" + entries,
+         "its fingerprint differs"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -218,6 +231,113 @@ TEST_F(LogTest, ALogThatDoesNotBelongIsKeptAsideWithAWarning) {
         // Not applied: the log starts afresh with the load.
         ASSERT_EQ(experiment.Log().Entries().size(), 1u);
         EXPECT_EQ(experiment.Log().Entries()[0].text, "loaded mixed.tav, 1 records");
+    }
+}
+
+TEST(RecordsFingerprint, TheSameBytesInAnyPiecesAndNothingElse) {
+    std::vector<uint8_t> bytes(2560 * 3 + 5);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 7 + 3);
+    RecordsFingerprint whole;
+    whole.Add(bytes);
+    RecordsFingerprint pieces;
+    for (size_t at = 0, n = 1; at < bytes.size(); at += n, n = n % 13 + 1)
+        pieces.Add(std::span(bytes).subspan(at, std::min(n, bytes.size() - at)));
+    EXPECT_EQ(pieces.Value(3), whole.Value(3));
+    EXPECT_NE(whole.Value(2), whole.Value(3)) << "the count is part of it";
+    bytes[4000] ^= 1;
+    RecordsFingerprint changed;
+    changed.Add(bytes);
+    EXPECT_NE(changed.Value(3), whole.Value(3));
+    RecordsFingerprint none;
+    EXPECT_EQ(none.Value(0), RecordsFingerprint().Value(0)) << "stable from run to run";
+}
+
+TEST(ExperimentLogText, TheFingerprintLineReadsBackAndOnlyInItsOwnForm) {
+    ExperimentLog log;
+    log.Add({"09:00:00", 1, LogKind::Record, "recorded"});
+    const std::string text = LogFileText(log, 0x00c0ffee12345678ULL);
+    EXPECT_TRUE(text.starts_with("records fingerprint 00c0ffee12345678\n")) << text;
+    const ParsedLog parsed = ParseLog(text);
+    ASSERT_TRUE(parsed.problem.empty()) << parsed.problem;
+    EXPECT_EQ(parsed.fingerprint, 0x00c0ffee12345678ULL);
+    EXPECT_EQ(parsed.log, log);
+    EXPECT_FALSE(ParseLog(log.Text()).fingerprint.has_value());
+    for (const char* bad :
+         {"records fingerprint 00C0FFEE12345678\n", "records fingerprint c0ffee\n",
+          "09:00:00  record 1  recorded\nrecords fingerprint 00c0ffee12345678\n"})
+        EXPECT_FALSE(ParseLog(bad).problem.empty()) << bad;
+}
+
+TEST_F(LogTest, AStaleLogBesideAReplacedFileIsNotTakenOver) {
+    Sweep();
+    const fs::path first = dir.path / "first.tav";
+    ASSERT_TRUE(experiment.Save(first).has_value());
+    experiment.ApplyDrug(Drug::Tub, "2e-6");
+    ASSERT_TRUE(experiment.NewExperiment().has_value());
+    Sweep();
+    const fs::path file = dir.path / "x.tav";
+    ASSERT_TRUE(experiment.Save(file).has_value());
+    const std::string staleLog = ReadAll(dir.path / "x.log");
+    // x.tav replaced by other records, as many, its log left: the log is not its own.
+    fs::copy_file(first, file, fs::copy_options::overwrite_existing);
+    warnings.clear();
+    ASSERT_TRUE(experiment.Load(file).has_value());
+    EXPECT_EQ(experiment.RefusedLog(), staleLog);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("x.log was not taken over"), std::string::npos) << warnings[0];
+    for (const LogEntry& entry : experiment.Log().Entries())
+        EXPECT_EQ(entry.text.find("tubocurarine"), std::string::npos) << entry.text;
+}
+
+TEST_F(LogTest, ALinkOrAnotherUsersFileWhereTheLogGoesIsNeverWrittenThrough) {
+    Sweep();
+    const fs::path file = dir.path / "sym.tav";
+    ASSERT_TRUE(experiment.Save(file).has_value());
+    const fs::path victim = dir.path / "victim.txt";
+    const fs::path log = dir.path / "sym.log";
+    const uid_t stranger = ::geteuid() + 4242;
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+    } rows[] = {
+        {"the user's own link", [&] { fs::create_symlink(victim, log); }},
+        {"another user's link",
+         [&] {
+             fs::create_symlink(victim, log);
+             ASSERT_EQ(::lchown(log.c_str(), stranger, static_cast<gid_t>(-1)), 0);
+         }},
+        {"another user's file",
+         [&] {
+             WriteAll(log, "09:00:00  record 1  recorded\n");
+             ASSERT_EQ(::chown(log.c_str(), stranger, static_cast<gid_t>(-1)), 0);
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        WriteAll(victim, "precious\n");
+        fs::remove(log);
+        row.plant();
+        warnings.clear();
+        ASSERT_TRUE(experiment.Load(file).has_value());
+        EXPECT_NE(experiment.RefusedLogReason().find("was not taken over"), std::string::npos);
+        EXPECT_EQ(experiment.Log().Entries().size(), 1u) << "a fresh log";
+        warnings.clear();
+        ASSERT_TRUE(experiment.Save(file).has_value());
+        EXPECT_EQ(ReadAll(victim), "precious\n");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(log)));
+        EXPECT_TRUE(ReadAll(log).starts_with("records fingerprint ")) << ReadAll(log);
+        ASSERT_FALSE(warnings.empty());
+        const fs::path kept = dir.path / "sym.refused.log";
+        EXPECT_NE(warnings.back().find("kept as " + kept.string()), std::string::npos)
+            << warnings.back();
+        EXPECT_TRUE(fs::exists(fs::symlink_status(kept)));
+        fs::remove(kept);
+        // The log written is the file's own: taken over at the next Load.
+        warnings.clear();
+        ASSERT_TRUE(experiment.Load(file).has_value());
+        EXPECT_TRUE(warnings.empty()) << warnings[0];
+        EXPECT_TRUE(experiment.RefusedLog().empty());
     }
 }
 
@@ -239,7 +359,8 @@ TEST_F(LogTest, ARefusedLogIsKeptBesideWhenTheNextSaveWritesTheLog) {
             << warnings[0];
         EXPECT_NE(experiment.RefusedLogReason().find("It is kept as"), std::string::npos);
         EXPECT_EQ(ReadAll(dir.path / keptAs[i]), refused[i]);
-        EXPECT_EQ(ReadAll(dir.path / "mixed.log"), experiment.Log().Text());
+        const std::string written = ReadAll(dir.path / "mixed.log");
+        EXPECT_EQ(written.substr(written.find('\n') + 1), experiment.Log().Text());
         // The next Save replaces the experiment's own log, and keeps no copy of it.
         warnings.clear();
         ASSERT_TRUE(experiment.Save(file).has_value());
@@ -297,7 +418,7 @@ TEST_F(LogTest, NamesUpToTheFileSystemsLimitSaveAndLoadWithTheirLog) {
         ASSERT_TRUE(experiment.Save(file).has_value());
         const fs::path log = LogPathFor(file);
         EXPECT_LE(log.filename().string().size(), 255u);
-        EXPECT_EQ(ReadAll(log), expectedLog);
+        EXPECT_TRUE(ReadAll(log).ends_with("\n" + expectedLog)) << ReadAll(log);
         for (const std::string& left : dir.Names())
             EXPECT_FALSE(left.starts_with('.')) << "a hidden file was left: " << left;
         ASSERT_TRUE(experiment.Load(file).has_value());

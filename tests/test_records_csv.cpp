@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 using tav::testing::ExperimentFixture;
 using tav::testing::ReadAll;
 using tav::testing::TempDir;
+using tav::testing::WriteAll;
 
 namespace {
 
@@ -186,6 +187,25 @@ TEST(WholeFile, RefusesTargetsThatAreNoRegularFile) {
             EXPECT_NE(written.error().error, 0);
     }
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"folder", "pipe"}));
+}
+
+TEST(WholeFile, AFileBesideAnotherIsNeverWrittenThroughALink) {
+    TempDir dir;
+    const fs::path victim = dir.path / "victim.txt";
+    const fs::path link = dir.path / "exp.log";
+    fs::create_symlink(victim, link); // the user's own link, in the user's own folder
+    WriteAll(victim, "precious\n");
+    const FileResult beside = WriteWholeFile(link, "log\n", ReplacementOf::FileBeside);
+    ASSERT_FALSE(beside);
+    EXPECT_EQ(beside.error().cause, FileFailure::Refused);
+    EXPECT_NE(beside.error().reason.find("never written through a link"), std::string::npos)
+        << beside.error().reason;
+    EXPECT_EQ(ReadAll(victim), "precious\n");
+    EXPECT_TRUE(fs::is_symlink(link));
+    // A file the user named follows the user's own link, as before.
+    EXPECT_TRUE(WriteWholeFile(link, "export\n"));
+    EXPECT_EQ(ReadAll(victim), "export\n");
+    EXPECT_TRUE(fs::is_symlink(link));
 }
 
 TEST(WholeFile, NamesUpToTheFileSystemsLimitAreWritten) {

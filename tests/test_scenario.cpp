@@ -7,6 +7,7 @@
 #include "experiment/scenario.h"
 #include "experiment/scenario_session.h"
 #include "experiment_fixture.h"
+#include "model/membrane_step.h"
 #include "model/noise_free_figures.h"
 #include "model/seed_streams.h"
 #include "model/sweep.h"
@@ -15,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -236,6 +239,69 @@ TEST(NoiseFree, FiguresOfTheUsualPreparationAndOfAVariedOne) {
     TModelParameters lowCalcium = usual;
     lowCalcium.Ca.Cout = 0.5f;
     EXPECT_NEAR(ComputeNoiseFreeFigures(lowCalcium).quantalContent, 75.0 / 9, 1e-3);
+}
+
+namespace {
+
+// The figures as every one of the half second's steps to rest gives them: the shortcut taken
+// once the preparation is at rest must not change a bit.
+NoiseFreeFigures FiguresStepByStep(const TModelParameters& model) {
+    TModelParameters m = model;
+    SetSweepConstants(m);
+    m.NoiseAmplitude = 0;
+    m.GEvoked = 0;
+    m.MiniLast = -1;
+    m.SampleIndex = 0;
+    RandomGenerator rng;
+    std::array<int16_t, 2> scratch{};
+    const StepContext context = PrepareStep(m, StimMode::None, SweepADCScale());
+    auto step = [&] {
+        m.SampleIndex = m.SampleIndex == 0 ? 0 : 1;
+        MembraneStep(m, rng, context, scratch);
+        return static_cast<double>(m.Vm);
+    };
+    for (int i = 0; i < 50000; ++i)
+        (void)step();
+    NoiseFreeFigures figures;
+    figures.restingMv = static_cast<double>(m.Vm) * 1e3;
+    m.MiniLast = 0;
+    m.MiniTime[0] = m.T + 0.001f;
+    m.MiniAmp[0] = m.GQuantum;
+    double peak = m.Vm;
+    for (int i = 0; i < 3000; ++i)
+        peak = std::max(peak, step());
+    figures.meppMv = peak * 1e3 - figures.restingMv;
+    figures.quantalContent = ComputeNoiseFreeFigures(model).quantalContent;
+    return figures;
+}
+
+} // namespace
+
+TEST(NoiseFree, TheFiguresAreThoseOfEveryStepToRest) {
+    TModelParameters usual;
+    SetModelDefaults(usual);
+    const struct {
+        const char* name;
+        std::function<void(TModelParameters&)> change;
+    } rows[] = {
+        {"usual", [](TModelParameters&) {}},
+        {"varied",
+         [](TModelParameters& m) {
+             ApplyVariation(m, {3.0, 1.2, 0.8, 1.1});
+         }},
+        {"suxamethonium, slowly desensitising", [](TModelParameters& m) { m.SUX.Conc = 1e-4f; }},
+        {"tetrodotoxin", [](TModelParameters& m) { m.TTX.Conc = 1e-8f; }},
+        {"potassium 0.7 mM, ringing", [](TModelParameters& m) { m.K.Cout = 0.7f; }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TModelParameters m = usual;
+        row.change(m);
+        const NoiseFreeFigures fast = ComputeNoiseFreeFigures(m);
+        const NoiseFreeFigures slow = FiguresStepByStep(m);
+        EXPECT_EQ(fast.restingMv, slow.restingMv);
+        EXPECT_EQ(fast.meppMv, slow.meppMv);
+    }
 }
 
 TEST(NoiseFree, AFibresOwnRestLeavesTheTerminalsSpontaneousReleaseAlone) {

@@ -496,6 +496,48 @@ TEST(TavsimOut, RemovesWhatARunKilledHalfWayLeftBesideItsTarget) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{".other.tav.Ab12Cd", "exp.tav"}));
 }
 
+TEST(TavsimOut, NoLogOfOtherRecordsStaysBesideTheFileWritten) {
+    TempDir dir;
+    const fs::path file = dir.path / "x.tav";
+    const std::string stale =
+        "09:00:00  record 1  tubocurarine 2E-6 M\n09:00:01  record 1  recorded\n";
+    WriteAll(dir.path / "x.log", stale);
+    // Without a scenario no log is written: the earlier one is kept aside, saying where.
+    const RunResult plain = RunTavsim({"--sweeps", "1", "--out", file.string()});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_NE(plain.err.find("kept as " + (dir.path / "x.refused.log").string()), std::string::npos)
+        << plain.err;
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"x.refused.log", "x.tav"}));
+    EXPECT_EQ(ReadAll(dir.path / "x.refused.log"), stale);
+
+    // Under a scenario the log is written with the file, and is the file's own at Load; a link
+    // that another user planted in a group's folder is moved aside, never written through.
+    WriteAll(dir.path / "s.tavs", "title=Lab\nstim=nerve\n");
+    const fs::path group = dir.path / "group";
+    fs::create_directory(group);
+    ASSERT_EQ(::chmod(group.c_str(), 02770), 0);
+    const fs::path victim = dir.path / "victim.txt";
+    WriteAll(victim, "precious\n");
+    fs::create_symlink(victim, group / "lab1.log");
+    ASSERT_EQ(::lchown((group / "lab1.log").c_str(), ::geteuid() + 4242, static_cast<gid_t>(-1)),
+              0);
+    for (const fs::path& out : {file, group / "lab1.tav"}) {
+        SCOPED_TRACE(out.string());
+        const RunResult r = RunTavsim(
+            {"--scenario", (dir.path / "s.tavs").string(), "--seed", "3", "--out", out.string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(ReadAll(LogPathFor(out)).starts_with("records fingerprint ")) << r.err;
+        std::vector<std::string> warnings;
+        Experiment experiment([&](const std::string& w) { warnings.push_back(w); }, dir.path);
+        ASSERT_TRUE(experiment.NewExperiment().has_value());
+        ASSERT_TRUE(experiment.Load(out).has_value());
+        EXPECT_TRUE(warnings.empty()) << warnings[0];
+        EXPECT_NE(experiment.Log().Text().find("seed 3"), std::string::npos);
+    }
+    EXPECT_EQ(ReadAll(victim), "precious\n");
+    EXPECT_TRUE(fs::is_symlink(group / "lab1.refused.log"));
+}
+
 TEST(TavsimOut, InterruptedRunLeavesNoFile) {
     TempDir dir;
     const fs::path file = dir.path / "long.tav";
@@ -941,6 +983,123 @@ TEST(TavsimClass, APackPerRosterWithTheKeyOfEachStudentsOwnPreparation) {
     EXPECT_EQ(twice.status, 1);
     EXPECT_NE(twice.err.find("lines 1 and 3"), std::string::npos) << twice.err;
     EXPECT_FALSE(fs::exists(dir.path / "other" / "marking-key.csv"));
+}
+
+TEST(TavsimClass, ThePackAppearsWholeOrNotAtAll) {
+    TempDir dir;
+    WriteAll(dir.path / "class.tavs", "title=t\nstim=nerve\nunknown=random\n");
+    std::string roster;
+    for (int i = 0; i < 1000; ++i)
+        roster += "Student " + std::to_string(i) + "\n";
+    WriteAll(dir.path / "roster.txt", roster);
+    const fs::path pack = dir.path / "pack";
+    auto args = [&](const fs::path& out) {
+        return std::vector<std::string>{"--class",   (dir.path / "class.tavs").string(),
+                                        "--roster",  (dir.path / "roster.txt").string(),
+                                        "--out-dir", out.string()};
+    };
+    // What a run killed with SIGKILL left: a hidden folder of the target's, half filled.
+    const std::string killed = ".pack.Ab12Cd";
+    fs::create_directory(dir.path / killed);
+    WriteAll(dir.path / killed / "Student_0.tavs", "half");
+    auto hiddenFolderBeingFilled = [&] {
+        for (const std::string& name : dir.Names())
+            if (name.starts_with(".pack.") && name != killed)
+                return true;
+        return false;
+    };
+    // A signal while the students are prepared, and one once the files are being written.
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            std::freopen("/dev/null", "w", stdout);
+            std::vector<std::string> a = args(pack);
+            std::vector<char*> argv{const_cast<char*>(TAVSIM_PATH)};
+            for (std::string& text : a)
+                argv.push_back(text.data());
+            argv.push_back(nullptr);
+            ::execv(TAVSIM_PATH, argv.data());
+            ::_exit(127);
+        }
+        if (signal == SIGINT)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        else
+            for (int i = 0; i < 60000 && !hiddenFolderBeingFilled(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ::kill(pid, signal);
+        int wstatus = 0;
+        ::waitpid(pid, &wstatus, 0);
+        // Whenever the signal came: the whole pack, or nothing of it and no hidden folder.
+        if (WIFSIGNALED(wstatus)) {
+            EXPECT_EQ(WTERMSIG(wstatus), signal);
+            EXPECT_FALSE(fs::exists(pack));
+            EXPECT_FALSE(hiddenFolderBeingFilled());
+        } else {
+            EXPECT_EQ(WEXITSTATUS(wstatus), 0);
+            EXPECT_EQ(NamesIn(pack).size(), 1001u);
+            fs::remove_all(pack);
+        }
+    }
+    // An empty folder is filled; a folder holding anything is refused, changed in nothing.
+    fs::create_directory(pack);
+    const RunResult made = RunTavsim(args(pack));
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(NamesIn(pack).size(), 1001u);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"class.tavs", "pack", "roster.txt"}))
+        << "what the killed run left is gone";
+    struct stat key {};
+    ASSERT_EQ(::stat((pack / "marking-key.csv").c_str(), &key), 0);
+    EXPECT_EQ(key.st_mode & 0777, 0600u) << "the seeds are the teacher's alone";
+    const fs::path notes = dir.path / "notes";
+    fs::create_directory(notes);
+    WriteAll(notes / "todo.txt", "mark lab 2");
+    const RunResult refused = RunTavsim(args(notes));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("already holds files"), std::string::npos) << refused.err;
+    EXPECT_EQ(NamesIn(notes), std::vector<std::string>{"todo.txt"});
+}
+
+TEST(TavsimClass, APackNeverGoesThroughAnotherUsersLink) {
+    TempDir dir;
+    WriteAll(dir.path / "class.tavs", "title=t\nstim=nerve\n");
+    WriteAll(dir.path / "roster.txt", "Ann\nBob\n");
+    const fs::path group = dir.path / "group"; // a group's shared folder
+    fs::create_directory(group);
+    ASSERT_EQ(::chmod(group.c_str(), 02770), 0);
+    fs::create_directory(dir.path / "victim");
+    fs::create_directory_symlink(dir.path / "victim", group / "lab1");
+    ASSERT_EQ(::lchown((group / "lab1").c_str(), ::geteuid() + 4242, static_cast<gid_t>(-1)), 0);
+    const RunResult r =
+        RunTavsim({"--class", (dir.path / "class.tavs").string(), "--roster",
+                   (dir.path / "roster.txt").string(), "--out-dir", (group / "lab1").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("another user made"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_empty(dir.path / "victim"));
+    EXPECT_EQ(NamesIn(group), std::vector<std::string>{"lab1"});
+}
+
+TEST(TavsimMark, ALargeClassIsMarked) {
+    TempDir dir;
+    std::string key = "student,seed,unknown_drug,resting_mV,mepp_mV,quantal_content\n";
+    std::string answers = "student,quantity,value\n";
+    for (int i = 0; i < 10000; ++i) {
+        const std::string student = "Student with a long name number " + std::to_string(i);
+        key += student + "," + std::to_string(i) + ",dap,-82.00,2.000,40.00\n";
+        answers += student + ",unknown_drug,3,4-diaminopyridine\n" + student +
+                   ",resting_mV,-82.5\n" + student + ",mepp_mV,2.01\n" + student +
+                   ",quantal_content,39\n";
+    }
+    ASSERT_GT(answers.size(), size_t{2} << 20);
+    WriteAll(dir.path / "key.csv", key);
+    WriteAll(dir.path / "answers.csv", answers);
+    const RunResult r = RunTavsim({"--mark", (dir.path / "key.csv").string(), "--answers",
+                                   (dir.path / "answers.csv").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> rows = Lines(r.out);
+    ASSERT_EQ(rows.size(), 40001u);
+    EXPECT_TRUE(std::all_of(rows.begin() + 1, rows.end(),
+                            [](const std::string& row) { return row.ends_with(",ok"); }));
 }
 
 TEST(TavsimMark, EachAnswerAgainstTheStudentsOwnTruth) {

@@ -4,9 +4,9 @@
 #include "experiment/scenario_session.h"
 #include "experiment/text_case.h"
 #include "files/small_text_file.h"
-#include "files/whole_file.h"
 #include "marking_key.h"
 #include "model/noise_free_figures.h"
+#include "pack_folder.h"
 #include "safe_file_name.h"
 #include "terminal_text.h"
 #include "text_lines.h"
@@ -15,8 +15,13 @@
 #include "utf8_text.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
-#include <set>
+#include <thread>
+#include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace tavsim {
 
@@ -26,6 +31,8 @@ namespace {
 
 constexpr std::string_view KeyFileName = "marking-key.csv";
 constexpr std::string_view ScenarioExtension = ".tavs";
+constexpr mode_t ScenarioMode = 0666; // under the umask, as any new file
+constexpr mode_t KeyMode = 0600;
 
 struct Student {
     std::string name;
@@ -46,6 +53,7 @@ std::vector<Student> ReadRoster(const std::string& path) {
     if (!file.problem.empty())
         throw FileError("cannot read the roster " + path + ": " + file.problem);
     std::vector<Student> students;
+    std::unordered_map<std::string, int32_t> lineOf; // by the folded name
     for (tav::TextLines lines(file.text); lines.Next();) {
         const int32_t number = lines.Number();
         const std::string_view name = tav::TrimBlanksAndTabs(lines.Line());
@@ -57,12 +65,11 @@ std::vector<Student> ReadRoster(const std::string& path) {
         if (!tav::IsUtf8(name) || control)
             throw FileError("cannot read the roster " + path + ", line " + std::to_string(number) +
                             ": it is not a name in UTF-8 text");
-        for (const Student& earlier : students)
-            if (Folded(earlier.name) == Folded(name))
-                throw FileError("the roster " + path + " names " + std::string(name) +
-                                " twice, in any case (lines " + std::to_string(earlier.line) +
-                                " and " + std::to_string(number) +
-                                "): make the names differ, so each has a file and a row");
+        if (const auto [earlier, fresh] = lineOf.emplace(Folded(name), number); !fresh)
+            throw FileError("the roster " + path + " names " + std::string(name) +
+                            " twice, in any case (lines " + std::to_string(earlier->second) +
+                            " and " + std::to_string(number) +
+                            "): make the names differ, so each has a file and a row");
         students.push_back({std::string(name), number, {}, 0});
     }
     if (students.empty())
@@ -72,12 +79,14 @@ std::vector<Student> ReadRoster(const std::string& path) {
 
 // File names, distinct even where a system ignores letter case, and fresh distinct seeds.
 void NameAndSeed(std::vector<Student>& students) {
-    std::set<std::string> taken;
-    std::set<uint32_t> seeds;
+    std::unordered_set<std::string> taken;
+    std::unordered_map<std::string, int> nextNumber; // by the folded stem: where to go on trying
+    std::unordered_set<uint32_t> seeds;
     for (Student& s : students) {
         const std::string stem = SafeFileStem(s.name);
         std::string name = stem + std::string(ScenarioExtension);
-        for (int n = 2; taken.contains(Folded(name)); ++n)
+        int& n = nextNumber.try_emplace(Folded(stem), 2).first->second;
+        for (; taken.contains(Folded(name)); ++n)
             name = stem + "-" + std::to_string(n) + std::string(ScenarioExtension);
         taken.insert(Folded(name));
         s.fileName = name;
@@ -85,23 +94,6 @@ void NameAndSeed(std::vector<Student>& students) {
             s.seed = tav::FreshSeed();
         while (!seeds.insert(s.seed).second);
     }
-}
-
-void CheckFolder(const fs::path& dir, const std::vector<Student>& students) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(dir, ec);
-    if (fs::exists(status) && !fs::is_directory(status))
-        throw FileError("cannot make the class pack in " + dir.string() + ": it is not a folder");
-    if (!fs::exists(status) && (fs::create_directories(dir, ec), ec))
-        throw FileError("cannot make the folder " + dir.string() + ": " + ec.message());
-    std::vector<std::string> names{std::string(KeyFileName)};
-    for (const Student& s : students)
-        names.push_back(s.fileName);
-    for (const std::string& name : names)
-        if (fs::exists(fs::symlink_status(dir / name, ec)) || fs::is_symlink(dir / name, ec))
-            throw FileError(dir.string() + " already holds " + name +
-                            " (from an earlier pack?): nothing was written. Choose a new folder, "
-                            "or move the old pack away first");
 }
 
 KeyRow KeyRowOf(const Student& s, const tav::Scenario& scenario) {
@@ -119,21 +111,82 @@ KeyRow KeyRowOf(const Student& s, const tav::Scenario& scenario) {
     return row;
 }
 
-// Writes every file, or none: those written are removed when one fails.
-void WriteAll(const fs::path& dir, const std::vector<std::pair<std::string, std::string>>& files) {
-    std::vector<fs::path> written;
-    for (const auto& [name, text] : files) {
-        const tav::FileResult wrote = tav::WriteWholeFile(dir / name, text);
-        if (!wrote.has_value()) {
-            const std::string why = wrote.error().reason;
-            std::error_code ignored;
-            for (const fs::path& done : written)
-                fs::remove(done, ignored);
-            throw FileError("cannot write " + (dir / name).string() + ": " + why +
-                            "; nothing of the pack was kept");
-        }
-        written.push_back(dir / name);
+// Progress of a long pack on a terminal: standard error's line rewritten now and then.
+class PackProgress {
+public:
+    PackProgress(size_t total, const char* doing)
+        : total_(total), doing_(doing), shown_(total >= ShownFrom && ::isatty(STDERR_FILENO) == 1) {
     }
+    void Done(size_t count) {
+        if (!shown_ || (count < last_ + Step && count != total_))
+            return;
+        last_ = count;
+        std::fprintf(stderr, "\rtavsim: class pack: %zu of %zu students %s", count, total_, doing_);
+        std::fflush(stderr);
+    }
+    ~PackProgress() {
+        if (shown_)
+            std::fputc('\n', stderr);
+    }
+    PackProgress(const PackProgress&) = delete;
+    PackProgress& operator=(const PackProgress&) = delete;
+
+private:
+    static constexpr size_t ShownFrom = 500; // a smaller pack is made in a blink
+    static constexpr size_t Step = 100;
+    size_t total_;
+    const char* doing_;
+    bool shown_;
+    size_t last_ = 0;
+};
+
+// A student's scenario file and key line; `problem` says why it could not be made.
+struct StudentFiles {
+    std::string scenario;
+    std::string keyLine;
+    std::string problem;
+};
+
+StudentFiles FilesOf(const Student& s, const std::string& classScenario) {
+    StudentFiles files;
+    files.scenario = tav::ScenarioForStudent(classScenario, s.name, s.seed);
+    const tav::ScenarioRead own = tav::ParseScenario(files.scenario);
+    if (!own.ok())
+        files.problem = "cannot make " + s.name + "'s scenario: " + own.error.message;
+    else
+        files.keyLine = KeyLine(KeyRowOf(s, own.scenario));
+    return files;
+}
+
+// Every student's files. Each key line runs the student's preparation to rest, which takes a
+// few milliseconds: the students are shared among the processor's cores.
+std::vector<StudentFiles> MakeEveryStudentsFiles(const std::vector<Student>& students,
+                                                 const std::string& classScenario) {
+    std::vector<StudentFiles> made(students.size());
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> done{0};
+    auto work = [&](PackProgress* progress) {
+        for (size_t i = next++; i < students.size(); i = next++) {
+            made[i] = FilesOf(students[i], classScenario);
+            const size_t count = ++done;
+            if (progress != nullptr)
+                progress->Done(count);
+        }
+    };
+    PackProgress progress(students.size(), "prepared");
+    const size_t helpers = std::min<size_t>(std::max(std::thread::hardware_concurrency(), 1u) - 1,
+                                            students.size() / 64);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < helpers; ++t)
+        threads.emplace_back(work, nullptr);
+    work(&progress);
+    for (std::thread& t : threads)
+        t.join();
+    progress.Done(students.size());
+    for (const StudentFiles& files : made)
+        if (!files.problem.empty())
+            throw FileError(files.problem);
+    return made;
 }
 
 } // namespace
@@ -148,21 +201,22 @@ void MakeClassPack(const CommandLine& cl, TextOutput& out) {
                         tav::DescribeScenarioError(cl.classScenario, read.error));
     std::vector<Student> students = ReadRoster(cl.roster);
     NameAndSeed(students);
+    const std::vector<StudentFiles> made = MakeEveryStudentsFiles(students, file.text);
+    // Only now is anything written: a signal before this point leaves nothing to remove.
     const fs::path dir = cl.outDir;
-    CheckFolder(dir, students);
-
-    std::vector<std::pair<std::string, std::string>> files;
+    PackFolder pack(dir);
     std::string key = std::string(MarkingKeyHeader) + "\n";
-    for (const Student& s : students) {
-        const std::string text = tav::ScenarioForStudent(file.text, s.name, s.seed);
-        const tav::ScenarioRead own = tav::ParseScenario(text);
-        if (!own.ok())
-            throw FileError("cannot make " + s.name + "'s scenario: " + own.error.message);
-        files.emplace_back(s.fileName, text);
-        key += KeyLine(KeyRowOf(s, own.scenario));
+    {
+        PackProgress progress(students.size(), "written");
+        for (size_t i = 0; i < students.size(); ++i) {
+            pack.Write(students[i].fileName, made[i].scenario, ScenarioMode);
+            key += made[i].keyLine;
+            progress.Done(i + 1);
+        }
     }
-    files.emplace_back(std::string(KeyFileName), key);
-    WriteAll(dir, files);
+    // The key holds every student's seed: for the teacher's eyes alone.
+    pack.Write(std::string(KeyFileName), key, KeyMode);
+    pack.Publish();
     for (const Student& s : students)
         out << s.name << " -> " << EscapeControlCharacters((dir / s.fileName).string()) << "\n";
     out << "marking key -> " << EscapeControlCharacters((dir / KeyFileName).string()) << "\n";

@@ -8,9 +8,11 @@
 
 namespace tavsim {
 
-// Reads cl.classScenario and cl.roster and writes the pack into cl.outDir, telling `out` what
-// went where. Throws FileError, with nothing written, when an input cannot be read or the folder
-// already holds a file of the pack; files already written are removed when a later one fails.
+// Reads cl.classScenario and cl.roster and writes the pack as the folder cl.outDir, all or
+// nothing (PackFolder), telling `out` what went where and standard error, when it is a terminal,
+// how far a long pack has come. The folder must not exist or be empty. Throws FileError, with
+// nothing written, when an input cannot be read, the folder holds files already, or a file of
+// the pack cannot be written.
 void MakeClassPack(const CommandLine& cl, TextOutput& out);
 
 } // namespace tavsim

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 namespace tavsim {
 
@@ -107,9 +108,37 @@ std::string_view Verdict(const KeyRow& row, std::string_view quantity,
 
 using Answers = std::map<std::pair<std::string, std::string_view>, std::string>;
 
+// The largest answers file read for a key of `students` rows: room for a page of notes, and
+// for every student's answers many times over, so that any class that has a key can be marked.
+size_t LargestAnswers(size_t students) {
+    constexpr size_t Base = size_t{1} << 20;
+    constexpr size_t PerStudent = size_t{4} << 10;
+    return Base + students * PerStudent;
+}
+
+// The key's rows by student, exactly and folded, for finding an answer's student at once.
+struct KeyIndex {
+    explicit KeyIndex(const std::vector<KeyRow>& key) {
+        for (size_t i = 0; i < key.size(); ++i) {
+            exact.emplace(key[i].student, i);
+            folded.emplace(Folded(key[i].student), i);
+        }
+    }
+    // The row of `student`, matched exactly, or else in any case; none when the key has none.
+    [[nodiscard]] std::optional<size_t> Find(const std::string& student) const {
+        if (const auto at = exact.find(student); at != exact.end())
+            return at->second;
+        if (const auto at = folded.find(Folded(student)); at != folded.end())
+            return at->second;
+        return std::nullopt;
+    }
+    std::unordered_map<std::string, size_t> exact;
+    std::unordered_map<std::string, size_t> folded; // the first row of each folded name
+};
+
 Answers ReadAnswers(const std::string& path, const std::vector<KeyRow>& key,
                     const std::function<void(const std::string&)>& warn) {
-    const tav::SmallTextFile file = tav::ReadSmallTextFile(path);
+    const tav::SmallTextFile file = tav::ReadSmallTextFile(path, LargestAnswers(key.size()));
     if (!file.problem.empty())
         throw FileError("cannot read the answers " + path + ": " + file.problem);
     const std::vector<CsvRow> rows = ReadCsvRows(file.text, "the answers " + path);
@@ -117,6 +146,7 @@ Answers ReadAnswers(const std::string& path, const std::vector<KeyRow>& key,
         Folded(rows[0].fields[1]) != "quantity" || Folded(rows[0].fields[2]) != "value")
         throw FileError("cannot read the answers " + path +
                         ": its first line is not student,quantity,value");
+    const KeyIndex index(key);
     Answers answers;
     for (size_t i = 1; i < rows.size(); ++i) {
         const CsvRow& r = rows[i];
@@ -129,12 +159,8 @@ Answers ReadAnswers(const std::string& path, const std::vector<KeyRow>& key,
         for (size_t f = 3; f < r.fields.size(); ++f)
             value += "," + r.fields[f];
         const std::string student = Trim(r.fields[0]);
-        auto known = std::find_if(key.begin(), key.end(),
-                                  [&](const KeyRow& k) { return k.student == student; });
-        if (known == key.end())
-            known = std::find_if(key.begin(), key.end(), [&](const KeyRow& k) {
-                return Folded(k.student) == Folded(student);
-            });
+        const std::optional<size_t> row = index.Find(student);
+        const auto known = row ? key.begin() + static_cast<std::ptrdiff_t>(*row) : key.end();
         const std::optional<std::string_view> quantity = QuantityNamed(r.fields[1]);
         if (known == key.end() || !quantity) {
             warn(where + ": " +

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <type_traits>
+#include <unordered_set>
 
 namespace tavsim {
 
@@ -58,7 +59,9 @@ std::string KeyLine(const KeyRow& row) {
 }
 
 std::vector<KeyRow> ReadMarkingKey(const std::string& path) {
-    const tav::SmallTextFile file = tav::ReadSmallTextFile(path);
+    // A key of many thousand students is larger than the small files a user writes by hand.
+    constexpr size_t LargestKey = size_t{64} << 20;
+    const tav::SmallTextFile file = tav::ReadSmallTextFile(path, LargestKey);
     if (!file.problem.empty())
         throw FileError("cannot read the marking key " + path + ": " + file.problem);
     const std::vector<CsvRow> rows = ReadCsvRows(file.text, "the marking key " + path);
@@ -66,6 +69,7 @@ std::vector<KeyRow> ReadMarkingKey(const std::string& path) {
         throw FileError("cannot read the marking key " + path + ": its first line is not " +
                         std::string(MarkingKeyHeader));
     std::vector<KeyRow> key;
+    std::unordered_set<std::string> students;
     for (size_t i = 1; i < rows.size(); ++i) {
         const CsvRow& r = rows[i];
         KeyRow row;
@@ -79,10 +83,9 @@ std::vector<KeyRow> ReadMarkingKey(const std::string& path) {
                             std::to_string(r.line) + ": it is not a student's row");
         row.student = r.fields[0];
         row.unknownDrug = r.fields[2];
-        for (const KeyRow& earlier : key)
-            if (earlier.student == row.student)
-                throw FileError("cannot read the marking key " + path + ", line " +
-                                std::to_string(r.line) + ": " + row.student + " has a row already");
+        if (!students.insert(row.student).second)
+            throw FileError("cannot read the marking key " + path + ", line " +
+                            std::to_string(r.line) + ": " + row.student + " has a row already");
         key.push_back(std::move(row));
     }
     return key;

@@ -2,7 +2,7 @@
 
 #include "experiment/scenario.h"
 #include "experiment/text_case.h"
-#include "files/whole_file.h"
+#include "files/set_aside.h"
 #include "tool_error.h"
 
 namespace tavsim {
@@ -60,15 +60,22 @@ tav::StimulusSettings StimulusFor(const tav::Experiment& experiment, const Comma
     return stimulus;
 }
 
-void WriteScenarioLog(const tav::Experiment& experiment, const CommandLine& cl,
-                      const std::string& out) {
-    if (cl.scenarioFile.empty())
-        return;
+void WriteLogBeside(tav::Experiment& experiment, const CommandLine& cl, const std::string& out,
+                    uint64_t fingerprint, const tav::WarningSink& warn) {
     const std::filesystem::path log = tav::LogPathFor(out);
-    const tav::FileResult wrote = tav::WriteWholeFile(log, experiment.Log().Text());
-    if (!wrote.has_value())
-        throw FileError(out + " was written, but its log " + log.string() +
-                        " was not: " + wrote.error().reason);
+    if (!cl.scenarioFile.empty()) {
+        const tav::FileResult wrote = experiment.WriteLogBeside(out, fingerprint);
+        if (!wrote.has_value() && !wrote.error().replaced)
+            throw FileError(out + " was written, but its log " + log.string() + " was not");
+        return;
+    }
+    const tav::FileResultOf<std::filesystem::path> kept = tav::SetAside(log, "refused");
+    if (!kept.has_value())
+        throw FileError(out + " was written, but the log " + log.string() +
+                        " of its earlier records could not be kept aside: " + kept.error().reason);
+    if (!kept->empty())
+        tav::Warn(warn, "the log " + log.string() + " told of the earlier records of " + out +
+                            ": it is kept as " + kept->string());
 }
 
 void ApplyDrugs(tav::Experiment& experiment, const CommandLine& cl) {

@@ -21,10 +21,13 @@ void SetUpSession(tav::Experiment& experiment, const CommandLine& cl);
 // Applies the command line's drugs, "x" as the unknown drug.
 void ApplyDrugs(tav::Experiment& experiment, const CommandLine& cl);
 
-// Under a scenario, the experiment file `out` just written gets its log beside it, as saving
-// in the program gives it: the scenario's title, the student and the seed, and what was done.
-// Throws FileError when the log cannot be written.
-void WriteScenarioLog(const tav::Experiment& experiment, const CommandLine& cl,
-                      const std::string& out);
+// The log beside the experiment file `out` just written, whose records have the fingerprint
+// `fingerprint`, so that no earlier log stays beside it as if it were its own. Under a scenario
+// the log is written as saving in the program writes it (the scenario's title, the student and
+// the seed, and what was done); without one, an earlier log there is kept aside as
+// NAME.refused.log, and `warn` told where. Throws FileError when the log cannot be written or
+// the earlier one cannot be kept aside.
+void WriteLogBeside(tav::Experiment& experiment, const CommandLine& cl, const std::string& out,
+                    uint64_t fingerprint, const tav::WarningSink& warn);
 
 } // namespace tavsim

@@ -122,7 +122,8 @@ void Simulate(const CommandLine& cl, TextOutput& out) {
     WriteOrThrow(file.Finish(experiment, PrintWarning));
     if (toFile) {
         WriteOrThrow(file.Publish());
-        WriteScenarioLog(experiment, cl, cl.out);
+        WriteLogBeside(experiment, cl, cl.out, file.Fingerprint(experiment.NumRecords()),
+                       PrintWarning);
     }
     if (cl.out == StandardOutputName) {
         out.Flush();

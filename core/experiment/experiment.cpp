@@ -25,6 +25,8 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tav {
 
@@ -95,6 +97,35 @@ FileResultOf<std::optional<std::string>> ReadLogFile(const fs::path& path) {
     return text;
 }
 
+// Why the thing at `logPath` is not read as the log of `experimentFile`: a link (never
+// followed to a log), or a file of another owner than the experiment file's. Empty when it may
+// be read, or when nothing is there.
+std::string LogPlaceProblem(const fs::path& logPath, const fs::path& experimentFile) {
+    struct stat log {};
+    if (::lstat(logPath.c_str(), &log) != 0)
+        return {};
+    if (S_ISLNK(log.st_mode))
+        return "it is a symbolic link, and a log is never read or written through a link";
+    struct stat owner {};
+    if (S_ISREG(log.st_mode) && ::stat(experimentFile.c_str(), &owner) == 0 &&
+        log.st_uid != owner.st_uid)
+        return "it belongs to another user than the experiment file";
+    return {};
+}
+
+// What stands at `logPath` that the log may not replace: a link, or a file of another user.
+// Empty when nothing or a regular file of this process's user is there.
+std::string ForeignLogPlace(const fs::path& logPath) {
+    struct stat log {};
+    if (::lstat(logPath.c_str(), &log) != 0)
+        return {};
+    if (S_ISLNK(log.st_mode))
+        return "is a symbolic link, never written through";
+    if (S_ISREG(log.st_mode) && log.st_uid != ::geteuid())
+        return "belongs to another user";
+    return {};
+}
+
 } // namespace
 
 fs::path LogPathFor(const fs::path& experimentFile) {
@@ -159,23 +190,33 @@ void Experiment::LogStimulus() {
     loggedStimulus_ = now;
 }
 
-void Experiment::TakeLogBeside(const fs::path& path, int32_t records) {
+void Experiment::TakeLogBeside(const fs::path& path, int32_t records, uint64_t fingerprint) {
     const std::string loaded = "loaded " + path.filename().string();
     const std::string loadedWithCount = loaded + ", " + std::to_string(records) + " records";
     const fs::path logPath = LogPathFor(path);
-    const FileResultOf<std::optional<std::string>> file = ReadLogFile(logPath);
+    std::string why = LogPlaceProblem(logPath, path);
+    FileResultOf<std::optional<std::string>> file = std::optional<std::string>(std::string());
+    if (why.empty())
+        file = ReadLogFile(logPath);
     if (file && !file->has_value()) {
         StartLog(loadedWithCount);
         return;
     }
     const std::string text = file ? **file : std::string();
     ParsedLog parsed = ParseLog(text);
-    std::string why = file ? std::string() : file.error().reason;
+    if (why.empty() && !file)
+        why = file.error().reason;
     if (why.empty() && !parsed.problem.empty())
         why = "it is not a log: " + parsed.problem;
     if (why.empty() && parsed.log.RecordCount() != records)
         why = "it tells of " + std::to_string(parsed.log.RecordCount()) +
               " records, but the experiment file holds " + std::to_string(records);
+    if (why.empty() && !parsed.fingerprint)
+        why = "it does not name the records it describes (no fingerprint line), so it cannot be "
+              "told from the log of other records";
+    if (why.empty() && *parsed.fingerprint != fingerprint)
+        why = "it describes other records than those the experiment file holds (its fingerprint "
+              "differs): it belongs to an earlier or another file";
     if (why.empty()) {
         StartLog(loaded, std::move(parsed.log));
         return;
@@ -578,31 +619,42 @@ std::vector<std::string> Experiment::StatusLines() const {
 }
 
 FileResult Experiment::Save(const fs::path& path) {
-    const FileResult saved = SaveExperiment(header_, channels_, block_, buffer_, path, sink_);
+    uint64_t fingerprint = 0;
+    const FileResult saved =
+        SaveExperiment(header_, channels_, block_, buffer_, path, sink_, &fingerprint);
     loopState_ = LoopState::ShowRecord;
     if (!saved && !saved.error().replaced)
         return saved;
     SetUnsaved(false);
     experimentFile_ = path;
     ++revisions_.file;
-    const fs::path logPath = LogPathFor(path);
-    if (!KeepRefusedLog(logPath))
-        return Failed(FileFailure::LogNotWritten, logPath);
-    FileResult log = WriteWholeFile(logPath, log_.Text());
-    if (!log && !log.error().replaced) {
-        Warn(sink_, " The experiment was saved, but its log " + logPath.string() +
-                        " was not written: " + log.error().reason + ". ");
-        log.error().cause = FileFailure::LogNotWritten;
+    FileResult log = WriteLogBeside(path, fingerprint);
+    if (!log && log.error().cause == FileFailure::LogNotWritten)
         return log;
-    }
     // A log not confirmed on disk shares its folder with the experiment file, which said so.
     if (!saved)
         return saved;
     if (!log) {
-        Warn(sink_, " The experiment was saved, and its log " + logPath.string() +
+        Warn(sink_, " The experiment was saved, and its log " + log.error().path.string() +
                         ", but the log is not confirmed on disk: " + log.error().reason + ". ");
         log.error().cause = FileFailure::NotConfirmed;
     }
+    return log;
+}
+
+FileResult Experiment::WriteLogBeside(const fs::path& experimentFile, uint64_t fingerprint) {
+    const fs::path logPath = LogPathFor(experimentFile);
+    if (!KeepRefusedLog(logPath) || !SetAsideForeignLog(logPath))
+        return Failed(FileFailure::LogNotWritten, logPath);
+    FileResult log =
+        WriteWholeFile(logPath, LogFileText(log_, fingerprint), ReplacementOf::FileBeside);
+    if (!log && !log.error().replaced) {
+        Warn(sink_, " The experiment was saved, but its log " + logPath.string() +
+                        " was not written: " + log.error().reason + ". ");
+        log.error().cause = FileFailure::LogNotWritten;
+    }
+    if (!log)
+        log.error().path = logPath;
     return log;
 }
 
@@ -632,7 +684,28 @@ bool Experiment::KeepRefusedLog(const fs::path& logPath) {
     return true;
 }
 
-FileResult Experiment::LoadInto(const fs::path& path, int32_t& records, RecordsToLoad which) {
+bool Experiment::SetAsideForeignLog(const fs::path& logPath) {
+    const std::string foreign = ForeignLogPlace(logPath);
+    if (foreign.empty())
+        return true;
+    const FileResultOf<fs::path> kept = SetAside(logPath, "refused");
+    if (!kept) {
+        Warn(sink_, " The experiment was saved, but its log " + logPath.string() +
+                        " was not written: what stands there " + foreign +
+                        ", and it could not be moved aside (" + kept.error().reason + "). ");
+        return false;
+    }
+    if (!kept->empty()) {
+        refusedLogPath_.clear(); // what was refused there is what was moved
+        ++revisions_.log;
+        Warn(sink_, " What stood at " + logPath.string() + " " + foreign + ": it is kept as " +
+                        kept->string() + ", and the experiment's own log takes its place. ");
+    }
+    return true;
+}
+
+FileResult Experiment::LoadInto(const fs::path& path, int32_t& records, RecordsToLoad which,
+                                uint64_t* fingerprint) {
     bool workFileMade = true;
     FileResultOf<int32_t> loaded = LoadExperiment(
         path, header_, channels_, block_, buffer_, sink_,
@@ -640,7 +713,7 @@ FileResult Experiment::LoadInto(const fs::path& path, int32_t& records, RecordsT
             workFileMade = NewExperiment().has_value() || hasWorkFile();
             return workFileMade;
         },
-        which);
+        which, fingerprint);
     if (!loaded) {
         if (!workFileMade)
             loaded.error().cause = FileFailure::WorkFileNotCreated;
@@ -656,12 +729,13 @@ FileResult Experiment::LoadInto(const fs::path& path, int32_t& records, RecordsT
 
 FileResult Experiment::Load(const fs::path& path) {
     int32_t records = 0;
-    FileResult loaded = LoadInto(path, records);
+    uint64_t fingerprint = 0;
+    FileResult loaded = LoadInto(path, records, RecordsToLoad::HeaderCount, &fingerprint);
     if (loaded.has_value()) {
         SetUnsaved(false);
         experimentFile_ = path;
         ++revisions_.file;
-        TakeLogBeside(path, records);
+        TakeLogBeside(path, records, fingerprint);
         if (session_)
             ContinueScenario();
     }

@@ -251,7 +251,10 @@ public:
     void ApplyUnknownDrug(std::string_view typed);
 
     // --- Experiment files ---
-    // Copies the records into an experiment file, then the log beside it as LogPathFor(path);
+    // Copies the records into an experiment file, then the log beside it as LogPathFor(path),
+    // its first line the records' fingerprint (LogFileText), written never through a link: a link
+    // or another user's file where the log goes is first moved aside as NAME.refused.log, with a
+    // warning saying where (LogNotWritten, told, when it cannot be);
     // once the records are saved nothing is unsaved any more, even when the log could not be
     // written (LogNotWritten, the student told why) or the files are in place but not confirmed
     // on disk (NotConfirmed, told once). A log refused at Load that lies where the log goes is
@@ -259,11 +262,19 @@ public:
     // it cannot be kept, the log is not written (LogNotWritten). The loop state becomes
     // LoopState::ShowRecord either way.
     [[nodiscard]] FileResult Save(const std::filesystem::path& path);
+    // The log written beside the experiment file `experimentFile` just written, whose records
+    // have the RecordsFingerprint `fingerprint`, as Save writes it: for a writer of experiment
+    // files other than Save. LogNotWritten (told) when it is not written; a failure marked
+    // `replaced` when it is in place but not confirmed on disk (not told).
+    [[nodiscard]] FileResult WriteLogBeside(const std::filesystem::path& experimentFile,
+                                            uint64_t fingerprint);
     // A fresh experiment holding the file's records and channel calibration, showing record 1 over
     // the whole record. A refused file leaves the experiment as it was (NotLoaded); a failure to
     // make the new work file gives WorkFileNotCreated. The log beside the file is taken over when
-    // it tells of as many records as were loaded; one that does not is kept aside as the refused
-    // log, with a warning, and the log starts afresh. No log beside the file: a fresh log.
+    // it names the fingerprint of the records loaded and tells of as many records; one that does
+    // not (a stale log, another file's, one without a fingerprint line, a link, another owner's)
+    // is kept aside as the refused log, with a warning, and the log starts afresh. No log beside
+    // the file: a fresh log.
     [[nodiscard]] FileResult Load(const std::filesystem::path& path);
     // The experiment file last saved or loaded; empty for a fresh or recovered experiment.
     [[nodiscard]] const std::filesystem::path& ExperimentFile() const { return experimentFile_; }
@@ -306,8 +317,10 @@ public:
 
 private:
     // Load's copy into a fresh experiment: the records taken in, or a failure with nothing loaded.
+    // `fingerprint`, when given, receives the RecordsFingerprint of the records taken in.
     [[nodiscard]] FileResult LoadInto(const std::filesystem::path& path, int32_t& records,
-                                      RecordsToLoad which = RecordsToLoad::HeaderCount);
+                                      RecordsToLoad which = RecordsToLoad::HeaderCount,
+                                      uint64_t* fingerprint = nullptr);
     // The log kept beside a left-over work file, when it tells of `records` records.
     [[nodiscard]] static std::optional<ExperimentLog>
     KeptWorkFileLog(const std::filesystem::path& workFile, int32_t records);
@@ -325,8 +338,11 @@ private:
     void StartLog(std::string text, ExperimentLog earlier = {});
     // Stimulus settings of the sweep just made that differ from the last logged ones.
     void LogStimulus();
-    // After a load of `records` records: the log beside `path` taken over, or kept aside.
-    void TakeLogBeside(const std::filesystem::path& path, int32_t records);
+    // After a load of `records` records of fingerprint `fingerprint` (RecordsFingerprint): the
+    // log beside `path` taken over when it names that fingerprint and tells of that many records,
+    // otherwise kept aside as the refused log. A link there is never read, nor a log of another
+    // owner than the experiment file's.
+    void TakeLogBeside(const std::filesystem::path& path, int32_t records, uint64_t fingerprint);
     // The session's preparation, bath and stimulus set on a fresh experiment, and logged.
     void SetUpScenario();
     // The scenario's bath at the start, as log entries.
@@ -340,6 +356,9 @@ private:
     // Before the log is written to `logPath`: a refused log there is kept aside, as Save tells.
     // False when it is there and could not be kept.
     bool KeepRefusedLog(const std::filesystem::path& logPath);
+    // Before the log is written to `logPath`: a link there, or a file of another user, is moved
+    // aside as NAME.refused.log, with a warning saying where. False, told, when it could not be.
+    bool SetAsideForeignLog(const std::filesystem::path& logPath);
 
     WarningSink sink_;
     std::filesystem::path workFolder_;

@@ -205,6 +205,7 @@ FileResult ExperimentFileWriter::AppendRecord(const Experiment& experiment) {
                       "record " + std::to_string(experiment.NumRecords()) + " could not be made");
     if (std::fwrite(record_.data(), 1, record_.size(), file_) != record_.size())
         return Failure(FileFailure::NotWritten, errno, std::strerror(errno));
+    fingerprint_.Add(record_);
     return {};
 }
 

@@ -10,6 +10,7 @@
 #include "experiment.h"
 #include "files/data_file.h"
 #include "files/file_error.h"
+#include "files/records_fingerprint.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -51,6 +52,10 @@ public:
 
     // Where the file is now (its hidden name until published), and the name failures give.
     [[nodiscard]] const std::filesystem::path& Path() const { return path_; }
+    // The RecordsFingerprint of the records appended, as `records` records.
+    [[nodiscard]] uint64_t Fingerprint(int32_t records) const {
+        return fingerprint_.Value(records);
+    }
     [[nodiscard]] const std::string& ShownName() const { return shownName_; }
 
 private:
@@ -65,7 +70,8 @@ private:
     std::string shownName_;
     bool published_ = false;
     std::vector<char> buffer_;
-    std::vector<uint8_t> record_; // one record's bytes, as the file holds it
+    std::vector<uint8_t> record_;    // one record's bytes, as the file holds it
+    RecordsFingerprint fingerprint_; // of the records appended
     std::vector<int16_t> samples_;
 };
 

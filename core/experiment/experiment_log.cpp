@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 namespace tav {
 
@@ -9,6 +10,26 @@ namespace {
 
 constexpr std::string_view RecordWord = "  record ";
 constexpr std::string_view TextGap = "  ";
+constexpr std::string_view FingerprintWords = "records fingerprint ";
+constexpr size_t FingerprintDigits = 16;
+constexpr std::string_view HexDigits = "0123456789abcdef";
+
+// The fingerprint of a line as LogFileText writes it; none when it is not one.
+std::optional<uint64_t> FingerprintLine(std::string_view line) {
+    if (!line.starts_with(FingerprintWords))
+        return std::nullopt;
+    line.remove_prefix(FingerprintWords.size());
+    if (line.size() != FingerprintDigits)
+        return std::nullopt;
+    uint64_t value = 0;
+    for (const char c : line) {
+        const size_t digit = HexDigits.find(c);
+        if (digit == std::string_view::npos)
+            return std::nullopt;
+        value = (value << 4) | digit;
+    }
+    return value;
+}
 
 bool IsControl(char c) {
     return static_cast<unsigned char>(c) < 32 || c == 127;
@@ -90,8 +111,16 @@ std::string LogLine(const LogEntry& entry) {
     return line.append(entry.text);
 }
 
+std::string LogFileText(const ExperimentLog& log, uint64_t fingerprint) {
+    std::string line(FingerprintWords);
+    for (int shift = 60; shift >= 0; shift -= 4)
+        line.append(1, HexDigits[(fingerprint >> shift) & 0xF]);
+    return line.append(1, '\n').append(log.Text());
+}
+
 ParsedLog ParseLog(std::string_view text) {
     ParsedLog parsed;
+    bool firstLine = true;
     int32_t lineNumber = 0;
     int32_t records = 0;
     while (!text.empty()) {
@@ -103,10 +132,16 @@ ParsedLog ParseLog(std::string_view text) {
             line.remove_suffix(1);
         if (line.find_first_not_of(' ') == std::string_view::npos)
             continue;
+        if (std::exchange(firstLine, false)) {
+            parsed.fingerprint = FingerprintLine(line);
+            if (parsed.fingerprint)
+                continue;
+        }
         LogEntry entry;
         const bool read = ParseLine(line, entry);
         if (!read || RecordsAt(entry) < records) {
             return {{},
+                    std::nullopt,
                     "line " + std::to_string(lineNumber) +
                         (read ? " goes back to an earlier record" : " is not a log entry")};
         }

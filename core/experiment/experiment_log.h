@@ -7,8 +7,14 @@
 //     14:02:31  record 12  tubocurarine 2E-6 M
 //
 // The clock text is whatever the caller's clock gave; the log never reads a clock itself.
+//
+// The log's file beside an experiment file begins with a line naming the records it describes,
+// by their RecordsFingerprint in sixteen lower-case hexadecimal digits:
+//
+//     records fingerprint 0123456789abcdef
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,12 +64,17 @@ private:
 // One entry as a line of the log, without the line feed.
 [[nodiscard]] std::string LogLine(const LogEntry& entry);
 
+// The log as its file beside the experiment file holds it: the fingerprint line, then Text().
+[[nodiscard]] std::string LogFileText(const ExperimentLog& log, uint64_t fingerprint);
+
 struct ParsedLog {
-    ExperimentLog log;   // the entries read; empty when `problem` is set
+    ExperimentLog log;                   // the entries read; empty when `problem` is set
+    std::optional<uint64_t> fingerprint; // from a first line as LogFileText writes it
     std::string problem; // why the text is not a log, naming the line; empty when it is one
 };
 
-// Reads a log's text (line feed or CR LF line ends; blank lines are skipped). A line that is not
+// Reads a log's text (line feed or CR LF line ends; blank lines are skipped), with or without
+// the fingerprint line as its first line that is not blank. A line that is not
 // an entry as LogLine writes it (a control character within it, a record number with a leading
 // zero), or record numbers that go backwards, make the whole text refused: every entry read is
 // written back unchanged.

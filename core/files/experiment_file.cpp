@@ -6,6 +6,7 @@
 #include "replacement_file.h"
 
 #include "new_experiment.h"
+#include "records_fingerprint.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -49,10 +50,12 @@ struct CopyOutcome {
 // of the target instead of seeks and small transfers per record; the bytes that reach the target
 // are those the routines write on the file itself. Like a record-by-record copy, it leaves the
 // last record's block in `block`, its stored form in `samples`, the channels' ADCScale from it,
-// and both headers' CurrentRecord at it.
+// and both headers' CurrentRecord at it. The bytes of the records read from the source go to
+// `readPrint`, those written to the target to `writtenPrint`, when given.
 CopyOutcome CopyRecords(TFileHeader& source, TFileHeader& target, int32_t count,
                         TChannels& channels, TAnalysisBlock& block, std::span<int16_t> samples,
-                        const WarningSink& sink) {
+                        const WarningSink& sink, RecordsFingerprint* readPrint = nullptr,
+                        RecordsFingerprint* writtenPrint = nullptr) {
     CopyOutcome outcome;
     std::vector<uint8_t> in;
     std::vector<uint8_t> out;
@@ -72,6 +75,8 @@ CopyOutcome CopyRecords(TFileHeader& source, TFileHeader& target, int32_t count,
             if (run == 0)
                 return outcome;
         }
+        if (readPrint != nullptr)
+            readPrint->Add({in.data(), static_cast<size_t>(run) * sourceBytes});
         // One byte more than the records: a memory stream keeps room for a closing zero byte.
         const size_t outBytes = static_cast<size_t>(run) * targetBytes;
         out.assign(outBytes + 1, 0);
@@ -104,6 +109,8 @@ CopyOutcome CopyRecords(TFileHeader& source, TFileHeader& target, int32_t count,
             std::fseek(target.FileHandle, static_cast<long>(RecordOffset(target, first)),
                        SEEK_SET) == 0)
             written = std::fwrite(out.data(), 1, outBytes, target.FileHandle);
+        if (writtenPrint != nullptr)
+            writtenPrint->Add({out.data(), outBytes});
         if (written < outBytes || std::fflush(target.FileHandle) != 0) {
             const int error = errno;
             Warn(sink, target.FileName + " Write - Failed ");
@@ -168,8 +175,8 @@ int32_t WholeRecords(const TFileHeader& header, int64_t length) {
 }
 
 FileResult SaveExperiment(TFileHeader& workHeader, TChannels& channels, TAnalysisBlock& block,
-                          std::span<int16_t> samples, const fs::path& path,
-                          const WarningSink& sink) {
+                          std::span<int16_t> samples, const fs::path& path, const WarningSink& sink,
+                          uint64_t* fingerprint) {
     const std::string shown = path.string();
     int error = 0;
     auto fail = [&](const std::string& why) {
@@ -202,8 +209,11 @@ FileResult SaveExperiment(TFileHeader& workHeader, TChannels& channels, TAnalysi
     TFileHeader local = workHeader;
     local.FileName = shown; // messages name the file the user chose
     local.FileHandle = file.get();
-    const CopyOutcome copy =
-        CopyRecords(workHeader, local, local.NumRecords, channels, block, samples, quiet);
+    RecordsFingerprint print;
+    const CopyOutcome copy = CopyRecords(workHeader, local, local.NumRecords, channels, block,
+                                         samples, quiet, nullptr, &print);
+    if (fingerprint != nullptr)
+        *fingerprint = print.Value(local.NumRecords);
     std::string why = copy.failure;
     if (why.empty()) {
         if (const WriteOutcome header = StoreFileHeader(local, channels, sink); !header.ok()) {
@@ -248,7 +258,8 @@ FileResult SaveExperiment(TFileHeader& workHeader, TChannels& channels, TAnalysi
 FileResultOf<int32_t> LoadExperiment(const fs::path& path, TFileHeader& workHeader,
                                      TChannels& channels, TAnalysisBlock& block,
                                      std::span<int16_t> samples, const WarningSink& sink,
-                                     const std::function<bool()>& startFresh, RecordsToLoad which) {
+                                     const std::function<bool()>& startFresh, RecordsToLoad which,
+                                     uint64_t* fingerprint) {
     const std::string name = path.string();
     const auto notLoaded = Failed(FileFailure::NotLoaded, path);
     auto refuse = [&](const std::string& why) {
@@ -329,8 +340,12 @@ FileResultOf<int32_t> LoadExperiment(const fs::path& path, TFileHeader& workHead
         to.ChannelOffset = from.ChannelOffset;
     }
 
-    const CopyOutcome copy = CopyRecords(header, workHeader, count, channels, block, samples, sink);
+    RecordsFingerprint print;
+    const CopyOutcome copy =
+        CopyRecords(header, workHeader, count, channels, block, samples, sink, &print);
     workHeader.NumRecords = copy.copied;
+    if (fingerprint != nullptr)
+        *fingerprint = print.Value(copy.copied);
     if (!copy.failure.empty())
         Warn(sink, " " + name + ": " + copy.failure + " " + std::to_string(copy.copied) +
                        " records loaded. ");

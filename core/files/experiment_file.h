@@ -35,10 +35,12 @@ namespace tav {
 // its folder are flushed to disk; when only the folder's flush fails the file is in place:
 // the sink is told that it was saved but is not confirmed on disk, and NotConfirmed is
 // returned, marked `replaced`. Hidden files that an earlier save of the same target left behind
-// when it was killed are removed first (left_over_hidden_files.h).
+// when it was killed are removed first (left_over_hidden_files.h). `fingerprint`, when given,
+// receives the RecordsFingerprint of the records written.
 [[nodiscard]] FileResult SaveExperiment(TFileHeader& workHeader, TChannels& channels,
                                         TAnalysisBlock& block, std::span<int16_t> samples,
-                                        const std::filesystem::path& path, const WarningSink& sink);
+                                        const std::filesystem::path& path, const WarningSink& sink,
+                                        uint64_t* fingerprint = nullptr);
 
 // How many records of a file can be read: the header's count, cut to the whole records the
 // file's `length` holds after the header. A negative count is refused (`refusal` says so,
@@ -95,10 +97,12 @@ enum class RecordsToLoad : uint8_t { HeaderCount, WholeRecords };
 // dropped. A header whose record count is larger than the records the file holds loads those
 // that are there and says how many; a record that cannot be read or written ends the copy there.
 // With RecordsToLoad::WholeRecords a non-negative count is replaced by WholeRecords.
+// `fingerprint`, when given, receives the RecordsFingerprint of the records copied, as the file
+// holds them.
 [[nodiscard]] FileResultOf<int32_t>
 LoadExperiment(const std::filesystem::path& path, TFileHeader& workHeader, TChannels& channels,
                TAnalysisBlock& block, std::span<int16_t> samples, const WarningSink& sink,
                const std::function<bool()>& startFresh,
-               RecordsToLoad which = RecordsToLoad::HeaderCount);
+               RecordsToLoad which = RecordsToLoad::HeaderCount, uint64_t* fingerprint = nullptr);
 
 } // namespace tav

@@ -43,8 +43,20 @@ struct Resolved {
     std::string problem;
 };
 
+// Why a link in the place of the file itself, as `link` describes it, is not followed; empty
+// when it may be.
+std::string FinalLinkProblem(const struct stat& link, ReplacementOf what) {
+    if (what == ReplacementOf::FileBeside)
+        return "it is a symbolic link, and a file written beside another is never written "
+               "through a link";
+    if (link.st_uid != ::geteuid())
+        return "it is a symbolic link that another user made (user " + std::to_string(link.st_uid) +
+               "); such links are not followed";
+    return {};
+}
+
 // The path `asked` leads to, its links followed one part at a time.
-Resolved FollowLinks(const fs::path& asked) {
+Resolved FollowLinks(const fs::path& asked, ReplacementOf what) {
     std::error_code ec;
     fs::path done = asked.is_absolute() ? fs::path("/") : fs::current_path(ec);
     const fs::path relative = asked.relative_path();
@@ -67,6 +79,9 @@ Resolved FollowLinks(const fs::path& asked) {
         if (PlantedLink(st, done))
             return {asked, "it is a link that another user left in a shared folder (" +
                                done.string() + "); such links are not followed"};
+        if (i + 1 == todo.size())
+            if (std::string problem = FinalLinkProblem(st, what); !problem.empty())
+                return {asked, std::move(problem)};
         const fs::path to = LinkText(next);
         if (++links > MostLinks || to.empty())
             return {asked, "its links cannot be followed"};
@@ -92,6 +107,9 @@ std::string TargetProblem(const fs::path& target) {
         return "it is a folder";
     if (!S_ISREG(st.st_mode))
         return "it is not a regular file";
+    if (st.st_uid != ::geteuid())
+        return "it belongs to another user (user " + std::to_string(st.st_uid) +
+               "); it was left as it was";
     if (::access(target.c_str(), W_OK) != 0)
         return std::string("it may not be written to (") + std::strerror(errno) +
                "); it was left as it was";
@@ -108,9 +126,9 @@ std::string HiddenFilePrefix(const fs::path& target) {
     return prefix.append(FittedName(target.filename().string(), ".", limit - 1 - UniquePart));
 }
 
-FileResultOf<ReplacementPlan> PlanReplacement(const fs::path& asked) {
+FileResultOf<ReplacementPlan> PlanReplacement(const fs::path& asked, ReplacementOf what) {
     ReplacementPlan plan;
-    const Resolved resolved = FollowLinks(asked);
+    const Resolved resolved = FollowLinks(asked, what);
     plan.target = resolved.path;
     if (std::string problem =
             resolved.problem.empty() ? TargetProblem(plan.target) : resolved.problem;

@@ -5,6 +5,7 @@
 
 #include "file_error.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <sys/types.h>
@@ -22,12 +23,21 @@ struct ReplacementPlan {
 // FittedName does. Whatever cleans up after an interrupted replacement looks for this start.
 [[nodiscard]] std::string HiddenFilePrefix(const std::filesystem::path& target);
 
+// What is replaced: a file the user named (an experiment file, an export, a printed page), or a
+// file the program writes beside another one (a log beside its experiment file, a pack's
+// scenarios and key), whose name the user never chose.
+enum class ReplacementOf : uint8_t { ChosenFile, FileBeside };
+
 // Where to write a file that will replace `asked`. Links on the way are followed, except a link
 // that another user left in a shared sticky folder such as /tmp (one that is neither the
-// process's nor the folder owner's) and links into /proc. Those are Refused, with the reason,
-// and so are a folder, anything else that is not a regular file (a pipe, a device), and an
-// existing file that may not be written to.
-[[nodiscard]] FileResultOf<ReplacementPlan> PlanReplacement(const std::filesystem::path& asked);
+// process's nor the folder owner's), a link in the file's own place that another user made (in
+// any folder: a shared group folder as much as /tmp), and links into /proc. Of a file beside
+// another, a link in its own place is never followed. Those are Refused, with the reason, and so
+// are a folder, anything else that is not a regular file (a pipe, a device), an existing file
+// that may not be written to, and one that belongs to another user (replacing it would take it
+// from them).
+[[nodiscard]] FileResultOf<ReplacementPlan>
+PlanReplacement(const std::filesystem::path& asked, ReplacementOf what = ReplacementOf::ChosenFile);
 
 // Permission bits for the new file: the read, write and execute bits of the file it replaces
 // (never set-user-ID, set-group-ID or sticky), or what creating a fresh file would give under

@@ -38,8 +38,9 @@ FileResult WriteAll(int fd, std::string_view bytes, const std::filesystem::path&
 
 } // namespace
 
-FileResult WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
-    FileResultOf<ReplacementPlan> plan = PlanReplacement(path);
+FileResult WriteWholeFile(const std::filesystem::path& path, std::string_view bytes,
+                          ReplacementOf what) {
+    FileResultOf<ReplacementPlan> plan = PlanReplacement(path, what);
     if (!plan)
         return Unexpected(std::move(plan.error()));
     RemoveLeftOverHiddenFiles(*plan);

@@ -23,6 +23,32 @@ double Step(TModelParameters& m, RandomGenerator& rng, const StepContext& contex
     return m.Vm;
 }
 
+// The state one step hands to the next; with no stimulus, no quanta and no noise a step
+// depends on nothing else, so a step that leaves it as it was leaves it so for ever.
+struct StepState {
+    float vm, naM, naH, kN, suxM, suxH;
+    explicit StepState(const TModelParameters& m)
+        : vm(m.Vm), naM(m.Na.m), naH(m.Na.h), kN(m.K.n), suxM(m.SuxChannel.m),
+          suxH(m.SuxChannel.h) {}
+    bool operator==(const StepState&) const = default;
+};
+
+// Runs the noise-free model at rest for `steps` steps. Once a step changes nothing of the state,
+// the steps left only advance the clock, which is advanced as they would (a float sum per step),
+// so that the result is bit for bit that of every step run.
+void Settle(TModelParameters& m, RandomGenerator& rng, const StepContext& context,
+            std::array<int16_t, 2>& scratch, int steps) {
+    for (int i = 0; i < steps; ++i) {
+        const StepState before(m);
+        (void)Step(m, rng, context, scratch);
+        if (!(StepState(m) == before))
+            continue;
+        for (int left = steps - i - 1; left > 0; --left)
+            m.T = static_cast<float>(static_cast<double>(m.T) + static_cast<double>(m.Dt));
+        return;
+    }
+}
+
 } // namespace
 
 NoiseFreeFigures ComputeNoiseFreeFigures(const TModelParameters& model) {
@@ -35,8 +61,7 @@ NoiseFreeFigures ComputeNoiseFreeFigures(const TModelParameters& model) {
     RandomGenerator rng; // draws only for the noise, which is zero
     std::array<int16_t, 2> scratch{};
     const StepContext context = PrepareStep(m, StimMode::None, SweepADCScale());
-    for (int i = 0; i < SettleSteps; ++i)
-        (void)Step(m, rng, context, scratch);
+    Settle(m, rng, context, scratch, SettleSteps);
 
     NoiseFreeFigures figures;
     figures.restingMv = static_cast<double>(m.Vm) * 1e3;
