@@ -50,6 +50,8 @@ public:
     // False when start-up could not make its work file; the window then must not be shown.
     [[nodiscard]] bool startedUp() const { return startedUp_; }
     [[nodiscard]] Experiment& experiment() { return experiment_; }
+    // A save or load is copying records beside the window.
+    [[nodiscard]] bool fileWorkRunning() const { return false; }
 
     // One step of the experiment's loop state, then the views brought up to date.
     void tick();
