@@ -368,6 +368,7 @@ void MainWindow::finishFileWork() {
 }
 
 void MainWindow::fileWorkFinished() {
+    renderViews(); // the caption names the file at once
     if (!closeAfterFileWork_)
         return;
     closeAfterFileWork_ = false;

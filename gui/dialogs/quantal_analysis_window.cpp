@@ -234,7 +234,7 @@ void QuantalAnalysisWindow::showNothing(const QString& status) {
     lbStatus->setText(status);
     meEstimates->clear();
     table_->show(&analysis_);
-    FillHistogramChart(*cvHistogram->chart(), analysis_, HistogramData{});
+    FillHistogramChart(*cvHistogram->chart(), analysis_);
     FillTimeCourseChart(*cvTimeCourse->chart(), analysis_, {}, cvTimeCourse->width());
     enableOutput(false);
 }
