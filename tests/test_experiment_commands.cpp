@@ -5,6 +5,7 @@
 #include "gui_harness.h"
 
 #include <QElapsedTimer>
+#include <QProgressDialog>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -165,6 +166,10 @@ TEST(ExperimentCommands, ASaveRunsBesideTheWindowWhichRefusesChangesMeanwhile) {
     h.action("Save Experiment..").trigger(); // not waited for
     ASSERT_TRUE(h.window->fileWorkRunning());
     EXPECT_TRUE(h.experiment().WorkHeader().Unsaved);
+    const auto* progress = h.window->findChild<QProgressDialog*>();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->labelText(), "Saving the experiment to " + path + "...");
+    EXPECT_EQ(progress->accessibleName(), "Save progress");
     const QString wait = "Please wait until the experiment is saved to " + path + ".";
     const auto fileDialogs = h.script->fileTitles.size();
     for (const char* command : {"Save Experiment..", "Load Experiment...", "New Experiment",
@@ -204,6 +209,7 @@ TEST(ExperimentCommands, ASaveRunsBesideTheWindowWhichRefusesChangesMeanwhile) {
     while (h.window->fileWorkRunning() && waited.elapsed() < 10000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_FALSE(h.window->fileWorkRunning());
+    EXPECT_EQ(h.window->findChild<QProgressDialog*>(), nullptr);
     EXPECT_FALSE(h.experiment().WorkHeader().Unsaved);
     EXPECT_EQ(h.window->windowTitle(), Caption + path);
     EXPECT_EQ(std::filesystem::file_size(path.toStdString()), 512u + 3u * 2560u);
