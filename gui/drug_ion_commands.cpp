@@ -3,6 +3,7 @@
 #include "concentration_check.h"
 #include "dialogs/drug_dialog.h"
 #include "dialogs/ion_dialog.h"
+#include "held_records.h"
 #include "modal_runner.h"
 #include "text_numbers.h"
 #include "widgets/typed_decimals.h"
@@ -84,6 +85,8 @@ std::optional<std::string> DrugIonCommands::askConcentration(const QString& labe
 }
 
 void DrugIonCommands::applyDrug(Drug drug) {
+    if (RefusedWhileRecordsHeld(experiment_, modal_))
+        return;
     // A locked drug's command is disabled; its key or a stale menu must not reach it either.
     if (experiment_.Locked(ScenarioLock::Drugs))
         return;
@@ -96,6 +99,8 @@ void DrugIonCommands::applyDrug(Drug drug) {
 }
 
 void DrugIonCommands::applyUnknownDrug() {
+    if (RefusedWhileRecordsHeld(experiment_, modal_))
+        return;
     if (!experiment_.HasUnknownDrug())
         return;
     const std::optional<std::string> typed = askConcentration(
@@ -107,11 +112,15 @@ void DrugIonCommands::applyUnknownDrug() {
 }
 
 void DrugIonCommands::removeAllDrugs() {
+    if (RefusedWhileRecordsHeld(experiment_, modal_))
+        return;
     experiment_.RemoveAllDrugs();
     emit preparationChanged();
 }
 
 void DrugIonCommands::setIons() {
+    if (RefusedWhileRecordsHeld(experiment_, modal_))
+        return;
     if (experiment_.Locked(ScenarioLock::Ions))
         return;
     if (ionDialog_ == nullptr) {

@@ -1,12 +1,17 @@
 #include "file_commands.h"
 
 #include "experiment/scenario.h"
+#include "file_job.h"
+#include "held_records.h"
 #include "modal_runner.h"
 #include "work_file_recovery.h"
 
+#include <QDir>
 #include <QFile>
 #include <QKeySequence>
 #include <QMenu>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QWidget>
 
 namespace tav::gui {
@@ -23,10 +28,25 @@ const QString ExperimentSuffix = QStringLiteral("tav");
 const QString ScenarioFilter = QStringLiteral("Scenarios (*.tavs *.TAVS);;All files (*)");
 const QString ScenarioSuffix = QStringLiteral("tavs");
 
+constexpr int PollMs = 50;           // how often the window asks a running copy how far it is
+constexpr int ProgressShownMs = 300; // a copy shorter than this shows no progress dialog
+
+QString Shown(const std::filesystem::path& file) {
+    return QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(file)));
+}
+
 } // namespace
 
 FileCommands::FileCommands(QWidget* window, Experiment& experiment, ModalRunner& modal)
-    : QObject(window), window_(window), experiment_(experiment), modal_(modal) {}
+    : QObject(window), window_(window), experiment_(experiment), modal_(modal),
+      poll_(new QTimer(this)) {
+    poll_->setInterval(PollMs);
+    connect(poll_, &QTimer::timeout, this, &FileCommands::showFileWorkProgress);
+}
+
+FileCommands::~FileCommands() {
+    finishFileWork();
+}
 
 void FileCommands::addExperimentCommandsTo(QMenu& menu) {
     menu.addAction("&New Experiment", this, &FileCommands::newExperiment)
@@ -54,7 +74,7 @@ void FileCommands::check(const FileResult& result) {
 }
 
 void FileCommands::newExperiment() {
-    if (!mayLoseUnsaved())
+    if (RefusedWhileRecordsHeld(experiment_, modal_) || !mayLoseUnsaved())
         return;
     const FileResult made = experiment_.NewExperiment();
     if (FailedWith(made, FileFailure::WorkFileNotCreated)) {
@@ -66,7 +86,7 @@ void FileCommands::newExperiment() {
 }
 
 void FileCommands::loadExperiment() {
-    if (!mayLoseUnsaved())
+    if (RefusedWhileRecordsHeld(experiment_, modal_) || !mayLoseUnsaved())
         return;
     const QString chosen =
         modal_.chooseFile(QStringLiteral("Load Experiment"), LoadFilter, ExperimentSuffix, false);
@@ -75,28 +95,93 @@ void FileCommands::loadExperiment() {
 }
 
 void FileCommands::loadExperimentFile(const QString& path) {
+    if (RefusedWhileRecordsHeld(experiment_, modal_))
+        return;
     // A file that cannot be loaded is refused before anything changes.
-    const FileResult loaded = experiment_.Load(QFile::encodeName(path).toStdString());
-    if (!loaded) {
-        check(loaded);
+    FileResultOf<RecordsCopy> copy = experiment_.BeginLoad(QFile::encodeName(path).toStdString());
+    if (!copy) {
+        check(Unexpected(std::move(copy.error())));
         return;
     }
-    emit experimentReplaced();
+    const QString what = "Loading " + Shown(copy->file()) + "...";
+    startFileWork(std::move(*copy), what);
 }
 
 void FileCommands::saveExperiment() {
+    if (RefusedWhileRecordsHeld(experiment_, modal_))
+        return;
     const QString chosen =
         modal_.chooseFile(QStringLiteral("Save Experiment"), SaveFilter, ExperimentSuffix, true);
+    (void)experiment_.RequestRecordShown(AbandonReason::Dialog);
+    if (chosen.isEmpty())
+        return;
+    const std::filesystem::path path = QFile::encodeName(chosen).toStdString();
+    startFileWork(experiment_.BeginSave(path), "Saving the experiment to " + Shown(path) + "...");
+}
+
+void FileCommands::startFileWork(RecordsCopy copy, const QString& what) {
+    const bool saving = copy.kind() == RecordsCopy::Kind::Save;
+    job_ = std::make_unique<FileJob>(std::move(copy));
+    progress_ =
+        new QProgressDialog(what, saving ? QStringLiteral("Cancel") : QString(), 0, 1000, window_);
+    progress_->setWindowTitle(saving ? "Save Experiment" : "Load Experiment");
+    progress_->setAccessibleName(saving ? "Save progress" : "Load progress");
+    progress_->setWindowModality(Qt::NonModal); // the window stays in use
+    progress_->setAutoClose(false);
+    progress_->setAutoReset(false);
+    progress_->setMinimumDuration(ProgressShownMs);
+    progress_->setValue(0);
+    connect(progress_, &QProgressDialog::canceled, this, [this] {
+        if (job_ != nullptr)
+            job_->cancel();
+    });
+    poll_->start();
+}
+
+void FileCommands::showFileWorkProgress() {
+    if (job_ == nullptr)
+        return;
+    if (job_->finished())
+        finishFileWork();
+    else
+        progress_->setValue(job_->permille());
+}
+
+void FileCommands::finishFileWork() {
+    if (job_ == nullptr)
+        return;
+    poll_->stop();
+    RecordsCopy& copy = job_->copy(); // waits for the thread
+    const bool saving = copy.kind() == RecordsCopy::Kind::Save;
     // A failed save keeps the experiment file as it was: the records are in no file yet. A log
     // that could not be written beside them, or files not confirmed on disk, have been told; the
     // records are saved.
-    if (!chosen.isEmpty())
-        (void)experiment_.Save(QFile::encodeName(chosen).toStdString());
-    (void)experiment_.RequestRecordShown(AbandonReason::Dialog);
+    const FileResult finished =
+        saving ? experiment_.FinishSave(copy) : experiment_.FinishLoad(copy);
+    const std::unique_ptr<FileJob> ended = std::move(job_);
+    delete progress_;
+    progress_ = nullptr;
+    if (saving) {
+        (void)experiment_.RequestRecordShown(AbandonReason::Dialog);
+    } else if (finished) {
+        emit experimentReplaced();
+    }
+    emit fileWorkFinished();
+}
+
+bool FileCommands::askCloseAfterFileWork() {
+    const std::optional<Experiment::HeldRecords>& held = experiment_.HeldFor();
+    if (!held)
+        return true;
+    return modal_.ask(held->kind == RecordsCopy::Kind::Save
+                          ? "The experiment is being saved to " + Shown(held->file) +
+                                ". Exit Program once it is saved?"
+                          : Shown(held->file) + " is being loaded. Exit Program once it is loaded?",
+                      Prompts::Kind::Confirmation);
 }
 
 void FileCommands::openScenario() {
-    if (!mayLoseUnsaved())
+    if (RefusedWhileRecordsHeld(experiment_, modal_) || !mayLoseUnsaved())
         return;
     const QString chosen =
         modal_.chooseFile(QStringLiteral("Open Scenario"), ScenarioFilter, ScenarioSuffix, false);
@@ -105,6 +190,8 @@ void FileCommands::openScenario() {
 }
 
 void FileCommands::openScenarioFile(const QString& path) {
+    if (RefusedWhileRecordsHeld(experiment_, modal_))
+        return;
     const std::filesystem::path file = QFile::encodeName(path).toStdString();
     const ScenarioRead read = ReadScenarioFile(file);
     if (!read.ok()) {

@@ -5,6 +5,7 @@
 #include "display_controller.h"
 #include "drug_ion_commands.h"
 #include "file_commands.h"
+#include "held_records.h"
 #include "help_commands.h"
 #include "instructions_panel.h"
 #include "modal_runner.h"
@@ -190,6 +191,8 @@ void MainWindow::connectViews() {
         experiment_.MarkForRedraw(); // nothing is drawn before the next LoopState::ShowRecord
     });
     connect(records_, &RecordBar::labelEntered, this, [this] {
+        if (RefusedWhileRecordsHeld(experiment_, *modal_))
+            return;
         // With no record selected there is nothing to rewrite, and nothing to tell.
         const FileResult written = experiment_.SetRecordIdent(records_->label());
         if (FailedWith(written, FileFailure::WorkFileNotCreated))
@@ -210,6 +213,7 @@ void MainWindow::connectViews() {
     connect(fileCommands_, &FileCommands::experimentReplaced, this,
             &MainWindow::experimentReplaced);
     connect(fileCommands_, &FileCommands::workFileLost, this, &MainWindow::workFileLost);
+    connect(fileCommands_, &FileCommands::fileWorkFinished, this, &MainWindow::fileWorkFinished);
     connect(loopTimer_, &QTimer::timeout, this, &MainWindow::tick);
 }
 
@@ -346,6 +350,7 @@ void MainWindow::workFileLost() {
 }
 
 void MainWindow::closeExperiment() {
+    fileCommands_->finishFileWork(); // the work file is not closed under a copy
     // A failed header write has been shown; the program ends anyway.
     if (keepUnsavedOnClose_)
         (void)experiment_.CloseKeepingUnsaved();
@@ -354,7 +359,35 @@ void MainWindow::closeExperiment() {
     loopTimer_->stop();
 }
 
+bool MainWindow::fileWorkRunning() const {
+    return fileCommands_->fileWorkRunning();
+}
+
+void MainWindow::finishFileWork() {
+    fileCommands_->finishFileWork();
+}
+
+void MainWindow::fileWorkFinished() {
+    renderViews(); // the caption names the file at once
+    if (!closeAfterFileWork_)
+        return;
+    closeAfterFileWork_ = false;
+    // Once the records are saved nothing is lost, so nothing more is asked.
+    closeDecided_ = closeDecided_ || !experiment_.WorkHeader().Unsaved;
+    QTimer::singleShot(0, this, &QWidget::close);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // A close decided already (the system's request, a lost work file) waits for a copy under
+    // way; one asked by the student waits only when told to.
+    if (fileCommands_->fileWorkRunning()) {
+        if (!closeDecided_) {
+            event->ignore();
+            closeAfterFileWork_ = fileCommands_->askCloseAfterFileWork();
+            return;
+        }
+        fileCommands_->finishFileWork();
+    }
     // Exit and the window's frame ask first; an end asked by the system does not.
     if (!closeDecided_ && experiment_.hasWorkFile() && !fileCommands_->confirmExit()) {
         event->ignore();
@@ -388,7 +421,7 @@ void MainWindow::offerLeftOverWorkFiles(const std::filesystem::path& directory) 
 void MainWindow::requestSweep() {
     if (experiment_.sweepTrain().repeating())
         experiment_.StopSweeps();
-    else
+    else if (!RefusedWhileRecordsHeld(experiment_, *modal_))
         (void)experiment_.RequestSweeps(records_->repeatCount(), records_->interval());
     records_->showSweeping(SweepRunning(experiment_.loopState()), experiment_.sweepTrain());
 }

@@ -50,6 +50,10 @@ public:
     // False when start-up could not make its work file; the window then must not be shown.
     [[nodiscard]] bool startedUp() const { return startedUp_; }
     [[nodiscard]] Experiment& experiment() { return experiment_; }
+    // A save or load is copying records beside the window.
+    [[nodiscard]] bool fileWorkRunning() const;
+    // Waits for a save or load copying records, and finishes it.
+    void finishFileWork();
 
     // One step of the experiment's loop state, then the views brought up to date.
     void tick();
@@ -85,6 +89,8 @@ private:
     void startExperiment();
     void workFileLost();
     void closeExperiment();
+    // A save or load copied beside the window has ended: a close asked meanwhile goes on.
+    void fileWorkFinished();
 
     void requestSweep();
     // A modal session ended or the display's picture was lost: the display is drawn again,
@@ -133,6 +139,7 @@ private:
     bool commentRefusalTold_ = false; // the Comments box said once why it refused a character
     bool closeDecided_ = false;       // the next close needs no question (Exit answered, ...)
     bool keepUnsavedOnClose_ = false; // the system asked to end: unsaved records are kept
+    bool closeAfterFileWork_ = false; // closed while a copy ran: close once it has ended
 };
 
 } // namespace tav::gui

@@ -149,7 +149,12 @@ public:
         ADD_FAILURE() << "no command named " << text.toStdString();
         throw std::runtime_error("no command named " + text.toStdString());
     }
-    void trigger(const QString& text) const { action(text).trigger(); }
+    // Runs the command named `text` to its end: a save or load it starts beside the window is
+    // waited for and finished.
+    void trigger(const QString& text) const {
+        action(text).trigger();
+        window->finishFileWork();
+    }
 
     // A part of the window (the display's controller, a command group) by its class.
     template <class T> T& part() const {

@@ -229,6 +229,22 @@ TEST(AnalysisWindow, ARunningAnalysisStopsCleanlyAndLeavesNoStaleResult) {
     EXPECT_EQ(Rows(a), 0) << "nothing of the cancelled analysis or the one before it shows";
     EXPECT_TRUE(a.analysis().records.empty());
     EXPECT_TRUE(a.lbStatus->text().contains("cancelled")) << a.lbStatus->text().toStdString();
+    EXPECT_TRUE(a.meEstimates->toPlainText().isEmpty()) << "no report of zeros";
+    EXPECT_FALSE(a.bExport->isEnabled()) << "nothing to export after Cancel";
+    EXPECT_FALSE(a.bPrint->isEnabled()) << "nothing to print after Cancel";
+    EXPECT_TRUE(a.heading().empty());
+
+    // A run that names no records offers nothing to export either; a finished one does again.
+    a.edRecords->setText("40-50");
+    a.Analyse();
+    EXPECT_FALSE(a.analysing());
+    EXPECT_FALSE(a.bExport->isEnabled());
+    EXPECT_FALSE(a.bPrint->isEnabled());
+    a.edRecords->clear();
+    a.Analyse();
+    a.WaitForAnalysis();
+    EXPECT_TRUE(a.bExport->isEnabled());
+    EXPECT_TRUE(a.bPrint->isEnabled());
 
     a.Analyse(); // replaced at once by a narrower one: only the second shows
     a.edRecords->setText("2-3");

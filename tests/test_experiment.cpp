@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -27,6 +28,7 @@ using tav::testing::FileSizeLimit;
 using tav::testing::LoadReference;
 using tav::testing::ReadAll;
 using tav::testing::TempDir;
+using tav::testing::WriteAll;
 
 namespace {
 
@@ -344,6 +346,99 @@ TEST_F(ExperimentTest, SaveAndLoadRoundTrip) {
     ASSERT_TRUE(experiment.Save(again).has_value());
     EXPECT_EQ(ReadAll(again), ReadAll(file));
     EXPECT_TRUE(warnings.empty());
+}
+
+// A save and a load whose records are copied on another thread end as Save and Load do, except
+// that the save keeps the selected record; meanwhile no sweep starts.
+TEST_F(ExperimentTest, ASaveOrLoadCopiedElsewhereEndsAsSaveAndLoadDo) {
+    for (int n = 0; n < 3; ++n)
+        Sweep();
+    Show(1);
+    experiment.ApplyDrug(Drug::Tub, "1e-6");
+    const auto runElsewhere = [](RecordsCopy& copy) {
+        std::thread([&copy] { copy.Run(); }).join();
+    };
+
+    const fs::path file = dir.path / "beside.tav";
+    RecordsCopy save = experiment.BeginSave(file);
+    EXPECT_TRUE(experiment.RecordsHeld());
+    EXPECT_FALSE(experiment.RequestSweep()) << "the records are held";
+    runElsewhere(save);
+    EXPECT_TRUE(experiment.WorkHeader().Unsaved) << "nothing changes before the save finishes";
+    ASSERT_TRUE(experiment.FinishSave(save).has_value());
+    EXPECT_FALSE(experiment.RecordsHeld());
+    EXPECT_FALSE(experiment.WorkHeader().Unsaved);
+    EXPECT_EQ(experiment.ExperimentFile(), file);
+    EXPECT_EQ(experiment.loopState(), LoopState::ShowRecord);
+    EXPECT_EQ(experiment.WorkHeader().CurrentRecord, 1) << "the selected record stays selected";
+    EXPECT_EQ(ReadAll(LogPathFor(file)), experiment.Log().Text());
+    const fs::path direct = dir.path / "direct.tav";
+    ASSERT_TRUE(experiment.Save(direct).has_value());
+    EXPECT_EQ(ReadAll(file), ReadAll(direct));
+
+    Sweep(); // discarded by the load
+    std::vector<std::vector<int16_t>> samples;
+    for (int n = 1; n <= 3; ++n) {
+        Show(n);
+        samples.push_back(Samples());
+    }
+    FileResultOf<RecordsCopy> load = experiment.BeginLoad(file);
+    ASSERT_TRUE(load.has_value());
+    EXPECT_EQ(experiment.NumRecords(), 0) << "a fresh experiment waits for the records";
+    EXPECT_EQ(experiment.DrugConcentration(Drug::Tub), 0.0f);
+    EXPECT_FALSE(experiment.RequestSweep());
+    runElsewhere(*load);
+    ASSERT_TRUE(experiment.FinishLoad(*load).has_value());
+    EXPECT_EQ(experiment.NumRecords(), 3);
+    EXPECT_FALSE(experiment.WorkHeader().Unsaved);
+    EXPECT_EQ(experiment.ExperimentFile(), file);
+    EXPECT_TRUE(experiment.RefusedLog().empty()) << "the log beside the file is taken over";
+    EXPECT_NE(experiment.Log().Text().find("tubocurarine"), std::string::npos);
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        Show(n);
+        EXPECT_EQ(Samples(), samples[static_cast<size_t>(n - 1)]);
+    }
+    EXPECT_TRUE(experiment.RequestSweep());
+    EXPECT_TRUE(warnings.empty());
+}
+
+// A save stopped by its progress leaves the earlier file and nothing else, and tells nothing; a
+// copy that cannot open the work file again is told, and the records stay unsaved.
+TEST_F(ExperimentTest, AStoppedOrFailedCopyLeavesTheEarlierFile) {
+    const std::vector<int16_t> samples(1024, 7);
+    for (int n = 0; n < 300; ++n) // more than one run of records
+        ASSERT_TRUE(experiment.CommitSamples(samples, 1e-5f, "r").has_value());
+    const fs::path file = dir.path / "kept.tav";
+    WriteAll(file, "an earlier file");
+    const std::vector<std::string> before = dir.Names();
+
+    RecordsCopy save = experiment.BeginSave(file);
+    save.Run([](int32_t, int32_t) { return false; });
+    const FileResult stopped = experiment.FinishSave(save);
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error().cause, FileFailure::NotSaved);
+    EXPECT_EQ(stopped.error().reason, "the save was cancelled");
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(ReadAll(file), "an earlier file");
+    EXPECT_EQ(dir.Names(), before) << "no hidden file is left";
+    EXPECT_TRUE(experiment.WorkHeader().Unsaved);
+
+    Experiment nameless([this](const std::string& t) { warnings.push_back(t); }, dir.path,
+                        WorkFileName::Removed);
+    ASSERT_TRUE(nameless.NewExperiment().has_value());
+    ASSERT_TRUE(nameless.CommitSamples(samples, 1e-5f, "r").has_value());
+    RecordsCopy lost = nameless.BeginSave(file);
+    lost.Run();
+    EXPECT_TRUE(FailedWith(nameless.FinishSave(lost), FileFailure::NotSaved));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind(" Experiment not saved to " + file.string() +
+                                    ": the work file could not be opened (",
+                                0),
+              0u)
+        << warnings[0];
+    EXPECT_TRUE(nameless.WorkHeader().Unsaved);
+    EXPECT_EQ(ReadAll(file), "an earlier file");
 }
 
 TEST_F(ExperimentTest, FailedWritesComeBackTyped) {

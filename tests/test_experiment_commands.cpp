@@ -4,6 +4,8 @@
 
 #include "gui_harness.h"
 
+#include <QElapsedTimer>
+#include <QProgressDialog>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -145,4 +147,132 @@ TEST(ExperimentCommands, CancelledOrFailedCommandsKeepTheExperiment) {
     EXPECT_EQ(h.experiment().WorkHeader().NumRecords, 1);
     EXPECT_TRUE(h.experiment().WorkHeader().Unsaved);
     EXPECT_EQ(h.experiment().Model().Tub.Conc, 1e-6f);
+}
+
+// A save runs beside the window: meanwhile the records can be viewed, every command that would
+// change them is refused with a message naming the file, and closing asks; the save then ends
+// as before, on the record that was selected.
+TEST(ExperimentCommands, ASaveRunsBesideTheWindowWhichRefusesChangesMeanwhile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("beside.tav");
+    GuiHarness h;
+    h.control<QRadioButton>("Stimulate Nerve").setChecked(true);
+    for (int n = 0; n < 3; ++n)
+        h.Sweep();
+    h.control<QScrollBar>("Record").setValue(1);
+    h.RunUntilIdle();
+
+    h.script->files.push_back(path);
+    h.action("Save Experiment..").trigger(); // not waited for
+    ASSERT_TRUE(h.window->fileWorkRunning());
+    EXPECT_TRUE(h.experiment().WorkHeader().Unsaved);
+    const auto* progress = h.window->findChild<QProgressDialog*>();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->labelText(), "Saving the experiment to " + path + "...");
+    EXPECT_EQ(progress->accessibleName(), "Save progress");
+    const QString wait = "Please wait until the experiment is saved to " + path + ".";
+    const auto fileDialogs = h.script->fileTitles.size();
+    for (const char* command : {"Save Experiment..", "Load Experiment...", "New Experiment",
+                                "Open Scenario...", "Remove All Drugs", "Ions"}) {
+        SCOPED_TRACE(command);
+        h.script->warnings.clear();
+        h.action(command).trigger();
+        EXPECT_EQ(h.script->warnings, std::vector<QString>{wait});
+    }
+    h.script->warnings.clear();
+    h.control<QAbstractButton>("Do Sweep").click();
+    EXPECT_EQ(h.script->warnings, std::vector<QString>{wait});
+    h.script->warnings.clear();
+    EXPECT_EQ(h.script->fileTitles.size(), fileDialogs) << "no file dialog opened";
+    EXPECT_TRUE(h.script->questions.empty());
+    EXPECT_EQ(h.experiment().NumRecords(), 3);
+    EXPECT_EQ(h.experiment().Model().Tub.Conc, 0.0f);
+
+    // The records can still be stepped through and shown.
+    h.RunUntilIdle();
+    h.action("Next Record").trigger(); // the save is not waited for
+    h.RunUntilIdle();
+    EXPECT_EQ(h.control<QScrollBar>("Record").value(), 2);
+
+    // Closing asks; No keeps the window and the save goes on.
+    h.script->answers.push_back(false);
+    EXPECT_FALSE(h.window->close());
+    ASSERT_EQ(h.script->questions.size(), 1u);
+    EXPECT_EQ(h.script->questions[0],
+              "The experiment is being saved to " + path + ". Exit Program once it is saved?");
+    EXPECT_TRUE(h.window->isVisible());
+    EXPECT_TRUE(h.window->fileWorkRunning());
+
+    // The window takes the save in by itself.
+    QElapsedTimer waited;
+    waited.start();
+    while (h.window->fileWorkRunning() && waited.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(h.window->fileWorkRunning());
+    EXPECT_EQ(h.window->findChild<QProgressDialog*>(), nullptr);
+    EXPECT_FALSE(h.experiment().WorkHeader().Unsaved);
+    EXPECT_EQ(h.window->windowTitle(), Caption + path);
+    EXPECT_EQ(std::filesystem::file_size(path.toStdString()), 512u + 3u * 2560u);
+    EXPECT_TRUE(std::filesystem::exists(dir.filePath("beside.log").toStdString()));
+    EXPECT_EQ(h.experiment().loopState(), LoopState::ShowRecord);
+    h.RunUntilIdle();
+    EXPECT_EQ(h.control<QScrollBar>("Record").value(), 2) << "the record viewed stays selected";
+    EXPECT_TRUE(h.script->warnings.empty());
+    h.Sweep();
+    EXPECT_EQ(h.experiment().NumRecords(), 4) << "sweeps go on once saved";
+}
+
+// Closing during a save: Yes closes once the records are saved, asking nothing more; the system's
+// request to end waits for the save, and the saved records leave no work file behind.
+TEST(ExperimentCommands, ClosingWaitsForTheSave) {
+    QTemporaryDir dir;
+    for (const bool systemRequest : {false, true}) {
+        SCOPED_TRACE(systemRequest);
+        const QString path = dir.filePath(systemRequest ? "ended.tav" : "closed.tav");
+        GuiHarness h;
+        h.Sweep();
+        const std::string workFile = h.experiment().WorkHeader().FileName;
+        h.script->files.push_back(path);
+        h.action("Save Experiment..").trigger();
+        ASSERT_TRUE(h.window->fileWorkRunning());
+        if (systemRequest) {
+            h.window->endOnRequest();
+        } else {
+            EXPECT_FALSE(h.window->close());
+            QElapsedTimer waited;
+            waited.start();
+            while (h.window->isVisible() && waited.elapsed() < 10000)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            EXPECT_EQ(h.script->questions.size(), 1u) << "asked once";
+        }
+        EXPECT_FALSE(h.window->isVisible());
+        EXPECT_FALSE(h.window->fileWorkRunning());
+        EXPECT_EQ(std::filesystem::file_size(path.toStdString()), 512u + 2560u);
+        EXPECT_FALSE(std::filesystem::exists(workFile)) << "nothing unsaved is kept";
+    }
+}
+
+// A load runs beside the window too, refusing sweeps until the records are in.
+TEST(ExperimentCommands, ALoadRunsBesideTheWindow) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("two.tav");
+    GuiHarness h;
+    h.Sweep();
+    h.Sweep();
+    h.script->files.push_back(path);
+    h.trigger("Save Experiment..");
+
+    h.script->files.push_back(path);
+    h.action("Load Experiment...").trigger();
+    ASSERT_TRUE(h.window->fileWorkRunning());
+    h.control<QAbstractButton>("Do Sweep").click();
+    EXPECT_EQ(h.script->warnings,
+              std::vector<QString>{"Please wait until " + path + " is loaded."});
+    h.window->finishFileWork();
+    EXPECT_EQ(h.experiment().NumRecords(), 2);
+    EXPECT_EQ(h.window->windowTitle(), Caption + path);
+    EXPECT_FALSE(h.experiment().WorkHeader().Unsaved);
+    h.RunUntilIdle();
+    EXPECT_EQ(h.control<QScrollBar>("Record").maximum(), 2);
+    EXPECT_EQ(h.control<QScrollBar>("Record").value(), 1);
 }

@@ -324,7 +324,7 @@ FileResult Experiment::CloseKeepingUnsaved() {
 }
 
 bool Experiment::RequestSweep() {
-    if (SweepRunning(loopState_))
+    if (heldFor_ || SweepRunning(loopState_))
         return false;
     loopState_ = LoopState::StartSweep;
     return true;
@@ -338,7 +338,7 @@ bool Experiment::RequestSweeps(int32_t count, double interval) {
 }
 
 bool Experiment::StartDueSweep() {
-    if (loopState_ != LoopState::Idle || !seconds_ || !train_.Due(seconds_()))
+    if (heldFor_ || loopState_ != LoopState::Idle || !seconds_ || !train_.Due(seconds_()))
         return false;
     loopState_ = LoopState::StartSweep;
     return true;
@@ -620,8 +620,31 @@ std::vector<std::string> Experiment::StatusLines() const {
 
 FileResult Experiment::Save(const fs::path& path) {
     uint64_t fingerprint = 0;
-    const FileResult saved =
-        SaveExperiment(header_, channels_, block_, buffer_, path, sink_, &fingerprint);
+    FileResult saved =
+        SaveExperiment(header_, channels_, block_, buffer_, path, sink_, {}, &fingerprint);
+    return SavedTo(path, std::move(saved), fingerprint);
+}
+
+RecordsCopy Experiment::BeginSave(const fs::path& path) {
+    (void)AbandonSweep(AbandonReason::Dialog);
+    if (hasWorkFile())
+        std::fflush(header_.FileHandle); // the copy reads the file through its own open
+    heldFor_ = HeldRecords{RecordsCopy::Kind::Save, path};
+    return RecordsCopy(RecordsCopy::Kind::Save, path, header_, channels_);
+}
+
+FileResult Experiment::FinishSave(RecordsCopy& copy) {
+    ReleaseRecords(copy);
+    return SavedTo(copy.file(), std::move(copy.saved_), copy.fingerprint_);
+}
+
+void Experiment::ReleaseRecords(const RecordsCopy& copy) {
+    heldFor_.reset();
+    for (const std::string& text : copy.messages_)
+        Warn(sink_, text);
+}
+
+FileResult Experiment::SavedTo(const fs::path& path, FileResult saved, uint64_t fingerprint) {
     loopState_ = LoopState::ShowRecord;
     if (!saved && !saved.error().replaced)
         return saved;
@@ -720,26 +743,62 @@ FileResult Experiment::LoadInto(const fs::path& path, int32_t& records, RecordsT
         return Unexpected(std::move(loaded.error()));
     }
     records = *loaded;
+    TookInRecords();
+    return {};
+}
+
+void Experiment::TookInRecords() {
     ++revisions_.records;
     ++revisions_.selection;
     ++revisions_.layout; // the file's record layout: displays start over
     RequestRedraw();
-    return {};
 }
 
 FileResult Experiment::Load(const fs::path& path) {
     int32_t records = 0;
     uint64_t fingerprint = 0;
     FileResult loaded = LoadInto(path, records, RecordsToLoad::HeaderCount, &fingerprint);
-    if (loaded.has_value()) {
-        SetUnsaved(false);
-        experimentFile_ = path;
-        ++revisions_.file;
-        TakeLogBeside(path, records, fingerprint);
-        if (session_)
-            ContinueScenario();
-    }
+    if (loaded.has_value())
+        LoadedFrom(path, records, fingerprint);
     return loaded;
+}
+
+void Experiment::LoadedFrom(const fs::path& path, int32_t records, uint64_t fingerprint) {
+    SetUnsaved(false);
+    experimentFile_ = path;
+    ++revisions_.file;
+    TakeLogBeside(path, records, fingerprint);
+    if (session_)
+        ContinueScenario();
+}
+
+FileResultOf<RecordsCopy> Experiment::BeginLoad(const fs::path& path) {
+    bool workFileMade = true;
+    FileResultOf<LoadSource> source =
+        PrepareLoad(path, header_, channels_, sink_, [this, &workFileMade] {
+            workFileMade = NewExperiment().has_value() || hasWorkFile();
+            return workFileMade;
+        });
+    if (!source) {
+        if (!workFileMade)
+            source.error().cause = FileFailure::WorkFileNotCreated;
+        return Unexpected(std::move(source.error()));
+    }
+    std::fflush(header_.FileHandle); // the copy writes the file through its own open
+    heldFor_ = HeldRecords{RecordsCopy::Kind::Load, path};
+    return RecordsCopy(RecordsCopy::Kind::Load, path, header_, channels_, std::move(*source));
+}
+
+FileResult Experiment::FinishLoad(RecordsCopy& copy) {
+    ReleaseRecords(copy);
+    header_.NumRecords = copy.loaded_;
+    header_.SaveHeader = true; // the header on disk counts the records at the next idle tick
+    // This handle may hold what it read before the copy wrote the file: dropped.
+    if (hasWorkFile())
+        std::fflush(header_.FileHandle);
+    TookInRecords();
+    LoadedFrom(copy.file(), copy.loaded_, copy.fingerprint_);
+    return {};
 }
 
 FileResult Experiment::Recover(const fs::path& path, int32_t records) {

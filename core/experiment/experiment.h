@@ -27,6 +27,7 @@
 #include "model/model_parameters.h"
 #include "model/stimulus.h"
 #include "preparation.h"
+#include "records_copy.h"
 #include "revisions.h"
 #include "scenario_session.h"
 #include "sweep_train.h"
@@ -276,6 +277,27 @@ public:
     // is kept aside as the refused log, with a warning, and the log starts afresh. No log beside
     // the file: a fresh log.
     [[nodiscard]] FileResult Load(const std::filesystem::path& path);
+    // Save and Load in three steps, for a caller that copies the records on another thread so
+    // that it goes on meanwhile: Begin... takes what the copy needs, RecordsCopy::Run copies, and
+    // Finish... takes the outcome in, telling what Save and Load tell and leaving the experiment
+    // as they leave it, except that a save keeps the selected record. In between the records
+    // are held (RecordsHeld): no sweep starts (RequestSweep refuses, a train waits), and the
+    // caller changes nothing of the records, the preparation, the log or the experiment itself
+    // (no New, Load, Save, scenario or Close) until it has finished the copy.
+    // BeginSave abandons a running sweep first.
+    [[nodiscard]] RecordsCopy BeginSave(const std::filesystem::path& path);
+    [[nodiscard]] FileResult FinishSave(RecordsCopy& copy);
+    // A refused file is refused as Load refuses it, with nothing held; otherwise the fresh
+    // experiment the records go into is made at once.
+    [[nodiscard]] FileResultOf<RecordsCopy> BeginLoad(const std::filesystem::path& path);
+    [[nodiscard]] FileResult FinishLoad(RecordsCopy& copy);
+    [[nodiscard]] bool RecordsHeld() const { return heldFor_.has_value(); }
+    // While the records are held: the copy's kind and file.
+    struct HeldRecords {
+        RecordsCopy::Kind kind = RecordsCopy::Kind::Save;
+        std::filesystem::path file;
+    };
+    [[nodiscard]] const std::optional<HeldRecords>& HeldFor() const { return heldFor_; }
     // The experiment file last saved or loaded; empty for a fresh or recovered experiment.
     [[nodiscard]] const std::filesystem::path& ExperimentFile() const { return experimentFile_; }
 
@@ -316,6 +338,17 @@ public:
     [[nodiscard]] bool ReadRecordAt(int32_t n);
 
 private:
+    // After the copy of a save (`saved` its outcome, `fingerprint` that of the records written):
+    // the loop state, the unsaved flag, the file's name and its log, as Save tells.
+    [[nodiscard]] FileResult SavedTo(const std::filesystem::path& path, FileResult saved,
+                                     uint64_t fingerprint);
+    // Tells the messages a copy kept and lets the records go.
+    void ReleaseRecords(const RecordsCopy& copy);
+    // After `records` records came into a fresh experiment: views start over and redraw.
+    void TookInRecords();
+    // After a load of `records` records from `path` (`fingerprint` that of the records as the
+    // file holds them): nothing unsaved, the file's name, its log if it belongs to them.
+    void LoadedFrom(const std::filesystem::path& path, int32_t records, uint64_t fingerprint);
     // Load's copy into a fresh experiment: the records taken in, or a failure with nothing loaded.
     // `fingerprint`, when given, receives the RecordsFingerprint of the records taken in.
     [[nodiscard]] FileResult LoadInto(const std::filesystem::path& path, int32_t& records,
@@ -388,6 +421,7 @@ private:
     std::optional<ScenarioSession> session_;
     std::optional<HiddenDrugDoses> hidden_; // with an unknown drug
     bool headerWriteFailing_ = false;       // the last header write failed and the student was told
+    std::optional<HeldRecords> heldFor_;    // a save's or load's copy runs elsewhere
     int32_t sweepPos_ = 0;                  // next buffer position to hand out, from 1
     int32_t sweepChannel_ = 0;              // channel of that position's predecessor
     float sweepX_ = 0;                      // its sample index within the channel

@@ -40,8 +40,9 @@ void FreshLayout(TFileHeader& header, TChannels& channels) {
 constexpr int32_t RunRecords = 256;
 
 struct CopyOutcome {
-    int32_t copied = 0;  // records 1..copied are in the target
-    std::string failure; // empty when all were copied
+    int32_t copied = 0;     // records 1..copied are in the target
+    std::string failure;    // empty when all were copied
+    bool cancelled = false; // `progress` stopped the copy
 };
 
 // Copies records 1..count from the file of `source` into the file of `target`, which must not
@@ -51,10 +52,12 @@ struct CopyOutcome {
 // are those the routines write on the file itself. Like a record-by-record copy, it leaves the
 // last record's block in `block`, its stored form in `samples`, the channels' ADCScale from it,
 // and both headers' CurrentRecord at it. The bytes of the records read from the source go to
-// `readPrint`, those written to the target to `writtenPrint`, when given.
+// `readPrint`, those written to the target to `writtenPrint`, when given. After each run,
+// `progress` (when given) is told how far the copy is; false stops it there.
 CopyOutcome CopyRecords(TFileHeader& source, TFileHeader& target, int32_t count,
                         TChannels& channels, TAnalysisBlock& block, std::span<int16_t> samples,
-                        const WarningSink& sink, RecordsFingerprint* readPrint = nullptr,
+                        const WarningSink& sink, const CopyProgress& progress = {},
+                        RecordsFingerprint* readPrint = nullptr,
                         RecordsFingerprint* writtenPrint = nullptr) {
     CopyOutcome outcome;
     std::vector<uint8_t> in;
@@ -121,6 +124,11 @@ CopyOutcome CopyRecords(TFileHeader& source, TFileHeader& target, int32_t count,
         outcome.copied = last;
         if (!outcome.failure.empty())
             return outcome;
+        if (progress && !progress(last, count)) {
+            outcome.cancelled = last < count;
+            if (outcome.cancelled)
+                return outcome;
+        }
     }
     return outcome;
 }
@@ -176,7 +184,7 @@ int32_t WholeRecords(const TFileHeader& header, int64_t length) {
 
 FileResult SaveExperiment(TFileHeader& workHeader, TChannels& channels, TAnalysisBlock& block,
                           std::span<int16_t> samples, const fs::path& path, const WarningSink& sink,
-                          uint64_t* fingerprint) {
+                          const CopyProgress& progress, uint64_t* fingerprint) {
     const std::string shown = path.string();
     int error = 0;
     auto fail = [&](const std::string& why) {
@@ -211,9 +219,14 @@ FileResult SaveExperiment(TFileHeader& workHeader, TChannels& channels, TAnalysi
     local.FileHandle = file.get();
     RecordsFingerprint print;
     const CopyOutcome copy = CopyRecords(workHeader, local, local.NumRecords, channels, block,
-                                         samples, quiet, nullptr, &print);
+                                         samples, quiet, progress, nullptr, &print);
     if (fingerprint != nullptr)
         *fingerprint = print.Value(local.NumRecords);
+    if (copy.cancelled) {
+        std::fclose(file.release());
+        fs::remove(temp, ec);
+        return Failed(FileFailure::NotSaved, path, 0, "the save was cancelled");
+    }
     std::string why = copy.failure;
     if (why.empty()) {
         if (const WriteOutcome header = StoreFileHeader(local, channels, sink); !header.ok()) {
@@ -255,9 +268,8 @@ FileResult SaveExperiment(TFileHeader& workHeader, TChannels& channels, TAnalysi
     return folder;
 }
 
-FileResultOf<int32_t> LoadExperiment(const fs::path& path, TFileHeader& workHeader,
-                                     TChannels& channels, TAnalysisBlock& block,
-                                     std::span<int16_t> samples, const WarningSink& sink,
+FileResultOf<LoadSource> PrepareLoad(const fs::path& path, TFileHeader& workHeader,
+                                     TChannels& channels, const WarningSink& sink,
                                      const std::function<bool()>& startFresh, RecordsToLoad which,
                                      uint64_t* fingerprint) {
     const std::string name = path.string();
@@ -340,16 +352,35 @@ FileResultOf<int32_t> LoadExperiment(const fs::path& path, TFileHeader& workHead
         to.ChannelOffset = from.ChannelOffset;
     }
 
+    return LoadSource{std::move(*opened), count};
+}
+
+int32_t CopyLoadedRecords(LoadSource& source, TFileHeader& workHeader, TChannels& channels,
+                          TAnalysisBlock& block, std::span<int16_t> samples,
+                          const WarningSink& sink, const CopyProgress& progress,
+                          uint64_t* fingerprint) {
     RecordsFingerprint print;
-    const CopyOutcome copy =
-        CopyRecords(header, workHeader, count, channels, block, samples, sink, &print);
-    workHeader.NumRecords = copy.copied;
+    const CopyOutcome copy = CopyRecords(source.file.header, workHeader, source.count, channels,
+                                         block, samples, sink, progress, &print);
     if (fingerprint != nullptr)
         *fingerprint = print.Value(copy.copied);
     if (!copy.failure.empty())
-        Warn(sink, " " + name + ": " + copy.failure + " " + std::to_string(copy.copied) +
-                       " records loaded. ");
+        Warn(sink, " " + source.file.header.FileName + ": " + copy.failure + " " +
+                       std::to_string(copy.copied) + " records loaded. ");
     return copy.copied;
+}
+
+FileResultOf<int32_t> LoadExperiment(const fs::path& path, TFileHeader& workHeader,
+                                     TChannels& channels, TAnalysisBlock& block,
+                                     std::span<int16_t> samples, const WarningSink& sink,
+                                     const std::function<bool()>& startFresh, RecordsToLoad which) {
+    FileResultOf<LoadSource> source =
+        PrepareLoad(path, workHeader, channels, sink, startFresh, which);
+    if (!source)
+        return Unexpected(std::move(source.error()));
+    workHeader.NumRecords =
+        CopyLoadedRecords(*source, workHeader, channels, block, samples, sink, {}, fingerprint);
+    return workHeader.NumRecords;
 }
 
 } // namespace tav

@@ -19,6 +19,11 @@
 
 namespace tav {
 
+// How far a copy of records is: told after each run of records with the records copied so far
+// and all there are to copy. It may be called on the thread that copies, whichever that is;
+// returning false stops the copy there.
+using CopyProgress = std::function<bool(int32_t done, int32_t total)>;
+
 // Copies records 1..NumRecords of the work file into a new data file at `path`, then writes its
 // header block from `workHeader` (record count, "ID=" line and the channel keys of `channels`).
 // The records pass through `block` and `samples`, and reading them refreshes the channels'
@@ -37,9 +42,15 @@ namespace tav {
 // returned, marked `replaced`. Hidden files that an earlier save of the same target left behind
 // when it was killed are removed first (left_over_hidden_files.h). `fingerprint`, when given,
 // receives the RecordsFingerprint of the records written.
+//
+// Nothing but the arguments is touched, so a save may run on a thread of its own with a header
+// whose handle is its own open of the work file, copies of the channels, a block and a buffer of
+// its own, and a sink that collects the messages. A copy that `progress` stops is removed with
+// nothing told: NotSaved, its reason "the save was cancelled".
 [[nodiscard]] FileResult SaveExperiment(TFileHeader& workHeader, TChannels& channels,
                                         TAnalysisBlock& block, std::span<int16_t> samples,
                                         const std::filesystem::path& path, const WarningSink& sink,
+                                        const CopyProgress& progress = {},
                                         uint64_t* fingerprint = nullptr);
 
 // How many records of a file can be read: the header's count, cut to the whole records the
@@ -97,12 +108,31 @@ enum class RecordsToLoad : uint8_t { HeaderCount, WholeRecords };
 // dropped. A header whose record count is larger than the records the file holds loads those
 // that are there and says how many; a record that cannot be read or written ends the copy there.
 // With RecordsToLoad::WholeRecords a non-negative count is replaced by WholeRecords.
-// `fingerprint`, when given, receives the RecordsFingerprint of the records copied, as the file
-// holds them.
 [[nodiscard]] FileResultOf<int32_t>
 LoadExperiment(const std::filesystem::path& path, TFileHeader& workHeader, TChannels& channels,
                TAnalysisBlock& block, std::span<int16_t> samples, const WarningSink& sink,
                const std::function<bool()>& startFresh,
                RecordsToLoad which = RecordsToLoad::HeaderCount, uint64_t* fingerprint = nullptr);
+
+// LoadExperiment in two steps, for a caller that copies the records on another thread.
+// PrepareLoad does everything before the copy (the checks, the messages, startFresh, the
+// channel calibration and the comment line) and returns the opened file with the records to copy.
+struct LoadSource {
+    OpenedDataFile file;
+    int32_t count = 0; // records to copy
+};
+[[nodiscard]] FileResultOf<LoadSource>
+PrepareLoad(const std::filesystem::path& path, TFileHeader& workHeader, TChannels& channels,
+            const WarningSink& sink, const std::function<bool()>& startFresh,
+            RecordsToLoad which = RecordsToLoad::HeaderCount);
+// Copies the prepared records into the work file of `workHeader` (whose handle may be another
+// open of the work file) and returns how many are in it; a record that cannot be read or written
+// ends the copy there, told through `sink`. The caller sets workHeader.NumRecords. `fingerprint`,
+// when given, receives the RecordsFingerprint of the records read from the file.
+[[nodiscard]] int32_t CopyLoadedRecords(LoadSource& source, TFileHeader& workHeader,
+                                        TChannels& channels, TAnalysisBlock& block,
+                                        std::span<int16_t> samples, const WarningSink& sink,
+                                        const CopyProgress& progress = {},
+                                        uint64_t* fingerprint = nullptr);
 
 } // namespace tav

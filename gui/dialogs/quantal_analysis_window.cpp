@@ -107,6 +107,7 @@ void QuantalAnalysisWindow::buildControls() {
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {bAnalyse, bExport, bPrint})
         buttons->addWidget(b);
+    enableOutput(false); // until an analysis has been shown
     settingsRows->addLayout(buttons, 1, 2, 1, 2);
     settingsRows->setColumnStretch(1, 1);
 
@@ -207,8 +208,7 @@ void QuantalAnalysisWindow::Analyse() {
     if (count == 0 || !range || !source_.file) {
         AnalysisRun nothing;
         nothing.range = range;
-        analysis_ = AnalyseRecords({}, FallbackIntervalMs, request.settings);
-        showAnalysis(QString::fromStdString(AnalysisStatus(request, nothing, count)));
+        showNothing(QString::fromStdString(AnalysisStatus(request, nothing, count)));
         return;
     }
     job_ = std::make_unique<AnalysisJob>(source_.file(), request, *range);
@@ -216,8 +216,7 @@ void QuantalAnalysisWindow::Analyse() {
     pbAnalysis->setValue(0);
     pbAnalysis->show();
     bCancel->show();
-    for (QPushButton* b : {bExport, bPrint}) // they would give the analysis being replaced
-        b->setEnabled(false);
+    enableOutput(false); // they would give the analysis being replaced
     poll_->start();
 }
 
@@ -226,8 +225,23 @@ void QuantalAnalysisWindow::CancelClick() {
         return;
     stopAnalysis();
     request_.settings = settings();
-    analysis_ = AnalyseRecords({}, FallbackIntervalMs, request_.settings);
-    showAnalysis("The analysis was cancelled: press Analyse to measure the records.");
+    showNothing("The analysis was cancelled: press Analyse to measure the records.");
+}
+
+void QuantalAnalysisWindow::showNothing(const QString& status) {
+    analysis_ = QuantalAnalysis{};
+    heading_.clear();
+    lbStatus->setText(status);
+    meEstimates->clear();
+    table_->show(&analysis_);
+    FillHistogramChart(*cvHistogram->chart(), analysis_);
+    FillTimeCourseChart(*cvTimeCourse->chart(), analysis_, {}, cvTimeCourse->width());
+    enableOutput(false);
+}
+
+void QuantalAnalysisWindow::enableOutput(bool enabled) {
+    for (QPushButton* b : {bExport, bPrint})
+        b->setEnabled(enabled);
 }
 
 void QuantalAnalysisWindow::WaitForAnalysis() {
@@ -250,8 +264,6 @@ void QuantalAnalysisWindow::stopAnalysis() {
     job_.reset(); // asks the thread to stop and waits for it: at most one record
     pbAnalysis->hide();
     bCancel->hide();
-    for (QPushButton* b : {bExport, bPrint})
-        b->setEnabled(true);
 }
 
 void QuantalAnalysisWindow::showProgress() {
@@ -285,6 +297,7 @@ void QuantalAnalysisWindow::showAnalysis(const QString& status, const HistogramD
     FillTimeCourseChart(*cvTimeCourse->chart(), analysis_,
                         source_.changes ? source_.changes() : std::vector<LogEntry>{},
                         cvTimeCourse->width());
+    enableOutput(true);
 }
 
 void QuantalAnalysisWindow::ExportClick() {

@@ -6,7 +6,8 @@
 //
 // The records are measured on a thread of the analysis's own (analysis_job.h) while a progress
 // bar shows how far it is; Cancel, a new analysis, hiding or closing the window stop it, and a
-// stopped analysis shows nothing rather than a result of other settings.
+// stopped analysis shows nothing rather than a result of other settings. Export and Print are
+// offered only while a finished analysis of records is shown.
 
 #include "analysis_job.h"
 #include "experiment/experiment_log.h"
@@ -62,7 +63,7 @@ public:
     // Starts measuring the records again with the settings shown (after a sweep, a load, a new
     // experiment, or a changed setting), stopping an analysis still running.
     void Analyse();
-    // Stops the running analysis; the window then shows no result.
+    // Stops the running analysis; the window then shows no result, and offers no export or page.
     void CancelClick();
     // Waits for the running analysis and shows it (for a caller that needs the result now).
     void WaitForAnalysis();
@@ -97,6 +98,9 @@ private:
     void buildKeys();
     // Shows analysis_ with `status`; its histogram is made here unless given.
     void showAnalysis(const QString& status, const HistogramData* histogram = nullptr);
+    // No analysis: the status alone, an empty table and charts, Export and Print disabled.
+    void showNothing(const QString& status);
+    void enableOutput(bool enabled);
     void showProgress();
     void finishAnalysis();
     void stopAnalysis();
