@@ -465,6 +465,7 @@ TEST_F(ExperimentFile, SaveReplacesOnlyRegularFilesAndTrustedLinks) {
     fs::create_directory(group);
     ASSERT_EQ(::chmod(group.c_str(), 02770), 0);
     link(victim, group / "planted.tav", stranger);
+    link(dir, group / "planted-folder", stranger);
     WriteAll(group / "theirs.tav", earlier);
     ASSERT_EQ(::chown((group / "theirs.tav").c_str(), stranger, static_cast<gid_t>(-1)), 0);
 
@@ -480,7 +481,9 @@ TEST_F(ExperimentFile, SaveReplacesOnlyRegularFilesAndTrustedLinks) {
          "not followed"},
         {"a link into /proc", dir / "stdout.tav", "it is not a regular file"},
         {"the user's own link there", shared / "mine.tav", ""},
-        {"another user's link in a group's folder", group / "planted.tav", "another user made"},
+        {"another user's link in a group's folder", group / "planted.tav", "not followed"},
+        {"another user's folder link there", group / "planted-folder" / "victim.tav",
+         "not followed"},
         {"another user's file in a group's folder", group / "theirs.tav",
          "it belongs to another user"},
     };

@@ -49,7 +49,9 @@ std::string Folded(std::string_view name) {
 }
 
 std::vector<Student> ReadRoster(const std::string& path) {
-    const tav::SmallTextFile file = tav::ReadSmallTextFile(path);
+    // Room for a class of many thousand students with long names.
+    constexpr size_t LargestRoster = size_t{16} << 20;
+    const tav::SmallTextFile file = tav::ReadSmallTextFile(path, LargestRoster);
     if (!file.problem.empty())
         throw FileError("cannot read the roster " + path + ": " + file.problem);
     std::vector<Student> students;

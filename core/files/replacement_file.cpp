@@ -21,14 +21,14 @@ namespace {
 // Links followed on the way to one target before giving up, as the system does.
 constexpr int MostLinks = 40;
 
-// A link in a sticky folder that everyone may write to is followed only when it belongs to this
-// process's user or to the folder's owner: another user could have planted it there to make us
-// write over one of our own files.
+// A link in a folder that others may write to (a sticky one such as /tmp, a group's shared
+// folder) is followed only when it belongs to this process's user or to the folder's owner:
+// another user could have planted it there to make us write over one of our own files.
 bool PlantedLink(const struct stat& link, const fs::path& folder) {
     struct stat dir {};
     if (::stat(folder.c_str(), &dir) != 0)
         return false;
-    const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+    const bool shared = (dir.st_mode & (S_IWGRP | S_IWOTH)) != 0;
     return shared && link.st_uid != ::geteuid() && link.st_uid != dir.st_uid;
 }
 
