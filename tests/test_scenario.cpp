@@ -141,6 +141,10 @@ TEST(ScenarioFile, ALineThatCannotBeReadRefusesTheWholeFileNamingIt) {
         {"title=\n", 1, "title needs a text"},
         {"title=a\xFF\n", 1, "not UTF-8"},
         {"title=a\x01z\n", 1, "control character"},
+        {"title=t\nstudent=Ann\xC2\x85\n", 2, "student holds U+0085, a control character"},
+        {"title=Ann\xE2\x80\xAEtxt.exe\n", 1, "holds U+202E, a character that shows text in"},
+        {"instructions=a\xE2\x81\xA6!\n", 1, "holds U+2066"},
+        {"stim=\x1B[2J\n", 1, "not \"\\x1B[2J\""},
         {"title=a\ndrug=x=1e-6\n", 2, "no unknown= line"},
     };
     for (const auto& c : cases) {
