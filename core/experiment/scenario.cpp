@@ -4,6 +4,7 @@
 #include "text/unsafe_characters.h"
 #include "text_case.h"
 #include "text_lines.h"
+#include "text_numbers.h"
 #include "text_trim.h"
 #include "utf8_text.h"
 
@@ -139,6 +140,17 @@ std::string TextValue(std::string_view key, std::string_view value, bool require
     return std::string(value);
 }
 
+// A stimulus box's text, read as the box reads it ("2,5 nA" as "2.5 nA", whatever the locale
+// of the window that shows it); a text the sweep would read as no number is refused rather than
+// taken as 0.
+std::string BoxValue(std::string_view key, std::string_view value, std::string_view example) {
+    std::string text = DecimalCommasAsPoints(TextValue(key, value, true));
+    if (!ExtractNumber(text))
+        throw LineProblem{std::string(key) + " needs a number as typed in its box (" +
+                          std::string(example) + "), not " + Quoted(TrimBlanksAndTabs(value))};
+    return text;
+}
+
 class Reader {
 public:
     void Line(int32_t number, std::string_view line) {
@@ -187,9 +199,9 @@ public:
                                             {"nerve", StimMode::Nerve},
                                             {"muscle", StimMode::Muscle}}});
         } else if (key == "amplitude") {
-            s_.amplitude = TextValue(key, value, true);
+            s_.amplitude = BoxValue(key, value, "5 nA");
         } else if (key == "duration") {
-            s_.duration = TextValue(key, value, true);
+            s_.duration = BoxValue(key, value, "2 ms");
         } else if (key == "unknown") {
             s_.unknown = UnknownLine(value);
         } else if (key == "variation") {
