@@ -28,12 +28,11 @@ void Check(bool condition, const char* what) {
     tav::fuzz::Check(condition, "fuzz_answers", what);
 }
 
-constexpr std::string_view Key =
-    "student,seed,unknown_drug,resting_mV,mepp_mV,quantal_content\n"
-    "Ann,1,dap,-82.00,2.000,40.00\n"
-    "'=SUM(1),2,,-86.50,1.500,8.00\n"
-    "\"'-2+3, x\",3,tub,-70.25,0.500,1.25\n"
-    "Zoe\xCC\x88,4,,-90.00,1.000,12.00\n";
+constexpr std::string_view Key = "student,seed,unknown_drug,resting_mV,mepp_mV,quantal_content\n"
+                                 "Ann,1,dap,-82.00,2.000,40.00\n"
+                                 "'=SUM(1),2,,-86.50,1.500,8.00\n"
+                                 "\"'-2+3, x\",3,tub,-70.25,0.500,1.25\n"
+                                 "Zoe\xCC\x88,4,,-90.00,1.000,12.00\n";
 
 // A scratch folder for the key and the answers, made once and left for the system to clear.
 const std::string& ScratchFolder() {
@@ -59,8 +58,8 @@ void CheckCellsRoundTrip(std::string_view text) {
         for (size_t i = 0; i < row.fields.size(); ++i)
             line += (i == 0 ? "" : ",") + tav::CsvField(row.fields[i]);
         const std::vector<tavsim::CsvRow> again = tavsim::ReadCsvRows(line, "written");
-        Check(again.size() == 1 || (again.empty() && line.find_first_not_of(" \t") ==
-                                                         std::string::npos),
+        Check(again.size() == 1 ||
+                  (again.empty() && line.find_first_not_of(" \t") == std::string::npos),
               "a written row reads as one row");
         if (!again.empty())
             Check(again[0].fields == row.fields, "cells read back as written");
