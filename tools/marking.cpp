@@ -116,6 +116,14 @@ Answers ReadAnswers(const std::string& path, const std::vector<KeyRow>& key,
         Folded(rows[0].fields[1]) != "quantity" || Folded(rows[0].fields[2]) != "value")
         throw FileError("cannot read the answers " + path +
                         ": its first line is not student,quantity,value");
+    // Each student's row by name as written, and by name as compared (the first of rows that
+    // fold alike).
+    std::map<std::string, size_t> keyExact;
+    std::map<std::string, size_t> keyFolded;
+    for (size_t k = 0; k < key.size(); ++k) {
+        keyExact.emplace(key[k].student, k);
+        keyFolded.emplace(Folded(key[k].student), k);
+    }
     Answers answers;
     for (size_t i = 1; i < rows.size(); ++i) {
         const CsvRow& r = rows[i];
@@ -128,12 +136,12 @@ Answers ReadAnswers(const std::string& path, const std::vector<KeyRow>& key,
         for (size_t f = 3; f < r.fields.size(); ++f)
             value += "," + r.fields[f];
         const std::string student = Trim(r.fields[0]);
-        auto known = std::find_if(key.begin(), key.end(),
-                                  [&](const KeyRow& k) { return k.student == student; });
-        if (known == key.end())
-            known = std::find_if(key.begin(), key.end(), [&](const KeyRow& k) {
-                return Folded(k.student) == Folded(student);
-            });
+        std::optional<size_t> found;
+        if (const auto exact = keyExact.find(student); exact != keyExact.end())
+            found = exact->second;
+        else if (const auto folded = keyFolded.find(Folded(student)); folded != keyFolded.end())
+            found = folded->second;
+        const auto known = found ? key.begin() + static_cast<std::ptrdiff_t>(*found) : key.end();
         const std::optional<std::string_view> quantity = QuantityNamed(r.fields[1]);
         if (known == key.end() || !quantity) {
             warn(where + ": " +

@@ -8,6 +8,7 @@
 #include "tool_error.h"
 #include "utf8_text.h"
 
+#include <map>
 #include <optional>
 #include <set>
 
@@ -19,7 +20,7 @@ std::string RosterFolded(std::string_view name) {
 
 std::vector<RosterName> ReadRosterText(std::string_view text, const std::string& path) {
     std::vector<RosterName> students;
-    std::vector<std::string> folded;
+    std::map<std::string, int32_t> lineOf; // each name folded, and its line
     for (tav::TextLines lines(text); lines.Next();) {
         const int32_t number = lines.Number();
         const std::string_view name = tav::TrimBlanksAndTabs(lines.Line());
@@ -32,16 +33,13 @@ std::vector<RosterName> ReadRosterText(std::string_view text, const std::string&
         if (const std::optional<char32_t> c = tav::text::FirstUnsafeCharacter(name))
             throw FileError(where + ": the name holds " + tav::text::CharacterName(*c) +
                             ", a control character or one that shows text in another order");
-        std::string key = RosterFolded(name);
-        for (size_t k = 0; k < folded.size(); ++k)
-            if (folded[k] == key)
-                throw FileError("the roster " + path + " names " + std::string(name) +
-                                " twice, in any case or Unicode form (lines " +
-                                std::to_string(students[k].line) + " and " +
-                                std::to_string(number) +
-                                "): make the names differ, so each has a file and a row");
+        const auto [earlier, fresh] = lineOf.emplace(RosterFolded(name), number);
+        if (!fresh)
+            throw FileError("the roster " + path + " names " + std::string(name) +
+                            " twice, in any case or Unicode form (lines " +
+                            std::to_string(earlier->second) + " and " + std::to_string(number) +
+                            "): make the names differ, so each has a file and a row");
         students.push_back({std::string(name), number});
-        folded.push_back(std::move(key));
     }
     if (students.empty())
         throw FileError("the roster " + path + " names no student");
