@@ -1045,6 +1045,10 @@ TEST(TavsimMark, EachAnswerAgainstTheStudentsOwnTruth) {
 
     WriteAll(dir.path / "notakey.csv", "student,seed\nAnn,1\n");
     WriteAll(dir.path / "broken.csv", "student,quantity,value\nAnn,\"resting_mV,-80\n");
+    // A message is whole, a NUL in a name included.
+    WriteAll(dir.path / "nul.csv", std::string("student,seed,unknown_drug,resting_mV,mepp_mV,"
+                                               "quantal_content\nA\0B,1,,-1,1,1\nA\0B,2,,-1,1,1\n",
+                                               89));
     const struct {
         std::string key, answers, says;
     } unreadable[] = {
@@ -1052,6 +1056,7 @@ TEST(TavsimMark, EachAnswerAgainstTheStudentsOwnTruth) {
         {"missing.csv", "answers.csv", "cannot read the marking key"},
         {"key.csv", "broken.csv", "line 2: a quoted field is not closed"},
         {"key.csv", "key.csv", "its first line is not student,quantity,value"},
+        {"nul.csv", "answers.csv", "line 3: A\\x00B has a row already"},
     };
     for (const auto& u : unreadable) {
         const RunResult bad = RunTavsim(
