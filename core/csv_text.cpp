@@ -70,9 +70,34 @@ std::string CsvValue(int16_t count, int64_t zero, float scale) {
     return PlainDecimal(static_cast<float>(count - zero) * scale + 0.0f);
 }
 
-std::string CsvField(std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
-        return std::string(text);
+namespace {
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The number of digits at the start of `text`.
+size_t DigitRun(std::string_view text) {
+    size_t n = 0;
+    while (n < text.size() && IsDigit(text[n]))
+        ++n;
+    return n;
+}
+
+// Characters a spreadsheet takes as the start of a formula (or that hide one after them).
+bool StartsFormula(std::string_view text) {
+    return !text.empty() &&
+           std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
+// Whether `text`, after its leading single quotes, starts a formula: a cell that needs a quote
+// in front, or a cell that had one put there.
+bool QuotesBeforeFormula(std::string_view text) {
+    const size_t quotes = text.find_first_not_of('\'');
+    return quotes != std::string_view::npos && StartsFormula(text.substr(quotes));
+}
+
+std::string Quoted(std::string_view text) {
     std::string field(1, '"');
     for (const char c : text) {
         if (c == '"')
@@ -81,6 +106,56 @@ std::string CsvField(std::string_view text) {
     }
     field += '"';
     return field;
+}
+
+} // namespace
+
+bool IsCsvNumber(std::string_view text) {
+    if (text.starts_with('-'))
+        text.remove_prefix(1);
+    const size_t whole = DigitRun(text);
+    text.remove_prefix(whole);
+    size_t fraction = 0;
+    if (text.starts_with('.')) {
+        text.remove_prefix(1);
+        fraction = DigitRun(text);
+        text.remove_prefix(fraction);
+    }
+    if (whole + fraction == 0)
+        return false;
+    if (text.starts_with('e') || text.starts_with('E')) {
+        text.remove_prefix(1);
+        if (text.starts_with('-') || text.starts_with('+'))
+            text.remove_prefix(1);
+        const size_t exponent = DigitRun(text);
+        if (exponent == 0)
+            return false;
+        text.remove_prefix(exponent);
+    }
+    return text.empty();
+}
+
+std::string SpreadsheetSafe(std::string_view text) {
+    if (IsCsvNumber(text) || !QuotesBeforeFormula(text))
+        return std::string(text);
+    return "'" + std::string(text);
+}
+
+std::string SpreadsheetText(std::string_view cell) {
+    if (cell.starts_with('\'') && QuotesBeforeFormula(cell))
+        cell.remove_prefix(1);
+    return std::string(cell);
+}
+
+std::string CsvField(std::string_view text) {
+    const std::string safe = SpreadsheetSafe(text);
+    if (safe.find_first_of(",\"\r\n") == std::string::npos)
+        return safe;
+    return Quoted(safe);
+}
+
+std::string QuotedCsvField(std::string_view text) {
+    return Quoted(SpreadsheetSafe(text));
 }
 
 } // namespace tav

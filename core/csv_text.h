@@ -25,8 +25,26 @@ namespace tav {
 // written as -0.
 [[nodiscard]] std::string CsvValue(int16_t count, int64_t zero, float scale);
 
-// `text` as one CSV field: as it is when it holds no comma, quote or line break, otherwise in
-// double quotes with its quotes doubled.
+// Whether `text` is a plain number a spreadsheet reads as a number and nothing else: an optional
+// minus, digits with an optional point and fraction, an optional exponent ("-84.15", "1e-3",
+// ".5"). "-2+3", "+5", "1,5" and "-" are not.
+[[nodiscard]] bool IsCsvNumber(std::string_view text);
+
+// `text` as a spreadsheet must take it: as it is when it is a number or begins with none of
+// = + - @ tab or carriage return, otherwise with a single quote in front, so that a spreadsheet
+// shows it as text and never runs it as a formula. A text that is already such a quote run
+// before one of those characters ("'=1") gains a quote too, so that reading undoes exactly one.
+[[nodiscard]] std::string SpreadsheetSafe(std::string_view text);
+
+// The text a cell written by SpreadsheetSafe stands for: its leading quote taken off when quotes
+// are followed by = + - @ tab or carriage return; any other cell as it is.
+[[nodiscard]] std::string SpreadsheetText(std::string_view cell);
+
+// `text` as one CSV field, made SpreadsheetSafe: as it is when it holds no comma, quote or line
+// break, otherwise in double quotes with its quotes doubled.
 [[nodiscard]] std::string CsvField(std::string_view text);
+
+// As CsvField, always in double quotes.
+[[nodiscard]] std::string QuotedCsvField(std::string_view text);
 
 } // namespace tav

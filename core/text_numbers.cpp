@@ -80,12 +80,25 @@ bool ConvertFloatText(const std::string& s, long double& value) {
 } // namespace
 
 long double ExtractFloat(std::string_view text, float fallback) {
+    return ExtractNumber(text).value_or(static_cast<long double>(fallback));
+}
+
+std::optional<long double> ExtractNumber(std::string_view text) {
     std::string s(1, ' ');
     s.reserve(text.size() + 1);
     for (char c : text)
         s += IsNumberChar(c) ? c : ' ';
     long double value = 0;
-    return ConvertFloatText(s, value) ? value : static_cast<long double>(fallback);
+    if (!ConvertFloatText(s, value))
+        return std::nullopt;
+    return value;
+}
+
+std::string DecimalCommasAsPoints(std::string_view typed) {
+    std::string text(typed);
+    if (text.find('.') == std::string::npos)
+        std::replace(text.begin(), text.end(), ',', '.');
+    return text;
 }
 
 int32_t ExtractInt(std::string_view text) {

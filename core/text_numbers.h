@@ -6,6 +6,7 @@
 #include "warning_sink.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,6 +17,14 @@ namespace tav {
 // ("+-.0123456789Ee"). Any other character counts as a blank. A text with no number, with a
 // second number, or with a value beyond the long double range gives `fallback`.
 [[nodiscard]] long double ExtractFloat(std::string_view text, float fallback);
+
+// The number ExtractFloat finds in `text`; none where it would give its fallback.
+[[nodiscard]] std::optional<long double> ExtractNumber(std::string_view text);
+
+// `typed` with its commas made points when it holds no point: "2,5 nA" as "2.5 nA", the way a
+// user whose language writes decimals with a comma types a number. Numbers are read with a point
+// for decimals, whatever the locale.
+[[nodiscard]] std::string DecimalCommasAsPoints(std::string_view typed);
 
 // The first run of number characters in `text`, read as a 32-bit integer. A run that is empty,
 // not a whole integer or out of range gives 1.

@@ -2,10 +2,18 @@
 # (fuzz/corpus/NAME for fuzz_NAME) as a test of the normal build.
 set(TAV_FUZZ_DIR ${PROJECT_SOURCE_DIR}/fuzz)
 foreach(name data_file analysis experiment_log record_range left_over_work_files
-             tavsim_command_line scenario)
+             tavsim_command_line scenario roster answers concentration_text stimulus_text)
   add_executable(fuzz_${name}_replay ${TAV_FUZZ_DIR}/fuzz_${name}.cpp ${TAV_FUZZ_DIR}/replay_main.cpp)
   target_link_libraries(fuzz_${name}_replay PRIVATE tavcore)
   add_test(NAME fuzz_${name}_corpus COMMAND fuzz_${name}_replay ${TAV_FUZZ_DIR}/corpus/${name})
 endforeach()
 target_sources(fuzz_tavsim_command_line_replay PRIVATE ${PROJECT_SOURCE_DIR}/tools/command_line.cpp)
 target_include_directories(fuzz_tavsim_command_line_replay PRIVATE ${PROJECT_SOURCE_DIR}/tools)
+set(TAV_TOOLS_DIR ${PROJECT_SOURCE_DIR}/tools)
+target_sources(fuzz_roster_replay PRIVATE ${TAV_TOOLS_DIR}/roster.cpp
+  ${TAV_TOOLS_DIR}/safe_file_name.cpp)
+target_include_directories(fuzz_roster_replay PRIVATE ${TAV_TOOLS_DIR})
+target_sources(fuzz_answers_replay PRIVATE ${TAV_TOOLS_DIR}/marking.cpp
+  ${TAV_TOOLS_DIR}/marking_key.cpp ${TAV_TOOLS_DIR}/csv_rows.cpp ${TAV_TOOLS_DIR}/terminal_text.cpp
+  ${TAV_TOOLS_DIR}/text_output.cpp)
+target_include_directories(fuzz_answers_replay PRIVATE ${TAV_TOOLS_DIR})

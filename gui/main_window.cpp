@@ -19,6 +19,7 @@
 #include "view_commands.h"
 #include "widgets/pixel_font.h"
 #include "widgets/screen_centre.h"
+#include "widgets/shown_text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -567,9 +568,10 @@ void MainWindow::renderViews() {
         return !rendered_ || now.*facet != (*rendered_).*facet;
     };
     if (changed(&Revisions::file)) {
+        // A file's name may hold characters that would reorder the caption: shown escaped.
         const QString caption =
-            CaptionBase() +
-            QFile::decodeName(QByteArray::fromStdString(experiment_.ExperimentFile()));
+            CaptionBase() + widgets::ShownText(QFile::decodeName(
+                                QByteArray::fromStdString(experiment_.ExperimentFile())));
         setWindowTitle(caption);
         const TFileHeader& header = experiment_.WorkHeader();
         status_->showComment(QString::fromLatin1(header.IdentLine),

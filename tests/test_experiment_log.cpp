@@ -75,6 +75,14 @@ TEST(ExperimentLogText, ALineBreakInATextCannotSplitAnEntry) {
     EXPECT_EQ(ParseLog(log.Text()).log, log);
 }
 
+TEST(ExperimentLogText, ControlAndReorderingCharactersAreNeverWrittenRaw) {
+    ExperimentLog log;
+    log.Add({"09:00:00", 1, LogKind::Change, "loaded Ann\u202Etxt.tav\u0085 a\\b"});
+    EXPECT_EQ(log.Text(), "09:00:00  record 1  loaded Ann\\u202Etxt.tav\\u0085 a\\x5Cb\n");
+    EXPECT_EQ(ParseLog(log.Text()).log, log);
+    EXPECT_EQ(ParseLog("09:00:00  record 1  Ann\u202Etxt\n").problem, "line 1 is not a log entry");
+}
+
 TEST(ExperimentLogText, RefusesWhatIsNoLog) {
     struct Row {
         const char* name;

@@ -149,6 +149,42 @@ TEST(CsvText, FieldsAreQuotedOnlyWhenTheyMustBe) {
     EXPECT_EQ(CsvTitleRow("new.tav", " frog "), "# Experiment: new.tav; comments: frog\n");
 }
 
+TEST(CsvText, TextThatASpreadsheetWouldRunIsWrittenAsTextAndReadBack) {
+    const struct {
+        std::string text, field;
+    } cases[] = {
+        {"=SUM(1)", "'=SUM(1)"},
+        {"=HYPERLINK(\"http://x\",\"click\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"click\"\")\""},
+        {"+cmd|' /C calc'!A0", "'+cmd|' /C calc'!A0"},
+        {"@SUM(1+1)", "'@SUM(1+1)"},
+        {"-2+3", "'-2+3"},
+        {"\t=1", "'\t=1"},
+        {"\r=1", "\"'\r=1\""},
+        {"-", "'-"},
+        {"+5", "'+5"},
+        {"-1e", "'-1e"},
+        {"'=1", "''=1"}, // a quote already there gains one, so reading takes off only one
+        {"''-x", "'''-x"},
+        // Numbers stay numbers; text that starts harmlessly stays as it is.
+        {"-84.15", "-84.15"},
+        {"-.5", "-.5"},
+        {"1.5E-3", "1.5E-3"},
+        {"-7e+2", "-7e+2"},
+        {"'Ann", "'Ann"},
+        {"'", "'"},
+        {"O'Brien", "O'Brien"},
+        {" =1", " =1"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(CsvField(c.text), c.field);
+        EXPECT_EQ(SpreadsheetText(SpreadsheetSafe(c.text)), c.text);
+    }
+    EXPECT_EQ(QuotedCsvField("-0.3 0.5"), "\"'-0.3 0.5\"");
+    EXPECT_EQ(QuotedCsvField("-0.3"), "\"-0.3\"");
+}
+
 TEST(WholeFile, WritesANewFileAndReplacesAnOldOneKeepingItsPermissions) {
     TempDir dir;
     const fs::path target = dir.path / "out.csv";

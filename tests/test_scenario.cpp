@@ -113,6 +113,8 @@ TEST(ScenarioFile, NumbersAreReadAndWrittenWithAPointWhateverTheLocale) {
     EXPECT_EQ(s.ions[0].millimolar, 0.5f);
     EXPECT_EQ(ScenarioText(s), "title=t\ndrug=x=2.5e-06\nion=ca=0.5\nunknown=neo\n");
     EXPECT_FALSE(ParseScenario("ion=ca=0,5\n").ok());
+    // A stimulus box's text is read as the window reads its box, a decimal comma included.
+    EXPECT_EQ(Parsed("amplitude=2,5 nA\nduration=1,5 ms\n").amplitude, "2.5 nA");
     const TModelParameters start = StartingModel(StartSession(s, {}, {}).session);
     EXPECT_EQ(start.NEO.Conc, 2.5e-6f);
 }
@@ -144,6 +146,12 @@ TEST(ScenarioFile, ALineThatCannotBeReadRefusesTheWholeFileNamingIt) {
         {"title=\n", 1, "title needs a text"},
         {"title=a\xFF\n", 1, "not UTF-8"},
         {"title=a\x01z\n", 1, "control character"},
+        {"title=t\nstudent=Ann\xC2\x85\n", 2, "student holds U+0085, a control character"},
+        {"title=Ann\xE2\x80\xAEtxt.exe\n", 1, "holds U+202E, a character that shows text in"},
+        {"instructions=a\xE2\x81\xA6!\n", 1, "holds U+2066"},
+        {"stim=\x1B[2J\n", 1, "not \"\\x1B[2J\""},
+        {"amplitude=abc\n", 1, "amplitude needs a number as typed in its box (5 nA), not \"abc\""},
+        {"duration=2 5 ms\n", 1, "duration needs a number"},
         {"title=a\ndrug=x=1e-6\n", 2, "no unknown= line"},
     };
     for (const auto& c : cases) {

@@ -7,13 +7,17 @@
 #include "scratch_folder.h"
 
 #include "dialogs/drug_dialog.h"
+#include "widgets/prompts.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -224,3 +228,37 @@ TEST_F(ScenarioWindow, AScenarioWithoutASeedGetsAFreshOneForEachStart) {
 }
 
 } // namespace
+
+TEST_F(ScenarioWindow, NamesAndValuesWithMarkupOrReorderingCharactersAreShownAsTyped) {
+    const struct {
+        std::string name, text, says;
+    } cases[] = {
+        {"<h1>BIG.tavs", "seed=<img src=\"file:///etc/passwd\">\n", "<h1>BIG.tavs, line 1"},
+        {"link.tavs", "stim=<a href=\"http://x\">Click here to fix</a>\n",
+         "<a href=\"http://x\">Click here to fix</a>"},
+        {"reversed.tavs", "title=Ann\u202Etxt.exe\n", "title holds U+202E"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gui.script->warnings.clear();
+        OpenScenario(c.text, c.name);
+        ASSERT_EQ(gui.script->warnings.size(), 1u);
+        const QString warning = gui.script->warnings[0];
+        EXPECT_TRUE(warning.contains(QString::fromStdString(c.says))) << warning.toStdString();
+        EXPECT_EQ(gui.experiment().ActiveScenario(), nullptr);
+
+        // The box that shows it takes it as plain text.
+        QString shown;
+        Qt::TextFormat format = Qt::RichText;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shown = box->text();
+            format = box->textFormat();
+            box->accept();
+        });
+        widgets::Prompts::Interactive().warn(gui.window.get(), warning + "\u202E\u0085");
+        EXPECT_EQ(format, Qt::PlainText);
+        EXPECT_EQ(shown, warning + "\\u202E\\u0085");
+    }
+}

@@ -2,17 +2,13 @@
 
 #include "experiment/scenario.h"
 #include "experiment/scenario_session.h"
-#include "experiment/text_case.h"
 #include "files/small_text_file.h"
 #include "marking_key.h"
 #include "model/noise_free_figures.h"
 #include "pack_folder.h"
-#include "safe_file_name.h"
+#include "roster.h"
 #include "terminal_text.h"
-#include "text_lines.h"
-#include "text_trim.h"
 #include "tool_error.h"
-#include "utf8_text.h"
 
 #include <algorithm>
 #include <atomic>
@@ -41,13 +37,6 @@ struct Student {
     uint32_t seed = 0;
 };
 
-std::string Folded(std::string_view name) {
-    std::string folded(name);
-    for (char& c : folded)
-        c = tav::AsciiLower(c);
-    return folded;
-}
-
 std::vector<Student> ReadRoster(const std::string& path) {
     // Room for a class of many thousand students with long names.
     constexpr size_t LargestRoster = size_t{16} << 20;
@@ -55,43 +44,21 @@ std::vector<Student> ReadRoster(const std::string& path) {
     if (!file.problem.empty())
         throw FileError("cannot read the roster " + path + ": " + file.problem);
     std::vector<Student> students;
-    std::unordered_map<std::string, int32_t> lineOf; // by the folded name
-    for (tav::TextLines lines(file.text); lines.Next();) {
-        const int32_t number = lines.Number();
-        const std::string_view name = tav::TrimBlanksAndTabs(lines.Line());
-        if (name.empty() || name.starts_with('#'))
-            continue;
-        const bool control = std::any_of(name.begin(), name.end(), [](char c) {
-            return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F;
-        });
-        if (!tav::IsUtf8(name) || control)
-            throw FileError("cannot read the roster " + path + ", line " + std::to_string(number) +
-                            ": it is not a name in UTF-8 text");
-        if (const auto [earlier, fresh] = lineOf.emplace(Folded(name), number); !fresh)
-            throw FileError("the roster " + path + " names " + std::string(name) +
-                            " twice, in any case (lines " + std::to_string(earlier->second) +
-                            " and " + std::to_string(number) +
-                            "): make the names differ, so each has a file and a row");
-        students.push_back({std::string(name), number, {}, 0});
-    }
-    if (students.empty())
-        throw FileError("the roster " + path + " names no student");
+    for (RosterName& r : ReadRosterText(file.text, path))
+        students.push_back({std::move(r.name), r.line, {}, 0});
     return students;
 }
 
 // File names, distinct even where a system ignores letter case, and fresh distinct seeds.
 void NameAndSeed(std::vector<Student>& students) {
-    std::unordered_set<std::string> taken;
-    std::unordered_map<std::string, int> nextNumber; // by the folded stem: where to go on trying
+    std::vector<std::string> names;
+    for (const Student& s : students)
+        names.push_back(s.name);
+    const std::vector<std::string> files = DistinctFileNames(names, ScenarioExtension);
     std::unordered_set<uint32_t> seeds;
-    for (Student& s : students) {
-        const std::string stem = SafeFileStem(s.name);
-        std::string name = stem + std::string(ScenarioExtension);
-        int& n = nextNumber.try_emplace(Folded(stem), 2).first->second;
-        for (; taken.contains(Folded(name)); ++n)
-            name = stem + "-" + std::to_string(n) + std::string(ScenarioExtension);
-        taken.insert(Folded(name));
-        s.fileName = name;
+    for (size_t i = 0; i < students.size(); ++i) {
+        Student& s = students[i];
+        s.fileName = files[i];
         do
             s.seed = tav::FreshSeed();
         while (!seeds.insert(s.seed).second);

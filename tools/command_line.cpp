@@ -4,6 +4,8 @@
 #include "experiment/drug_table.h"
 #include "experiment/ion_table.h"
 #include "experiment/text_case.h"
+#include "text/unsafe_characters.h"
+#include "text_numbers.h"
 #include "tool_error.h"
 
 #include <charconv>
@@ -143,6 +145,21 @@ TypedSetting ParseSetting(std::string_view option, std::string_view value, bool 
     return {std::string(name), std::string(typed)};
 }
 
+// A stimulus box's text as the window reads it, "2,5 nA" as "2.5 nA" whatever the locale; text
+// the sweep would read as no number ("abc", "2 5 nA") is refused rather than taken as 0.
+std::string ParseBoxText(std::string_view option, std::string_view typed,
+                         std::string_view example) {
+    const std::string text = tav::DecimalCommasAsPoints(typed);
+    if (tav::text::FirstUnsafeCharacter(text))
+        throw UsageError(std::string(option) + " \"" + std::string(typed) +
+                         "\" holds a control character");
+    if (!tav::ExtractNumber(text))
+        throw UsageError(std::string(option) + " \"" + std::string(typed) +
+                         "\" is not a number (type it as in its box: " + std::string(example) +
+                         ")");
+    return text;
+}
+
 } // namespace
 
 CommandLine ParseCommandLine(std::span<const std::string_view> args) {
@@ -199,10 +216,10 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
             cl.stimulus.mode = ParseStim(value());
             cl.stimGiven = true;
         } else if (w.option == "--amplitude") {
-            cl.stimulus.amplitudeText = std::string(value());
+            cl.stimulus.amplitudeText = ParseBoxText(w.option, value(), "5 nA");
             cl.amplitudeGiven = true;
         } else if (w.option == "--duration") {
-            cl.stimulus.durationText = std::string(value());
+            cl.stimulus.durationText = ParseBoxText(w.option, value(), "2 ms");
             cl.durationGiven = true;
         } else if (w.option == "--seed") {
             cl.seed = ParseSeed(value());

@@ -1,5 +1,6 @@
 #include "csv_rows.h"
 
+#include "csv_text.h"
 #include "text_lines.h"
 #include "text_trim.h"
 #include "tool_error.h"
@@ -44,6 +45,8 @@ std::vector<CsvRow> ReadCsvRows(std::string_view text, const std::string& name) 
             continue;
         bool open = false;
         CsvRow row{number, SplitLine(line, open)};
+        for (std::string& field : row.fields)
+            field = tav::SpreadsheetText(field);
         if (open)
             throw FileError("cannot read " + name + ", line " + std::to_string(number) +
                             ": a quoted field is not closed on its line");

@@ -3,6 +3,10 @@
 // Reading the small CSV files a teacher gives tavsim (a marking key, the students' answers): one
 // record a line, fields separated by commas, a field in double quotes may hold commas and doubled
 // quotes. Line feed or CR LF line ends, an optional byte order mark; blank lines are skipped.
+// A cell the program wrote with a single quote in front so that a spreadsheet takes it as text
+// ("'=SUM(1)", "'-2+3") is read as the text it stands for ("=SUM(1)"). A file typed by hand, a
+// student's answers, is read the same way: a quote before = + - @ is what a spreadsheet shows as
+// text, so "'-84.2" is the answer -84.2.
 
 #include <cstdint>
 #include <string>

@@ -7,6 +7,7 @@
 #include "files/small_text_file.h"
 #include "marking_key.h"
 #include "terminal_text.h"
+#include "text/name_match.h"
 #include "text_trim.h"
 #include "tool_error.h"
 
@@ -28,11 +29,9 @@ std::string Trim(std::string_view text) {
     return std::string(tav::TrimBlanksAndTabs(text));
 }
 
+// A name or heading as compared: whatever its Unicode form, case or apostrophes.
 std::string Folded(std::string_view text) {
-    std::string folded = Trim(text);
-    for (char& c : folded)
-        c = tav::AsciiLower(c);
-    return folded;
+    return tav::text::NameForMatching(Trim(text));
 }
 
 std::optional<std::string_view> QuantityNamed(std::string_view name) {

@@ -1,6 +1,7 @@
 #include "safe_file_name.h"
 
 #include "experiment/text_case.h"
+#include "text/normal_form.h"
 #include "utf8_text.h"
 
 #include <array>
@@ -36,7 +37,10 @@ bool IsDeviceName(std::string_view stem) {
 
 } // namespace
 
-std::string SafeFileStem(std::string_view name) {
+std::string SafeFileStem(std::string_view typed) {
+    // One name typed in two Unicode forms gives one file name.
+    const std::string nfc = tav::text::Nfc(typed);
+    const std::string_view name = nfc;
     std::string stem;
     size_t i = 0;
     while (i < name.size() && stem.size() < LongestStem) {

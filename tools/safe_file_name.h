@@ -9,7 +9,8 @@
 
 namespace tavsim {
 
-// `name` (UTF-8) as the stem of a file name; "student" when nothing of it is left.
+// `name` (UTF-8) as the stem of a file name, made from its normalisation form C; "student" when
+// nothing of it is left.
 [[nodiscard]] std::string SafeFileStem(std::string_view name);
 
 } // namespace tavsim

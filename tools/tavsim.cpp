@@ -41,7 +41,7 @@ void PrintWarning(const std::string& text) {
 }
 
 // An error for the terminal: a file name in it may hold control characters.
-void PrintError(const char* text) {
+void PrintError(std::string_view text) {
     std::fprintf(stderr, "tavsim: %s\n", EscapeControlCharacters(text).c_str());
 }
 
@@ -199,11 +199,11 @@ int main(int argc, char** argv) {
         return 0;
     } catch (const UsageError& e) {
         std::fprintf(stderr, "tavsim: %s (see tavsim --help)\n",
-                     EscapeControlCharacters(e.what()).c_str());
+                     EscapeControlCharacters(e.message()).c_str());
         return 2;
     } catch (const FileError& e) {
         std::fflush(stdout);
-        PrintError(e.what());
+        PrintError(e.message());
         return 1;
     } catch (const std::exception& e) {
         std::fflush(stdout);

@@ -11,15 +11,28 @@
 
 namespace tavsim {
 
+// A message that keeps every byte of its text, a NUL included (what() would end at one): texts
+// from files and names are part of it.
+class ToolError : public std::runtime_error {
+public:
+    explicit ToolError(const std::string& message)
+        : std::runtime_error(message), message_(message) {}
+
+    [[nodiscard]] const std::string& message() const { return message_; }
+
+private:
+    std::string message_;
+};
+
 // The command line cannot be obeyed: unknown option, drug or ion, a missing or malformed value.
 // Exit status 2.
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct UsageError : ToolError {
+    using ToolError::ToolError;
 };
 
 // A file cannot be read, written or is refused. Exit status 1.
-struct FileError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct FileError : ToolError {
+    using ToolError::ToolError;
 };
 
 // A failure to read the file the error names: "cannot read FILE: why", or the reason alone when

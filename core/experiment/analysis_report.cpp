@@ -1,5 +1,6 @@
 #include "analysis_report.h"
 
+#include "csv_text.h"
 #include "point_numbers.h"
 
 #include <array>
@@ -51,11 +52,13 @@ std::string JsonString(std::string_view text) {
     return out + "\"";
 }
 
-std::string QuotedField(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text)
-        out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
+// A heading line as one comment line of the CSV: its line breaks as blanks, so that nothing of
+// it starts a row of its own.
+std::string CommentLine(std::string_view line) {
+    std::string out = "# ";
+    for (const char c : line)
+        out += c == '\n' || c == '\r' ? ' ' : c;
+    return out + "\n";
 }
 
 // Appends each piece to `out`. Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict)
@@ -143,20 +146,20 @@ std::string AnalysisCsv(const QuantalAnalysis& a, const std::string& title) {
 std::string AnalysisCsv(const QuantalAnalysis& a, const std::vector<std::string>& heading) {
     std::string out;
     for (const std::string& line : heading)
-        Append(out, {"# ", line, "\n"});
+        out += CommentLine(line);
     Append(out, {"record,epp_mV,failure,left_out,action_potential,latency_ms,rise_ms,decay_ms,"
                  "minis_mV\n"});
     for (const RecordMeasurement& r : a.records)
         Append(out, {std::to_string(r.record), ",", Fixed(r.eppMv, 3), ",", r.failure ? "1" : "0",
                      ",", r.disturbed ? "1" : "0", ",", r.actionPotential ? "1" : "0", ",",
                      ShapeTime(r.latencyMs), ",", ShapeTime(r.riseMs), ",", ShapeTime(r.decayMs),
-                     ",", QuotedField(MiniList(r, " ")), "\n"});
+                     ",", QuotedCsvField(MiniList(r, " ")), "\n"});
     out += "\nestimate,m,se,formula\n";
     for (const NamedEstimate& n : Named(a.estimates)) {
         const QuantalEstimate& e = *n.estimate;
         const std::string formula = e.made ? e.formula : std::string("not made: ").append(e.reason);
         Append(out, {n.name, ",", e.made ? Fixed(e.m, 4) : "", ",", e.made ? Fixed(e.se, 4) : "",
-                     ",", QuotedField(formula), "\n"});
+                     ",", QuotedCsvField(formula), "\n"});
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #include "concentration_text.h"
 
+#include "text/unsafe_characters.h"
 #include "text_trim.h"
 
 #include <array>
@@ -32,7 +33,8 @@ constexpr float IonCeiling = 500.0f; // mmol/l
 
 constexpr size_t LongestQuote = 40; // bytes of a typed text a message repeats
 
-// `text` in quotes for a message; a long one cut short (between UTF-8 sequences) with "...".
+// `text` in quotes for a message; a long one cut short (between UTF-8 sequences) with "...", its
+// control characters and those that reorder text as escapes.
 // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) about a literal plus a string.
 std::string Quoted(std::string_view text) {
     size_t cut = text.size();
@@ -42,7 +44,7 @@ std::string Quoted(std::string_view text) {
             --cut;
     }
     std::string quoted(1, '"');
-    quoted.append(text.substr(0, cut));
+    quoted.append(text::EscapeUnsafeCharacters(text.substr(0, cut)));
     if (cut < text.size())
         quoted.append("...");
     return quoted.append(1, '"');

@@ -1,5 +1,7 @@
 #include "experiment_log.h"
 
+#include "text/unsafe_characters.h"
+
 #include <algorithm>
 #include <charconv>
 #include <utility>
@@ -35,11 +37,15 @@ bool IsControl(char c) {
     return static_cast<unsigned char>(c) < 32 || c == 127;
 }
 
+// `text` as one line of the log: its ASCII controls (line breaks, tabs) as blanks, the other
+// controls and the characters that reorder text as escapes (\u202E), never raw.
 std::string OneLine(std::string text) {
     for (char& c : text)
         if (IsControl(c))
             c = ' ';
-    return text;
+    if (!text::FirstUnsafeCharacter(text))
+        return text;
+    return text::EscapeUnsafeCharacters(text);
 }
 
 bool IsRecordText(std::string_view text) {
@@ -51,7 +57,7 @@ bool IsRecordText(std::string_view text) {
 // an entry: no control character (the writer would blank it) and the record number in its
 // plain form (no leading zero).
 bool ParseLine(std::string_view line, LogEntry& entry) {
-    if (std::any_of(line.begin(), line.end(), IsControl))
+    if (std::any_of(line.begin(), line.end(), IsControl) || text::FirstUnsafeCharacter(line))
         return false;
     const size_t word = line.find(RecordWord);
     if (word == std::string_view::npos)

@@ -40,8 +40,9 @@ inline constexpr std::string_view RecordedText = "recorded";
 
 class ExperimentLog {
 public:
-    // Appends an entry. Control characters in the texts (a line break in a file name) become
-    // blanks, so that every entry stays one line.
+    // Appends an entry. ASCII control characters in the texts (a line break in a file name)
+    // become blanks, so that every entry stays one line; the other control characters and those
+    // that reorder text are written as escapes (\u202E), never raw.
     void Add(LogEntry entry);
     void Clear() { entries_.clear(); }
 
@@ -74,8 +75,9 @@ struct ParsedLog {
 };
 
 // Reads a log's text (line feed or CR LF line ends; blank lines are skipped), with or without
-// the fingerprint line as its first line that is not blank. A line that is not
-// an entry as LogLine writes it (a control character within it, a record number with a leading
+// the fingerprint line as its first line that is not blank. A line that is not an entry as
+// LogLine writes it (a control character or one that reorders text within it, a record number
+// with a leading
 // zero), or record numbers that go backwards, make the whole text refused: every entry read is
 // written back unchanged.
 [[nodiscard]] ParsedLog ParseLog(std::string_view text);

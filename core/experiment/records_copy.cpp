@@ -49,16 +49,16 @@ void RecordsCopy::Run(const CopyProgress& progress) {
     TAnalysisBlock block;
     std::vector<int16_t> samples(SampleBufferSize, 0);
     if (kind_ == Kind::Save) {
-        saved_ = SaveExperiment(work_, channels_, block, samples, file_, keep, progress,
-                                &fingerprint_);
+        saved_ =
+            SaveExperiment(work_, channels_, block, samples, file_, keep, progress, &fingerprint_);
     } else {
         const CopyProgress goOn = [&progress](int32_t done, int32_t total) {
             if (progress)
                 (void)progress(done, total);
             return true;
         };
-        loaded_ = CopyLoadedRecords(*load_, work_, channels_, block, samples, keep, goOn,
-                                    &fingerprint_);
+        loaded_ =
+            CopyLoadedRecords(*load_, work_, channels_, block, samples, keep, goOn, &fingerprint_);
         load_->file.file.reset(); // the experiment file is closed once its records are in
     }
     work_.FileHandle = nullptr;

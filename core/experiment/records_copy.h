@@ -46,8 +46,8 @@ private:
     TFileHeader work_; // the work file's header as the copy began
     TChannels channels_{};
     std::optional<LoadSource> load_;
-    FileResult saved_;   // a save's outcome
-    int32_t loaded_ = 0; // the records a load copied
+    FileResult saved_;         // a save's outcome
+    int32_t loaded_ = 0;       // the records a load copied
     uint64_t fingerprint_ = 0; // of the records saved or loaded, as the experiment file holds them
     std::vector<std::string> messages_;
 };

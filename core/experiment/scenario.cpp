@@ -1,8 +1,10 @@
 #include "scenario.h"
 
 #include "files/small_text_file.h"
+#include "text/unsafe_characters.h"
 #include "text_case.h"
 #include "text_lines.h"
+#include "text_numbers.h"
 #include "text_trim.h"
 #include "utf8_text.h"
 
@@ -23,8 +25,9 @@ std::string_view TrimEnd(std::string_view text) {
     return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
 }
 
+// `text` in quotes for a message, its control characters and those that reorder text as escapes.
 std::string Quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    return "\"" + text::EscapeUnsafeCharacters(text) + "\"";
 }
 
 // Thrown while reading a line; carries what is wrong with it.
@@ -126,16 +129,26 @@ ScenarioUnknown UnknownLine(std::string_view value) {
     return {false, *drug};
 }
 
-// A text value: no control characters but tabs.
+// A text value: no control characters but tabs, and nothing that shows text in another order.
 std::string TextValue(std::string_view key, std::string_view value, bool required) {
-    if (std::any_of(value.begin(), value.end(), [](char c) {
-            const auto u = static_cast<unsigned char>(c);
-            return (u < 0x20 && c != '\t') || u == 0x7F;
-        }))
-        throw LineProblem{std::string(key) + " holds a control character"};
+    if (const std::optional<char32_t> c = text::FirstUnsafeCharacter(value))
+        throw LineProblem{std::string(key) + " holds " + text::CharacterName(*c) + ", " +
+                          (*c >= 0x202A ? "a character that shows text in another order"
+                                        : "a control character")};
     if (required && TrimBlanksAndTabs(value).empty())
         throw LineProblem{std::string(key) + " needs a text"};
     return std::string(value);
+}
+
+// A stimulus box's text, read as the box reads it ("2,5 nA" as "2.5 nA", whatever the locale
+// of the window that shows it); a text the sweep would read as no number is refused rather than
+// taken as 0.
+std::string BoxValue(std::string_view key, std::string_view value, std::string_view example) {
+    std::string text = DecimalCommasAsPoints(TextValue(key, value, true));
+    if (!ExtractNumber(text))
+        throw LineProblem{std::string(key) + " needs a number as typed in its box (" +
+                          std::string(example) + "), not " + Quoted(TrimBlanksAndTabs(value))};
+    return text;
 }
 
 class Reader {
@@ -186,9 +199,9 @@ public:
                                             {"nerve", StimMode::Nerve},
                                             {"muscle", StimMode::Muscle}}});
         } else if (key == "amplitude") {
-            s_.amplitude = TextValue(key, value, true);
+            s_.amplitude = BoxValue(key, value, "5 nA");
         } else if (key == "duration") {
-            s_.duration = TextValue(key, value, true);
+            s_.duration = BoxValue(key, value, "2 ms");
         } else if (key == "unknown") {
             s_.unknown = UnknownLine(value);
         } else if (key == "variation") {

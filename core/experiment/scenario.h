@@ -4,7 +4,8 @@
 // KEY=value lines. A line whose first character other than a blank is "#" is a comment; blank
 // lines are skipped. Keys (any case; those marked * may be repeated):
 //   title=TEXT                      instructions=TEXT *   (the lines of the student's instructions)
-//   stim=none|nerve|muscle          amplitude=TEXT        duration=TEXT (as typed in the boxes)
+//   stim=none|nerve|muscle          amplitude=TEXT        duration=TEXT (as typed in the boxes,
+//                                                         a decimal comma read as a point)
 //   drug=NAME=CONC *  (mol/l)       ion=NAME=MM *         (the bath at the start; NAME as tavsim
 //                                                          takes it, "x" for the unknown drug)
 //   unknown=NAME|random             lock=drugs|ions|stimulus *

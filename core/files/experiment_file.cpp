@@ -270,8 +270,7 @@ FileResult SaveExperiment(TFileHeader& workHeader, TChannels& channels, TAnalysi
 
 FileResultOf<LoadSource> PrepareLoad(const fs::path& path, TFileHeader& workHeader,
                                      TChannels& channels, const WarningSink& sink,
-                                     const std::function<bool()>& startFresh, RecordsToLoad which,
-                                     uint64_t* fingerprint) {
+                                     const std::function<bool()>& startFresh, RecordsToLoad which) {
     const std::string name = path.string();
     const auto notLoaded = Failed(FileFailure::NotLoaded, path);
     auto refuse = [&](const std::string& why) {
@@ -373,7 +372,8 @@ int32_t CopyLoadedRecords(LoadSource& source, TFileHeader& workHeader, TChannels
 FileResultOf<int32_t> LoadExperiment(const fs::path& path, TFileHeader& workHeader,
                                      TChannels& channels, TAnalysisBlock& block,
                                      std::span<int16_t> samples, const WarningSink& sink,
-                                     const std::function<bool()>& startFresh, RecordsToLoad which) {
+                                     const std::function<bool()>& startFresh, RecordsToLoad which,
+                                     uint64_t* fingerprint) {
     FileResultOf<LoadSource> source =
         PrepareLoad(path, workHeader, channels, sink, startFresh, which);
     if (!source)

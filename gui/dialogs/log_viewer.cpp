@@ -1,5 +1,7 @@
 #include "log_viewer.h"
 
+#include "widgets/shown_text.h"
+
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QLabel>
@@ -46,8 +48,8 @@ void LogViewer::ShowLog(const Experiment& experiment) {
     const bool refused = !experiment.RefusedLogReason().empty();
     lbRefused->setVisible(refused);
     meRefused->setVisible(refused);
-    lbRefused->setText(QString::fromStdString(experiment.RefusedLogReason()));
-    meRefused->setPlainText(QString::fromStdString(experiment.RefusedLog()));
+    widgets::SetPlainText(*lbRefused, QString::fromStdString(experiment.RefusedLogReason()));
+    meRefused->setPlainText(widgets::ShownText(QString::fromStdString(experiment.RefusedLog())));
 }
 
 } // namespace tav::gui::dialogs

@@ -8,6 +8,7 @@
 #include "quantal_charts.h"
 #include "widgets/print_output.h"
 #include "widgets/prompts.h"
+#include "widgets/shown_text.h"
 #include "widgets/typed_decimals.h"
 
 #include <QAction>
@@ -124,6 +125,7 @@ void QuantalAnalysisWindow::buildControls() {
     poll_->setInterval(PollMs);
 
     lbStatus = new QLabel;
+    lbStatus->setTextFormat(Qt::PlainText); // it names files
     lbStatus->setWordWrap(true);
     lbStatus->setAccessibleName("Analysis status");
     meEstimates = new QPlainTextEdit;
@@ -317,7 +319,7 @@ void QuantalAnalysisWindow::ExportClick() {
         prompts_.warn(this, "The analysis was saved as " + where +
                                 ", but it is not confirmed on disk: " + problem + ".");
     else
-        lbStatus->setText("The analysis was saved as " + where + ".");
+        lbStatus->setText(widgets::ShownText("The analysis was saved as " + where + "."));
 }
 
 void QuantalAnalysisWindow::PrintClick() {
@@ -350,7 +352,7 @@ void QuantalAnalysisWindow::PrintClick() {
                                 ", but it is not confirmed on disk: " + finished.problem +
                                 ". It may be lost if the computer stops now.");
     } else {
-        lbStatus->setText("The analysis page was saved as " + where + ".");
+        lbStatus->setText(widgets::ShownText("The analysis page was saved as " + where + "."));
     }
 }
 

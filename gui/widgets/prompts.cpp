@@ -1,5 +1,7 @@
 #include "prompts.h"
 
+#include "shown_text.h"
+
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -7,21 +9,38 @@
 
 namespace tav::gui::widgets {
 
+namespace {
+
+// Messages hold names and texts from files: shown as plain text, never as markup.
+void ShowPlain(QMessageBox& box, const QString& text) {
+    box.setTextFormat(Qt::PlainText);
+    box.setText(ShownText(text));
+}
+
+QMessageBox::StandardButton Ask(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                const QString& text, QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, title, QString(), buttons, parent);
+    ShowPlain(box, text);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+} // namespace
+
 Prompts Prompts::Interactive() {
     Prompts p;
     p.askYesNo = [](QWidget* parent, const QString& question, Kind kind) {
         const auto buttons = QMessageBox::Yes | QMessageBox::No;
         const auto answer =
             kind == Kind::Warning
-                ? QMessageBox::warning(parent, QStringLiteral("Warning"), question, buttons)
-                : QMessageBox::question(parent, QStringLiteral("Confirm"), question, buttons);
+                ? Ask(parent, QMessageBox::Warning, QStringLiteral("Warning"), question, buttons)
+                : Ask(parent, QMessageBox::Question, QStringLiteral("Confirm"), question, buttons);
         return answer == QMessageBox::Yes;
     };
     p.warn = [](QWidget* parent, const QString& text) {
-        QMessageBox::warning(parent, QStringLiteral("Warning"), text, QMessageBox::Ok);
+        Ask(parent, QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Ok);
     };
     p.inform = [](QWidget* parent, const QString& text) {
-        QMessageBox::information(parent, QStringLiteral("Information"), text, QMessageBox::Ok);
+        Ask(parent, QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Ok);
     };
     p.execDialog = [](QDialog& dialog) { return dialog.exec(); };
     p.chooseFile = [](QWidget* parent, const QString& title, const QString& filter,
@@ -35,8 +54,9 @@ Prompts Prompts::Interactive() {
         return dialog.selectedFiles().constFirst();
     };
     p.askChoice = [](QWidget* parent, const QString& question, const QStringList& buttons) {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Question"), question,
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Question"), QString(),
                         QMessageBox::NoButton, parent);
+        ShowPlain(box, question);
         QList<QAbstractButton*> added;
         for (qsizetype i = 0; i < buttons.size(); ++i)
             added << box.addButton(buttons[i], i + 1 < buttons.size() ? QMessageBox::AcceptRole
@@ -49,8 +69,9 @@ Prompts Prompts::Interactive() {
         return static_cast<int>(added.indexOf(box.clickedButton()));
     };
     p.askRecovery = [](QWidget* parent, const QString& question) {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Recover Records"), question,
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Recover Records"), QString(),
                         QMessageBox::NoButton, parent);
+        ShowPlain(box, question);
         QPushButton* open = box.addButton(QStringLiteral("&Open"), QMessageBox::AcceptRole);
         QPushButton* remove =
             box.addButton(QStringLiteral("&Delete"), QMessageBox::DestructiveRole);

@@ -1,5 +1,7 @@
 #include "typed_decimals.h"
 
+#include "text_numbers.h"
+
 #include <QLocale>
 
 namespace tav::gui::widgets {
@@ -7,8 +9,7 @@ namespace tav::gui::widgets {
 QString WithPointDecimals(const QString& typed) {
     if (QLocale().decimalPoint() != QStringLiteral(","))
         return typed;
-    QString text = typed;
-    return text.replace(QLatin1Char(','), QLatin1Char('.'));
+    return QString::fromStdString(DecimalCommasAsPoints(typed.toStdString()));
 }
 
 } // namespace tav::gui::widgets

@@ -8,8 +8,9 @@
 
 namespace tav::gui::widgets {
 
-// `typed` with each comma made a point when the user's locale writes decimals with a comma;
-// otherwise `typed` as it is. A point is a decimal mark in every locale.
+// `typed` as DecimalCommasAsPoints gives it (its commas made points when it holds no point) when
+// the user's locale writes decimals with a comma; otherwise `typed` as it is. A point is a
+// decimal mark in every locale.
 [[nodiscard]] QString WithPointDecimals(const QString& typed);
 
 } // namespace tav::gui::widgets

@@ -1,0 +1,65 @@
+#include "roster.h"
+
+#include "safe_file_name.h"
+#include "text/name_match.h"
+#include "text/unsafe_characters.h"
+#include "text_lines.h"
+#include "text_trim.h"
+#include "tool_error.h"
+#include "utf8_text.h"
+
+#include <map>
+#include <optional>
+#include <set>
+
+namespace tavsim {
+
+std::string RosterFolded(std::string_view name) {
+    return tav::text::NameForMatching(name);
+}
+
+std::vector<RosterName> ReadRosterText(std::string_view text, const std::string& path) {
+    std::vector<RosterName> students;
+    std::map<std::string, int32_t> lineOf; // each name folded, and its line
+    for (tav::TextLines lines(text); lines.Next();) {
+        const int32_t number = lines.Number();
+        const std::string_view name = tav::TrimBlanksAndTabs(lines.Line());
+        if (name.empty() || name.starts_with('#'))
+            continue;
+        const std::string where =
+            "cannot read the roster " + path + ", line " + std::to_string(number);
+        if (!tav::IsUtf8(name))
+            throw FileError(where + ": it is not a name in UTF-8 text");
+        if (const std::optional<char32_t> c = tav::text::FirstUnsafeCharacter(name))
+            throw FileError(where + ": the name holds " + tav::text::CharacterName(*c) +
+                            ", a control character or one that shows text in another order");
+        const auto [earlier, fresh] = lineOf.emplace(RosterFolded(name), number);
+        if (!fresh)
+            throw FileError("the roster " + path + " names " + std::string(name) +
+                            " twice, in any case or Unicode form (lines " +
+                            std::to_string(earlier->second) + " and " + std::to_string(number) +
+                            "): make the names differ, so each has a file and a row");
+        students.push_back({std::string(name), number});
+    }
+    if (students.empty())
+        throw FileError("the roster " + path + " names no student");
+    return students;
+}
+
+std::vector<std::string> DistinctFileNames(const std::vector<std::string>& names,
+                                           std::string_view extension) {
+    std::set<std::string> taken;
+    std::vector<std::string> files;
+    files.reserve(names.size());
+    for (const std::string& student : names) {
+        const std::string stem = SafeFileStem(student);
+        std::string name = stem + std::string(extension);
+        for (int n = 2; taken.contains(RosterFolded(name)); ++n)
+            name = stem + "-" + std::to_string(n) + std::string(extension);
+        taken.insert(RosterFolded(name));
+        files.push_back(std::move(name));
+    }
+    return files;
+}
+
+} // namespace tavsim
