@@ -1109,134 +1109,133 @@ TEST(TavsimMark, ALargeClassIsMarked) {
     ASSERT_EQ(rows.size(), 40001u);
     EXPECT_TRUE(std::all_of(rows.begin() + 1, rows.end(),
                             [](const std::string& row) { return row.ends_with(",ok"); }));
+}
 
-    TEST(TavsimClass, FormulasInNamesAreWrittenAsTextAndLookAlikeNamesAreOneStudent) {
-        TempDir dir;
-        WriteAll(dir.path / "class.tavs", "title=t\nstim=nerve\nunknown=random\nseed=1\n");
-        // "Zoë" typed precomposed and decomposed, and "ÉLISE" and "élise", are one student each.
-        const struct {
-            std::string roster, says;
-        } twice[] = {
-            {"Zo\xC3\xAB\nBo\nZoe\xCC\x88\n", "lines 1 and 3"},
-            {"\xC3\x89LISE\n\xC3\xA9lise\n", "lines 1 and 2"},
-            {"O\xE2\x80\x99"
-             "Brien\no'brien\n",
-             "lines 1 and 2"},
-        };
-        for (const auto& t : twice) {
-            WriteAll(dir.path / "twice.txt", t.roster);
-            const RunResult r = RunTavsim({"--class", (dir.path / "class.tavs").string(),
-                                           "--roster", (dir.path / "twice.txt").string(),
-                                           "--out-dir", (dir.path / "no").string()});
-            EXPECT_EQ(r.status, 1);
-            EXPECT_NE(r.err.find(t.says), std::string::npos) << r.err;
-            EXPECT_FALSE(fs::exists(dir.path / "no" / "marking-key.csv"));
-        }
-
-        WriteAll(dir.path / "roster.txt", "=HYPERLINK(\"http://x\",\"click\")\n+cmd|' /C calc'!A0\n"
-                                          "@SUM(1+1)\n-2+3\nZoe\xCC\x88\n\xC3\x89LISE\n");
-        const fs::path pack = dir.path / "pack";
-        const RunResult made =
+TEST(TavsimClass, FormulasInNamesAreWrittenAsTextAndLookAlikeNamesAreOneStudent) {
+    TempDir dir;
+    WriteAll(dir.path / "class.tavs", "title=t\nstim=nerve\nunknown=random\nseed=1\n");
+    // "Zoë" typed precomposed and decomposed, and "ÉLISE" and "élise", are one student each.
+    const struct {
+        std::string roster, says;
+    } twice[] = {
+        {"Zo\xC3\xAB\nBo\nZoe\xCC\x88\n", "lines 1 and 3"},
+        {"\xC3\x89LISE\n\xC3\xA9lise\n", "lines 1 and 2"},
+        {"O\xE2\x80\x99"
+         "Brien\no'brien\n",
+         "lines 1 and 2"},
+    };
+    for (const auto& t : twice) {
+        WriteAll(dir.path / "twice.txt", t.roster);
+        const RunResult r =
             RunTavsim({"--class", (dir.path / "class.tavs").string(), "--roster",
-                       (dir.path / "roster.txt").string(), "--out-dir", pack.string()});
-        ASSERT_EQ(made.status, 0) << made.err;
-        // The decomposed name's file is named as the precomposed one's would be.
-        EXPECT_TRUE(fs::exists(pack / "Zo\xC3\xAB.tavs"));
-        const std::vector<std::string> key = Lines(ReadAll(pack / "marking-key.csv"));
-        ASSERT_EQ(key.size(), 7u);
-        const char* const starts[] = {"\"'=HYPERLINK(\"\"http://x\"\",\"\"click\"\")\",",
-                                      "'+cmd|' /C calc'!A0,",
-                                      "'@SUM(1+1),",
-                                      "'-2+3,",
-                                      "Zoe\xCC\x88,",
-                                      "\xC3\x89LISE,"};
-        for (size_t i = 0; i < std::size(starts); ++i)
-            EXPECT_TRUE(key[i + 1].starts_with(starts[i])) << key[i + 1];
-
-        // Answers under the names as the students typed them, in another form or case: each is
-        // marked against that student's row, and the verdicts hold the names as text again.
-        // A key row's field `fromEnd` places from its end (2: mepp_mV, 3: resting_mV).
-        const auto keyField = [&](size_t row, int fromEnd) {
-            std::string_view line = key[row];
-            for (int i = 1; i < fromEnd; ++i)
-                line = line.substr(0, line.rfind(','));
-            return std::string(line.substr(line.rfind(',') + 1));
-        };
-        const std::string meppOfZoe = keyField(5, 2);
-        WriteAll(dir.path / "answers.csv", "student,quantity,value\n"
-                                           "'@sum(1+1),resting_mV,-1000\n"
-                                           "Zo\xC3\xAB,mepp_mV," +
-                                               meppOfZoe +
-                                               "\n"
-                                               "\xC3\xA9lise,mepp_mV,=1+1\n");
-        const RunResult marked = RunTavsim({"--mark", (pack / "marking-key.csv").string(),
-                                            "--answers", (dir.path / "answers.csv").string()});
-        ASSERT_EQ(marked.status, 0) << marked.err;
-        EXPECT_EQ(marked.err, "");
-        const std::vector<std::string> verdicts = Lines(marked.out);
-        const auto has = [&](const std::string& line) {
-            return std::find(verdicts.begin(), verdicts.end(), line) != verdicts.end();
-        };
-        EXPECT_TRUE(has("'@SUM(1+1),resting_mV,-1000," + keyField(3, 3) + ",wrong")) << marked.out;
-        EXPECT_TRUE(has("Zoe\xCC\x88,mepp_mV," + meppOfZoe + "," + meppOfZoe + ",ok"))
-            << marked.out;
-        for (const std::string& line : verdicts)
-            EXPECT_FALSE(std::string_view("=+-@\t\r").find(line.front()) != std::string_view::npos)
-                << line;
-        EXPECT_NE(marked.out.find(",mepp_mV,'=1+1,"), std::string::npos) << marked.out;
+                       (dir.path / "twice.txt").string(), "--out-dir", (dir.path / "no").string()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(t.says), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir.path / "no" / "marking-key.csv"));
     }
 
-    TEST(TavsimMark, EachAnswerAgainstTheStudentsOwnTruth) {
-        TempDir dir;
-        WriteAll(dir.path / "key.csv",
-                 "student,seed,unknown_drug,resting_mV,mepp_mV,quantal_content\r\n"
-                 "Ann,1,dap,-82.00,2.000,40.00\r\n"
-                 "\"Lee, Bo\",2,,-86.50,1.500,8.00\r\n");
-        WriteAll(dir.path / "answers.csv", "Student,Quantity,Value\n"
-                                           "Ann,unknown_drug, 3,4-Diaminopyridine \n"
-                                           "Ann,resting_mV,-84.0\n"
-                                           "Ann,mepp_mV,2.21\n"
-                                           "ann,quantal_content,\"30,0\"\n"
-                                           "\"Lee, Bo\",resting_mV,\xE2\x88\x92"
-                                           "84.4 mV\n"
-                                           "\"Lee, Bo\",mepp_mV,1.35\n"
-                                           "\"Lee, Bo\",quantal_content,ten\n"
-                                           "Max,resting_mV,-80\n");
-        const RunResult r = RunTavsim({"--mark", (dir.path / "key.csv").string(), "--answers",
-                                       (dir.path / "answers.csv").string()});
-        EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out, "student,quantity,answer,truth,verdict\n"
-                         "Ann,unknown_drug,\"3,4-Diaminopyridine\",dap,ok\n"
-                         "Ann,resting_mV,-84.0,-82.00,ok\n"
-                         "Ann,mepp_mV,2.21,2.000,wrong\n"
-                         "Ann,quantal_content,\"30,0\",40.00,ok\n"
-                         "\"Lee, Bo\",resting_mV,\xE2\x88\x92"
-                         "84.4 mV,-86.50,wrong\n"
-                         "\"Lee, Bo\",mepp_mV,1.35,1.500,ok\n"
-                         "\"Lee, Bo\",quantal_content,ten,8.00,wrong\n");
-        EXPECT_NE(r.err.find("no student Max"), std::string::npos) << r.err;
+    WriteAll(dir.path / "roster.txt", "=HYPERLINK(\"http://x\",\"click\")\n+cmd|' /C calc'!A0\n"
+                                      "@SUM(1+1)\n-2+3\nZoe\xCC\x88\n\xC3\x89LISE\n");
+    const fs::path pack = dir.path / "pack";
+    const RunResult made =
+        RunTavsim({"--class", (dir.path / "class.tavs").string(), "--roster",
+                   (dir.path / "roster.txt").string(), "--out-dir", pack.string()});
+    ASSERT_EQ(made.status, 0) << made.err;
+    // The decomposed name's file is named as the precomposed one's would be.
+    EXPECT_TRUE(fs::exists(pack / "Zo\xC3\xAB.tavs"));
+    const std::vector<std::string> key = Lines(ReadAll(pack / "marking-key.csv"));
+    ASSERT_EQ(key.size(), 7u);
+    const char* const starts[] = {"\"'=HYPERLINK(\"\"http://x\"\",\"\"click\"\")\",",
+                                  "'+cmd|' /C calc'!A0,",
+                                  "'@SUM(1+1),",
+                                  "'-2+3,",
+                                  "Zoe\xCC\x88,",
+                                  "\xC3\x89LISE,"};
+    for (size_t i = 0; i < std::size(starts); ++i)
+        EXPECT_TRUE(key[i + 1].starts_with(starts[i])) << key[i + 1];
 
-        WriteAll(dir.path / "notakey.csv", "student,seed\nAnn,1\n");
-        WriteAll(dir.path / "broken.csv", "student,quantity,value\nAnn,\"resting_mV,-80\n");
-        // A message is whole, a NUL in a name included.
-        WriteAll(dir.path / "nul.csv",
-                 std::string("student,seed,unknown_drug,resting_mV,mepp_mV,"
-                             "quantal_content\nA\0B,1,,-1,1,1\nA\0B,2,,-1,1,1\n",
-                             89));
-        const struct {
-            std::string key, answers, says;
-        } unreadable[] = {
-            {"notakey.csv", "answers.csv", "is not student,seed,unknown_drug"},
-            {"missing.csv", "answers.csv", "cannot read the marking key"},
-            {"key.csv", "broken.csv", "line 2: a quoted field is not closed"},
-            {"key.csv", "key.csv", "its first line is not student,quantity,value"},
-            {"nul.csv", "answers.csv", "line 3: A\\x00B has a row already"},
-        };
-        for (const auto& u : unreadable) {
-            const RunResult bad = RunTavsim({"--mark", (dir.path / u.key).string(), "--answers",
-                                             (dir.path / u.answers).string()});
-            EXPECT_EQ(bad.status, 1) << u.says;
-            EXPECT_EQ(bad.out, "");
-            EXPECT_NE(bad.err.find(u.says), std::string::npos) << bad.err;
-        }
+    // Answers under the names as the students typed them, in another form or case: each is
+    // marked against that student's row, and the verdicts hold the names as text again.
+    // A key row's field `fromEnd` places from its end (2: mepp_mV, 3: resting_mV).
+    const auto keyField = [&](size_t row, int fromEnd) {
+        std::string_view line = key[row];
+        for (int i = 1; i < fromEnd; ++i)
+            line = line.substr(0, line.rfind(','));
+        return std::string(line.substr(line.rfind(',') + 1));
+    };
+    const std::string meppOfZoe = keyField(5, 2);
+    WriteAll(dir.path / "answers.csv", "student,quantity,value\n"
+                                       "'@sum(1+1),resting_mV,-1000\n"
+                                       "Zo\xC3\xAB,mepp_mV," +
+                                           meppOfZoe +
+                                           "\n"
+                                           "\xC3\xA9lise,mepp_mV,=1+1\n");
+    const RunResult marked = RunTavsim({"--mark", (pack / "marking-key.csv").string(), "--answers",
+                                        (dir.path / "answers.csv").string()});
+    ASSERT_EQ(marked.status, 0) << marked.err;
+    EXPECT_EQ(marked.err, "");
+    const std::vector<std::string> verdicts = Lines(marked.out);
+    const auto has = [&](const std::string& line) {
+        return std::find(verdicts.begin(), verdicts.end(), line) != verdicts.end();
+    };
+    EXPECT_TRUE(has("'@SUM(1+1),resting_mV,-1000," + keyField(3, 3) + ",wrong")) << marked.out;
+    EXPECT_TRUE(has("Zoe\xCC\x88,mepp_mV," + meppOfZoe + "," + meppOfZoe + ",ok")) << marked.out;
+    for (const std::string& line : verdicts)
+        EXPECT_FALSE(std::string_view("=+-@\t\r").find(line.front()) != std::string_view::npos)
+            << line;
+    EXPECT_NE(marked.out.find(",mepp_mV,'=1+1,"), std::string::npos) << marked.out;
+}
+
+TEST(TavsimMark, EachAnswerAgainstTheStudentsOwnTruth) {
+    TempDir dir;
+    WriteAll(dir.path / "key.csv",
+             "student,seed,unknown_drug,resting_mV,mepp_mV,quantal_content\r\n"
+             "Ann,1,dap,-82.00,2.000,40.00\r\n"
+             "\"Lee, Bo\",2,,-86.50,1.500,8.00\r\n");
+    WriteAll(dir.path / "answers.csv", "Student,Quantity,Value\n"
+                                       "Ann,unknown_drug, 3,4-Diaminopyridine \n"
+                                       "Ann,resting_mV,-84.0\n"
+                                       "Ann,mepp_mV,2.21\n"
+                                       "ann,quantal_content,\"30,0\"\n"
+                                       "\"Lee, Bo\",resting_mV,\xE2\x88\x92"
+                                       "84.4 mV\n"
+                                       "\"Lee, Bo\",mepp_mV,1.35\n"
+                                       "\"Lee, Bo\",quantal_content,ten\n"
+                                       "Max,resting_mV,-80\n");
+    const RunResult r = RunTavsim({"--mark", (dir.path / "key.csv").string(), "--answers",
+                                   (dir.path / "answers.csv").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "student,quantity,answer,truth,verdict\n"
+                     "Ann,unknown_drug,\"3,4-Diaminopyridine\",dap,ok\n"
+                     "Ann,resting_mV,-84.0,-82.00,ok\n"
+                     "Ann,mepp_mV,2.21,2.000,wrong\n"
+                     "Ann,quantal_content,\"30,0\",40.00,ok\n"
+                     "\"Lee, Bo\",resting_mV,\xE2\x88\x92"
+                     "84.4 mV,-86.50,wrong\n"
+                     "\"Lee, Bo\",mepp_mV,1.35,1.500,ok\n"
+                     "\"Lee, Bo\",quantal_content,ten,8.00,wrong\n");
+    EXPECT_NE(r.err.find("no student Max"), std::string::npos) << r.err;
+
+    WriteAll(dir.path / "notakey.csv", "student,seed\nAnn,1\n");
+    WriteAll(dir.path / "broken.csv", "student,quantity,value\nAnn,\"resting_mV,-80\n");
+    // A message is whole, a NUL in a name included.
+    WriteAll(dir.path / "nul.csv", std::string("student,seed,unknown_drug,resting_mV,mepp_mV,"
+                                               "quantal_content\nA\0B,1,,-1,1,1\nA\0B,2,,-1,1,1\n",
+                                               89));
+    const struct {
+        std::string key, answers, says;
+    } unreadable[] = {
+        {"notakey.csv", "answers.csv", "is not student,seed,unknown_drug"},
+        {"missing.csv", "answers.csv", "cannot read the marking key"},
+        {"key.csv", "broken.csv", "line 2: a quoted field is not closed"},
+        {"key.csv", "key.csv", "its first line is not student,quantity,value"},
+        {"nul.csv", "answers.csv", "line 3: A\\x00B has a row already"},
+    };
+    for (const auto& u : unreadable) {
+        const RunResult bad = RunTavsim(
+            {"--mark", (dir.path / u.key).string(), "--answers", (dir.path / u.answers).string()});
+        EXPECT_EQ(bad.status, 1) << u.says;
+        EXPECT_EQ(bad.out, "");
+        EXPECT_NE(bad.err.find(u.says), std::string::npos) << bad.err;
     }
+}
