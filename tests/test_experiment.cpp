@@ -371,7 +371,9 @@ TEST_F(ExperimentTest, ASaveOrLoadCopiedElsewhereEndsAsSaveAndLoadDo) {
     EXPECT_EQ(experiment.ExperimentFile(), file);
     EXPECT_EQ(experiment.loopState(), LoopState::ShowRecord);
     EXPECT_EQ(experiment.WorkHeader().CurrentRecord, 1) << "the selected record stays selected";
-    EXPECT_EQ(ReadAll(LogPathFor(file)), experiment.Log().Text());
+    const std::string log = ReadAll(LogPathFor(file));
+    EXPECT_TRUE(log.starts_with("records fingerprint ")) << log;
+    EXPECT_TRUE(log.ends_with("\n" + experiment.Log().Text())) << log;
     const fs::path direct = dir.path / "direct.tav";
     ASSERT_TRUE(experiment.Save(direct).has_value());
     EXPECT_EQ(ReadAll(file), ReadAll(direct));
