@@ -279,6 +279,7 @@ void Summarise(QuantalAnalysis& a, const Gathered& g, const QuantalSettings& set
         for (QuantalEstimate* e :
              {&a.estimates.direct, &a.estimates.failures, &a.estimates.variance})
             *e = QuantalEstimate{false, 0, 0, "", why};
+        a.estimates.binomial = {};
     }
     if (g.recordMs > 0)
         NoteMiniDetection(a, used, settings.expectedMinisPerRecord * g.searchedMs / g.recordMs);
