@@ -113,3 +113,68 @@ TEST(BinomialRelease, TheModelsReleaseUnderTubocurarineInANormalBath) {
     EXPECT_NEAR(b.p, truth.probability, 0.2 * truth.probability) << b.formula;
     EXPECT_NEAR(b.n, truth.sites, 0.2 * truth.sites) << b.formula;
 }
+
+namespace {
+
+// Compound Poisson release of mean m: the quanta of each record drawn, each a 1 mV quantum
+// spread by 5 %, read through 0.05 mV of noise.
+Drawn DrawPoisson(double m, int records, std::mt19937& rng) {
+    std::poisson_distribution<int> quanta(m);
+    std::normal_distribution<double> unit(0.0, 1.0);
+    Drawn d;
+    for (int i = 0; i < records; ++i) {
+        const int k = quanta(rng);
+        d.epps.push_back(k + 0.05 * std::sqrt(k) * unit(rng) + 0.05 * unit(rng));
+        d.failures += k == 0 ? 1 : 0;
+    }
+    for (int i = 0; i < 200; ++i)
+        d.minis.push_back(1 + 0.05 * unit(rng));
+    return d;
+}
+
+} // namespace
+
+TEST(StandardErrors, PlusMinusTwoErrorsCoverTheTruthAboutNineteenTimesInTwenty) {
+    // Over blocks of records, estimate +/- 1.96 SE should hold the preparation's figure about
+    // 95 % of the time: a standard error that ignores how the mean and the variance vary
+    // together covers nearly always, one too narrow too seldom.
+    struct Row {
+        double m;
+        int records;
+    };
+    const Row rows[] = {{0.5, 50}, {1.0, 200}, {3.0, 100}};
+    const int blocks = 300;
+    std::mt19937 rng(7);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "m " << row.m << ", " << row.records << " records");
+        int covered = 0, made = 0;
+        for (int b = 0; b < blocks; ++b) {
+            const Drawn d = DrawPoisson(row.m, row.records, rng);
+            const QuantalEstimate v = EstimateQuantalContent(d.epps, d.failures, d.minis).variance;
+            if (!v.made)
+                continue;
+            ++made;
+            covered += std::fabs(v.m - row.m) <= 1.96 * v.se ? 1 : 0;
+        }
+        ASSERT_GT(made, blocks * 9 / 10);
+        const double coverage = static_cast<double>(covered) / made;
+        EXPECT_GE(coverage, 0.90);
+        EXPECT_LE(coverage, 0.98);
+    }
+    // The binomial figures' errors, the same way.
+    int pCovered = 0, nCovered = 0, made = 0;
+    for (int b = 0; b < blocks; ++b) {
+        const Drawn d = DrawBinomial(75, 0.9, 100, 1000 + static_cast<uint32_t>(b));
+        const BinomialEstimate e = EstimateQuantalContent(d.epps, d.failures, d.minis).binomial;
+        if (!e.made)
+            continue;
+        ++made;
+        pCovered += std::fabs(e.p - 0.9) <= 1.96 * e.pSe ? 1 : 0;
+        nCovered += std::fabs(e.n - 75) <= 1.96 * e.nSe ? 1 : 0;
+    }
+    ASSERT_GT(made, blocks * 9 / 10);
+    for (int covered : {pCovered, nCovered}) {
+        EXPECT_GE(static_cast<double>(covered) / made, 0.90);
+        EXPECT_LE(static_cast<double>(covered) / made, 0.98);
+    }
+}

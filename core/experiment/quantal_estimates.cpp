@@ -139,6 +139,21 @@ QuantalEstimate Failures(int32_t records, int32_t failures) {
     return e;
 }
 
+// The relative standard error of mean^2 / variance by the delta method: ln m = 2 ln mean - ln
+// variance, so var(ln m) = 4 var(mean) / mean^2 + var(s^2) / variance^2 - 4 cov(mean, s^2) /
+// (mean variance). The covariance matters: quanta that raise the mean raise the variance too, so
+// the ratio varies less than mean and variance each do. Should the sample moments of a small or
+// odd sample leave no positive figure, the normal-theory one stands in.
+double VarianceEstimateRelativeSe(const Moments& epp, double variance) {
+    const MeanVarianceSpread s = SpreadOf(epp);
+    const double mean = epp.mean;
+    const double delta = 4 * s.ofMean / (mean * mean) + s.ofVariance / (variance * variance) -
+                         4 * s.between / (mean * variance);
+    if (delta > 0 && epp.n > 3)
+        return std::sqrt(delta);
+    return std::sqrt(4 * epp.variance / (epp.n * mean * mean) + 2.0 / (epp.n - 1));
+}
+
 QuantalEstimate Variance(const Moments& epp, int32_t responses, double noiseVariance) {
     if (epp.n < 2)
         return NotMade("fewer than two records");
@@ -152,7 +167,7 @@ QuantalEstimate Variance(const Moments& epp, int32_t responses, double noiseVari
     QuantalEstimate e;
     e.made = true;
     e.m = epp.mean * epp.mean / variance;
-    e.se = e.m * std::sqrt(4 * variance / (epp.n * epp.mean * epp.mean) + 2.0 / (epp.n - 1));
+    e.se = e.m * VarianceEstimateRelativeSe(epp, variance);
     e.formula = Joined({"m = mean^2 / variance = (", PointFixed(epp.mean, 3), " mV)^2 / ",
                         PointFixed(variance, 4), " mV^2"});
     if (noiseVariance > 0)
