@@ -269,16 +269,30 @@ TEST(QuantalAnalysis, HighPotassiumRefusesTheFailuresButKeepsTheThreshold) {
         std::vector<TypedIon>{{Ion::K, " 10 mM"}, {Ion::Ca, " 0.5 mM"}, {Ion::Mg, " 3 mM"}});
     experiment.setStimulus({StimMode::Nerve, " 5 nA", " 2 ms"});
     const int sweeps = 300;
+    double drawn = 0; // the spontaneous quanta the sweeps drew
     for (int i = 0; i < sweeps; ++i) {
         experiment.StartSweep();
+        drawn += experiment.Model().MiniLast + 1;
         while (experiment.loopState() == LoopState::Sweep)
             experiment.RunSlice({});
         ASSERT_TRUE(experiment.CommitRecord(" ").has_value());
     }
+    // The minis expected follow the bath's potassium, as the sweeps drew them.
+    const double expected = ExpectedMinisPerRecord(experiment.Model());
+    EXPECT_NEAR(expected, drawn / sweeps, 0.03 * expected);
+    EXPECT_GT(expected, 2 * NormalExpectedMinisPerRecord());
     StoredRecordsRead read =
         ReadStoredRecords(experiment.WorkHeader(), experiment.Channels(), {1, sweeps});
     const std::vector<RecordTrace> traces = read.records.traces();
-    const QuantalAnalysis a = AnalyseRecords(traces, read.records.dtMs, {});
+    QuantalSettings settings;
+    settings.expectedMinisPerRecord = expected;
+    const QuantalAnalysis a = AnalyseRecords(traces, read.records.dtMs, settings);
+    EXPECT_EQ(EstimatesText(a).find("normal bath"), std::string::npos) << EstimatesText(a);
+    // Without the bath (a saved file), a normal bath's figure stands and the report says so.
+    settings.expectedInNormalBath = true;
+    const QuantalAnalysis normal = AnalyseRecords(traces, read.records.dtMs, settings);
+    EXPECT_NE(EstimatesText(normal).find("expected in a normal bath"), std::string::npos);
+    EXPECT_NE(AnalysisJson(normal).find("\"mepp_expected_bath\": \"normal\""), std::string::npos);
     EXPECT_FALSE(a.estimates.failures.made);
     EXPECT_NE(a.estimates.failures.reason.find("spontaneous quanta are too frequent"),
               std::string::npos)

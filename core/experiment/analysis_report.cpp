@@ -85,7 +85,7 @@ std::string Expected(const QuantalAnalysis& a) {
     if (!(a.meppExpected > 0))
         return "";
     return " of about " + std::to_string(static_cast<int64_t>(std::lround(a.meppExpected))) +
-           " expected";
+           " expected" + (a.meppExpectedInNormalBath ? " in a normal bath" : "");
 }
 
 std::string Summary(const QuantalAnalysis& a) {
@@ -222,11 +222,14 @@ std::string AnalysisJson(const QuantalAnalysis& a) {
             Append(out, {k ? ", " : "", JsonNumber(r.minis[k].amplitudeMv)});
         out += "]}";
     }
-    Append(out, {"], \"mepp_mean_mV\": ", JsonNumber(a.meppCount > 0 ? a.meppMeanMv : NAN),
-                 ", \"mepp_found\": ", std::to_string(a.meppCount),
-                 ", \"mepp_expected\": ", a.meppExpected > 0 ? JsonNumber(a.meppExpected) : "null",
-                 ", \"noise_mV\": ", JsonNumber(a.noiseMv), ", \"failure_threshold_mV\": ",
-                 JsonNumber(a.failureThresholdMv), ", \"estimates\": {"});
+    Append(
+        out,
+        {"], \"mepp_mean_mV\": ", JsonNumber(a.meppCount > 0 ? a.meppMeanMv : NAN),
+         ", \"mepp_found\": ", std::to_string(a.meppCount), ", \"mepp_expected\": ",
+         a.meppExpected > 0 ? JsonNumber(a.meppExpected) : "null", ", \"mepp_expected_bath\": ",
+         a.meppExpected > 0 ? (a.meppExpectedInNormalBath ? "\"normal\"" : "\"recorded\"") : "null",
+         ", \"noise_mV\": ", JsonNumber(a.noiseMv),
+         ", \"failure_threshold_mV\": ", JsonNumber(a.failureThresholdMv), ", \"estimates\": {"});
     bool first = true;
     for (const NamedEstimate& n : Named(a.estimates)) {
         const QuantalEstimate& e = *n.estimate;

@@ -199,10 +199,11 @@ void ClassifyFailures(QuantalAnalysis& a, const Gathered& g, const QuantalSettin
         a.records[i].failure = !(g.readings[i] >= a.failureThresholdMv);
 }
 
-void NoteMiniDetection(QuantalAnalysis& a, int32_t used, double expected) {
+void NoteMiniDetection(QuantalAnalysis& a, int32_t used, double expected, bool normalBath) {
     if (!(expected > 0))
         return;
     a.meppExpected = expected * used;
+    a.meppExpectedInNormalBath = normalBath;
     if (used == 0)
         return;
     const double fraction = a.meppExpected > 0 ? a.meppCount / a.meppExpected : 1.0;
@@ -211,7 +212,8 @@ void NoteMiniDetection(QuantalAnalysis& a, int32_t used, double expected) {
     a.notes.push_back(
         "the miniature potentials are hard to tell from the noise: " + std::to_string(a.meppCount) +
         " found of about " + std::to_string(static_cast<int64_t>(std::lround(a.meppExpected))) +
-        " expected, so the mean MEPP and the direct estimate are doubtful");
+        " expected" + (normalBath ? " in a normal bath (the records' bath is not known)" : "") +
+        ", so the mean MEPP and the direct estimate are doubtful");
     if (fraction < MinFoundFraction)
         a.estimates.direct = QuantalEstimate{
             false, 0, 0, "",
@@ -282,7 +284,8 @@ void Summarise(QuantalAnalysis& a, const Gathered& g, const QuantalSettings& set
         a.estimates.binomial = {};
     }
     if (g.recordMs > 0)
-        NoteMiniDetection(a, used, settings.expectedMinisPerRecord * g.searchedMs / g.recordMs);
+        NoteMiniDetection(a, used, settings.expectedMinisPerRecord * g.searchedMs / g.recordMs,
+                          settings.expectedInNormalBath);
     for (const QuantalEstimate* e :
          {&a.estimates.direct, &a.estimates.failures, &a.estimates.variance})
         if (!e->made && std::find(a.notes.begin(), a.notes.end(), e->reason) == a.notes.end())

@@ -38,6 +38,7 @@ struct QuantalSettings {
     double reversalMv = 0;                    // the end-plate channel's reversal potential
     double eppWindowMs = 2.0;                 // after the stimulus
     double expectedMinisPerRecord = 0;        // the preparation's spontaneous rate; 0: unknown
+    bool expectedInNormalBath = false; // the rate is a normal bath's, the records' bath unknown
 };
 
 constexpr double MinFailureThresholdMv = 0.2;
@@ -57,9 +58,10 @@ struct QuantalAnalysis {
     double meppSpreadMv = 0; // standard deviation of the miniature potentials
     int32_t meppCount = 0;
     double meppExpected = 0; // minis the spontaneous rate leads one to expect where they are sought
-    int32_t actionPotentials = 0; // records holding one: left out
-    int32_t responseRecords = 0;  // records that clearly hold an evoked response, giving its shape
-    double noiseMv = 0;           // typical spread of a record's baseline
+    bool meppExpectedInNormalBath = false; // that rate is a normal bath's: the bath is unknown
+    int32_t actionPotentials = 0;          // records holding one: left out
+    int32_t responseRecords = 0; // records that clearly hold an evoked response, giving its shape
+    double noiseMv = 0;          // typical spread of a record's baseline
     QuantalEstimates estimates;
     std::vector<std::string> notes; // why an estimate could not be made, and other cautions
     int32_t refused = 0;            // records whose stored values could not be measured
