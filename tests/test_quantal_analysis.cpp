@@ -313,13 +313,27 @@ TEST(QuantalAnalysis, NonLinearSummationCorrectionScalesByTheDrivingForce) {
     settings.correctNonLinearSummation = true;
     const QuantalAnalysis c = AnalyseRecords(traces, 0.01, settings);
     const double corrected = c.records[0].eppMv;
-    EXPECT_NEAR(corrected, plain / (1 - plain / 80.0), 1e-9);
+    EXPECT_NEAR(corrected, plain / (1 - NonLinearSummationFactor * plain / 80.0), 1e-9);
     // The miniature potentials are corrected the same way, each and their mean.
     ASSERT_EQ(c.records[0].minis.size(), 1u);
     const double mini = as.records[0].minis[0].amplitudeMv;
     EXPECT_GT(mini, 3.5);
-    EXPECT_NEAR(c.records[0].minis[0].amplitudeMv, mini / (1 - mini / 80.0), 0.01);
-    EXPECT_GT(c.meppMeanMv, as.meppMeanMv * 1.04);
+    EXPECT_NEAR(c.records[0].minis[0].amplitudeMv,
+                mini / (1 - NonLinearSummationFactor * mini / 80.0), 0.01);
+    EXPECT_GT(c.meppMeanMv, as.meppMeanMv * 1.03);
+    // The correction states its driving force and factor; without it, an EPP over a tenth of
+    // the driving force is named and the correction suggested.
+    const auto noted = [](const QuantalAnalysis& x, const char* text) {
+        return std::any_of(x.notes.begin(), x.notes.end(), [text](const std::string& note) {
+            return note.find(text) != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(noted(c, "f = 0.75 and the driving force D = 80.0 mV (reversal 0.0 mV less "
+                         "resting -80.0 mV)"));
+    EXPECT_TRUE(noted(as, "more than a tenth of the driving force"));
+    const std::vector<int16_t> small = Trace({{103, 5.0}});
+    const std::vector<RecordTrace> smallTraces{{1, small, 0, 0.1}};
+    EXPECT_FALSE(noted(AnalyseRecords(smallTraces, 0.01, {}), "driving force"));
     settings.reversalMv = -80; // no driving force: left as measured
     EXPECT_DOUBLE_EQ(AnalyseRecords(traces, 0.01, settings).records[0].eppMv, plain);
 }

@@ -163,7 +163,7 @@ double Corrected(double epp, double restingMv, const QuantalSettings& s) {
     const double drive = s.reversalMv - restingMv;
     if (!s.correctNonLinearSummation || drive == 0)
         return epp;
-    const double remaining = 1 - epp / drive;
+    const double remaining = 1 - s.summationFactor * epp / drive;
     return remaining > 0 ? epp / remaining : NAN;
 }
 
@@ -234,11 +234,42 @@ void RefuseFailuresAmongMinis(QuantalEstimate& failures, double coincident) {
             " fall on each reading, so a failure cannot be told from a reading one fell on"};
 }
 
+// Where the mean EPP is a sizeable part of the driving force, says so and suggests the
+// correction; where the correction was made, states the driving force and the factor used.
+void NoteNonLinearSummation(QuantalAnalysis& a, const std::vector<double>& epps,
+                            const QuantalSettings& s) {
+    if (!(a.drivingForceMv > 0))
+        return;
+    const std::string force = PointFixed(a.drivingForceMv, 1) + " mV (reversal " +
+                              PointFixed(s.reversalMv, 1) + " mV less resting " +
+                              PointFixed(a.restingMv, 1) + " mV)";
+    if (s.correctNonLinearSummation) {
+        a.notes.push_back("corrected for non-linear summation: EPP / (1 - f EPP / D) with f = " +
+                          PointFixed(s.summationFactor, 2) + " and the driving force D = " + force);
+        return;
+    }
+    double sum = 0;
+    int32_t count = 0;
+    for (double v : epps)
+        if (std::isfinite(v)) {
+            sum += v;
+            ++count;
+        }
+    const double mean = count > 0 ? sum / count : 0.0;
+    if (mean > NonLinearSummationFraction * a.drivingForceMv)
+        a.notes.push_back("the mean EPP, " + PointFixed(mean, 2) +
+                          " mV, is more than a tenth of the driving force, " + force +
+                          ": the quanta sum non-linearly and the EPPs read low; correct for "
+                          "non-linear summation");
+}
+
 void Summarise(QuantalAnalysis& a, const Gathered& g, const QuantalSettings& settings) {
     std::vector<double> epps;
     std::vector<double> minis;
     std::vector<double> failureReadings;
     a.meppMeanMv = Corrected(g.meppPeakMv, g.restingMv, settings);
+    a.restingMv = g.restingMv;
+    a.drivingForceMv = a.records.empty() ? 0.0 : settings.reversalMv - g.restingMv;
     for (const RecordMeasurement& r : a.records)
         for (const MiniPotential& mini : r.minis)
             if (!r.actionPotential)
@@ -283,6 +314,7 @@ void Summarise(QuantalAnalysis& a, const Gathered& g, const QuantalSettings& set
             *e = QuantalEstimate{false, 0, 0, "", why};
         a.estimates.binomial = {};
     }
+    NoteNonLinearSummation(a, epps, settings);
     if (g.recordMs > 0)
         NoteMiniDetection(a, used, settings.expectedMinisPerRecord * g.searchedMs / g.recordMs,
                           settings.expectedInNormalBath);
