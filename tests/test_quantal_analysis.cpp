@@ -242,6 +242,41 @@ TEST(QuantalAnalysis, RecordsWithActionPotentialsAreNamedAndRefuseTheEstimates) 
     }));
 }
 
+TEST(QuantalAnalysis, AFibreFiringOnItsOwnGivesNoResponses) {
+    // Six failures and four EPPs, then action potentials: one the stimulus fired (a response),
+    // and one that began before the stimulus and still overshoots after it. Once the fibre
+    // fires on its own, no action potential is counted as a response.
+    std::vector<std::vector<int16_t>> samples(6, Trace({}));
+    for (int i = 0; i < 4; ++i)
+        samples.push_back(Trace({{103, 2.0 + 0.1 * i}}));
+    struct Row {
+        std::vector<int> apStarts;
+        double failuresM;
+        const char* note;
+    };
+    const Row rows[] = {{{150}, std::log(11.0 / 6.0), "action potential (records 11)"},
+                        {{150, 40}, std::log(10.0 / 6.0), "2 of them fired on their own"},
+                        {{40}, std::log(10.0 / 6.0), "1 of them fired on their own"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.note);
+        std::vector<RecordTrace> traces;
+        for (size_t i = 0; i < samples.size(); ++i)
+            traces.push_back({static_cast<int32_t>(i + 1), samples[i], 0, 0.1});
+        std::vector<std::vector<int16_t>> fired;
+        for (int start : row.apStarts)
+            fired.push_back(Trace({{start, 110.0}}));
+        for (const std::vector<int16_t>& f : fired)
+            traces.push_back({static_cast<int32_t>(traces.size() + 1), f, 0, 0.1});
+        const QuantalAnalysis a = AnalyseRecords(traces, 0.01, {});
+        EXPECT_EQ(a.actionPotentials, static_cast<int32_t>(row.apStarts.size()));
+        ASSERT_TRUE(a.estimates.failures.made) << a.estimates.failures.reason;
+        EXPECT_DOUBLE_EQ(a.estimates.failures.m, row.failuresM) << a.estimates.failures.formula;
+        EXPECT_TRUE(std::any_of(a.notes.begin(), a.notes.end(), [&row](const std::string& n) {
+            return n.find(row.note) != std::string::npos;
+        }));
+    }
+}
+
 TEST(QuantalAnalysis, VeryLowReleaseIsReadAtTheEvokedPeakAndNeverNegative) {
     const ModelRecords r = Record(600, 0.2f, 2.7f);
     const std::vector<RecordTrace> traces = r.traces();

@@ -263,6 +263,16 @@ void NoteNonLinearSummation(QuantalAnalysis& a, const std::vector<double>& epps,
                           "non-linear summation");
 }
 
+// How many of the records that fired did so on their own, away from the stimulus.
+std::string OnTheirOwn(const Gathered& g) {
+    const auto own = static_cast<int64_t>(g.actionPotentials.size()) - g.evokedFirings;
+    if (own <= 0)
+        return "";
+    return "; " + std::to_string(own) +
+           " of them fired on their own or cannot be told from the fibre firing on its own, and "
+           "are not counted as responses";
+}
+
 void Summarise(QuantalAnalysis& a, const Gathered& g, const QuantalSettings& settings) {
     std::vector<double> epps;
     std::vector<double> minis;
@@ -325,7 +335,7 @@ void Summarise(QuantalAnalysis& a, const Gathered& g, const QuantalSettings& set
     if (!g.actionPotentials.empty())
         a.notes.push_back(std::to_string(g.actionPotentials.size()) +
                           " records left out: they hold an action potential (records " +
-                          NamedRecords(g.actionPotentials) + ")");
+                          NamedRecords(g.actionPotentials) + ")" + OnTheirOwn(g));
     const int32_t spontaneous = a.disturbed - a.actionPotentials;
     if (spontaneous > 0)
         a.notes.push_back(std::to_string(spontaneous) +
@@ -432,17 +442,26 @@ struct FirstLook {
     bool actionPotential = false;
 };
 
+// Samples after the evoked response's window in which its own action potential may still be
+// rising or overshooting (5 ms).
+int32_t ApRefractorySamples(double dtMs) {
+    return static_cast<int32_t>(std::lround(5.0 / std::max(dtMs, MinIntervalMs)));
+}
+
 // How a record fired: in the window after the stimulus (the evoked response fired: a response),
 // or elsewhere (spontaneously: it says nothing of the evoked release).
 constexpr char EvokedFiring = 1;
 constexpr char OtherFiring = 2;
 
-// Whether the record fires anywhere: an overshoot or a rise faster than any synaptic potential.
-bool Fires(const RecordTrace& trace, double dtMs) {
+// Whether the record fires in samples [begin, end) (to its end when `end` is negative): an
+// overshoot or a rise faster than any synaptic potential.
+bool Fires(const RecordTrace& trace, double dtMs, int32_t begin = 0, int32_t end = -1) {
     double highest = -INFINITY;
     double fastest = 0;
     double previous = NAN;
-    for (const int16_t count : trace.samples) {
+    const size_t last = end < 0 ? trace.samples.size() : std::min(trace.samples.size(), At(end));
+    for (size_t i = At(std::max(begin, 0)); i < last; ++i) {
+        const int16_t count = trace.samples[i];
         const double v = (count - trace.zeroCount) * trace.mVPerCount;
         highest = std::max(highest, v);
         if (!std::isnan(previous))
@@ -545,9 +564,14 @@ QuantalAnalysis AnalyseTraces(TraceSource& source, const QuantalSettings& settin
         p.response(a.windows, response);
         const FirstLook look = LookAt(p, response, a.windows);
         fired.resize(At(i + 1), 0);
-        fired[At(i)] = look.actionPotential     ? EvokedFiring
-                       : Fires(s.trace, s.dtMs) ? OtherFiring
-                                                : 0;
+        // A fibre that fires before the stimulus or again after the evoked response's window
+        // fires on its own: an action potential in the window is then no sign of release.
+        const bool ownFiring =
+            Fires(s.trace, s.dtMs, 0, a.windows.stimulus) ||
+            Fires(s.trace, s.dtMs, a.windows.eppEnd + ApRefractorySamples(s.dtMs));
+        fired[At(i)] = look.actionPotential && !ownFiring               ? EvokedFiring
+                       : look.actionPotential || Fires(s.trace, s.dtMs) ? OtherFiring
+                                                                        : 0;
         if (fired[At(i)] != 0)
             continue;
         for (size_t k = 0; k < mean.size(); ++k)
@@ -581,6 +605,11 @@ QuantalAnalysis AnalyseTraces(TraceSource& source, const QuantalSettings& settin
     const int32_t reading = peak + ReadingHalfWidth + 1;
     Gathered g;
     g.smoothNoiseMv = smoothNoise;
+    // Where the fibre fires on its own in some records, an action potential in the window after
+    // the stimulus may be one of its own as well as the evoked response's: none is counted as
+    // a response.
+    if (std::find(fired.begin(), fired.end(), OtherFiring) != fired.end())
+        std::replace(fired.begin(), fired.end(), EvokedFiring, OtherFiring);
     for (size_t k = 1; shaped && k < shape.size(); ++k)
         g.shapeSlopePerMs = std::max(g.shapeSlopePerMs, (shape[k] - shape[k - 1]) / w.dtMs);
 
