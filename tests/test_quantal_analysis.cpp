@@ -277,6 +277,35 @@ TEST(QuantalAnalysis, AFibreFiringOnItsOwnGivesNoResponses) {
     }
 }
 
+TEST(QuantalAnalysis, ARestingPotentialThatDriftsIsNamed) {
+    // Twelve records at one level with a little scatter, then the same creeping by 0.5 mV a
+    // record: only the creep is named.
+    const auto drifted = [](double step) {
+        std::vector<std::vector<int16_t>> samples;
+        for (int i = 0; i < 12; ++i) {
+            std::vector<int16_t> t = Trace({{103, 2.0}});
+            const int16_t shift =
+                static_cast<int16_t>(std::lround(step * i / 0.1) + (i % 2 ? 2 : -2));
+            for (int16_t& v : t)
+                v = static_cast<int16_t>(v + shift);
+            samples.push_back(std::move(t));
+        }
+        return samples;
+    };
+    for (double step : {0.0, 0.5}) {
+        const std::vector<std::vector<int16_t>> samples = drifted(step);
+        std::vector<RecordTrace> traces;
+        for (size_t i = 0; i < samples.size(); ++i)
+            traces.push_back({static_cast<int32_t>(i + 1), samples[i], 0, 0.1});
+        const QuantalAnalysis a = AnalyseRecords(traces, 0.01, {});
+        const bool named = std::any_of(a.notes.begin(), a.notes.end(), [](const std::string& n) {
+            return n.find("resting potential drifted across the records: the trend through "
+                          "their baselines runs from -80.0 mV to -74.5 mV") != std::string::npos;
+        });
+        EXPECT_EQ(named, step > 0) << EstimatesText(a);
+    }
+}
+
 TEST(QuantalAnalysis, VeryLowReleaseIsReadAtTheEvokedPeakAndNeverNegative) {
     const ModelRecords r = Record(600, 0.2f, 2.7f);
     const std::vector<RecordTrace> traces = r.traces();

@@ -188,7 +188,8 @@ struct Gathered {
     double smoothNoiseMv = 0;   // of the smoothed samples
     double shapeSlopePerMs = 0; // steepest rise of the evoked shape, unit peak
     std::vector<int32_t> actionPotentials;
-    int32_t evokedFirings = 0; // those of actionPotentials fired by the stimulus
+    int32_t evokedFirings = 0;         // those of actionPotentials fired by the stimulus
+    std::vector<double> restingLevels; // each record's baseline, in order, those that fired out
 };
 
 void ClassifyFailures(QuantalAnalysis& a, const Gathered& g, const QuantalSettings& settings) {
@@ -263,6 +264,49 @@ void NoteNonLinearSummation(QuantalAnalysis& a, const std::vector<double>& epps,
                           "non-linear summation");
 }
 
+// Records needed to tell a drift of the resting potential from its scatter.
+constexpr size_t MinDriftRecords = 6;
+// A drift smaller than this (mV) changes no estimate that matters, however sure it is.
+constexpr double MinDriftMv = 1.0;
+
+// Names a resting potential that drifts across the records: the straight line through the
+// records' baselines changes by more than 1 mV and by more than 3 standard errors of that change.
+void NoteRestingDrift(QuantalAnalysis& a, const std::vector<double>& levels) {
+    const size_t n = levels.size();
+    if (n < MinDriftRecords)
+        return;
+    const double meanIndex = (static_cast<double>(n) - 1) / 2;
+    double meanLevel = 0;
+    for (double v : levels)
+        meanLevel += v / static_cast<double>(n);
+    double sxx = 0, sxy = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double dx = static_cast<double>(i) - meanIndex;
+        sxx += dx * dx;
+        sxy += dx * (levels[i] - meanLevel);
+    }
+    const double slope = sxy / sxx;
+    double residuals = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double fit = meanLevel + slope * (static_cast<double>(i) - meanIndex);
+        residuals += (levels[i] - fit) * (levels[i] - fit);
+    }
+    const double span = static_cast<double>(n - 1);
+    const double changeSe = std::sqrt(residuals / static_cast<double>(n - 2) / sxx) * span;
+    const double change = slope * span;
+    if (std::fabs(change) <= MinDriftMv || std::fabs(change) <= 3 * changeSe)
+        return;
+    const auto [low, high] = std::minmax_element(levels.begin(), levels.end());
+    a.notes.push_back("the resting potential drifted across the records: the trend through their "
+                      "baselines runs from " +
+                      PointFixed(meanLevel - slope * meanIndex, 1) + " mV to " +
+                      PointFixed(meanLevel + slope * meanIndex, 1) +
+                      " mV, more than their scatter allows (they lie between " +
+                      PointFixed(*low, 1) + " and " + PointFixed(*high, 1) +
+                      " mV): the preparation changed while they were recorded, so they may not "
+                      "share one condition");
+}
+
 // How many of the records that fired did so on their own, away from the stimulus.
 std::string OnTheirOwn(const Gathered& g) {
     const auto own = static_cast<int64_t>(g.actionPotentials.size()) - g.evokedFirings;
@@ -325,6 +369,7 @@ void Summarise(QuantalAnalysis& a, const Gathered& g, const QuantalSettings& set
         a.estimates.binomial = {};
     }
     NoteNonLinearSummation(a, epps, settings);
+    NoteRestingDrift(a, g.restingLevels);
     if (g.recordMs > 0)
         NoteMiniDetection(a, used, settings.expectedMinisPerRecord * g.searchedMs / g.recordMs,
                           settings.expectedInNormalBath);
@@ -658,6 +703,9 @@ QuantalAnalysis AnalyseTraces(TraceSource& source, const QuantalSettings& settin
             g.evokedFirings += fired[At(i)] == EvokedFiring ? 1 : 0;
         }
         restingSum += p.baseline.level;
+        // A fibre firing sets no resting potential.
+        if (!r.actionPotential)
+            g.restingLevels.push_back(p.baseline.level);
         g.readings.push_back(raw);
         a.records.push_back(std::move(r));
     }
