@@ -611,12 +611,14 @@ QuantalAnalysis AnalyseTraces(TraceSource& source, const QuantalSettings& settin
         fired.resize(At(i + 1), 0);
         // A fibre that fires before the stimulus or again after the evoked response's window
         // fires on its own: an action potential in the window is then no sign of release.
-        const bool ownFiring =
-            Fires(s.trace, s.dtMs, 0, a.windows.stimulus) ||
-            Fires(s.trace, s.dtMs, a.windows.eppEnd + ApRefractorySamples(s.dtMs));
-        fired[At(i)] = look.actionPotential && !ownFiring               ? EvokedFiring
-                       : look.actionPotential || Fires(s.trace, s.dtMs) ? OtherFiring
-                                                                        : 0;
+        const auto ownFiring = [&] {
+            return Fires(s.trace, s.dtMs, 0, a.windows.stimulus) ||
+                   Fires(s.trace, s.dtMs, a.windows.eppEnd + ApRefractorySamples(s.dtMs));
+        };
+        if (look.actionPotential)
+            fired[At(i)] = ownFiring() ? OtherFiring : EvokedFiring;
+        else
+            fired[At(i)] = Fires(s.trace, s.dtMs) ? OtherFiring : 0;
         if (fired[At(i)] != 0)
             continue;
         for (size_t k = 0; k < mean.size(); ++k)
