@@ -2,6 +2,7 @@
 
 #include "beside_placement.h"
 #include "dialogs/quantal_analysis_window.h"
+#include "experiment/analysis_run.h"
 #include "modal_runner.h"
 
 #include <QMenu>
@@ -30,6 +31,9 @@ QuantalAnalysisWindow* AnalysisCommands::analysisWindow() {
         source.bath = [this] { return experiment_.StatusLines(); };
         source.sweep = [this] { emit sweepRequested(); };
         source.reversalMv = experiment_.Model().VRevEpc * 1000.0;
+        source.expectedMinisPerRecord = [this] {
+            return ExpectedMinisPerRecord(experiment_.Model());
+        };
         analysisWindow_ = new QuantalAnalysisWindow(window_, std::move(source), modal_.prompts());
     }
     return analysisWindow_;

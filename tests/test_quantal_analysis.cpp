@@ -242,6 +242,70 @@ TEST(QuantalAnalysis, RecordsWithActionPotentialsAreNamedAndRefuseTheEstimates) 
     }));
 }
 
+TEST(QuantalAnalysis, AFibreFiringOnItsOwnGivesNoResponses) {
+    // Six failures and four EPPs, then action potentials: one the stimulus fired (a response),
+    // and one that began before the stimulus and still overshoots after it. Once the fibre
+    // fires on its own, no action potential is counted as a response.
+    std::vector<std::vector<int16_t>> samples(6, Trace({}));
+    for (int i = 0; i < 4; ++i)
+        samples.push_back(Trace({{103, 2.0 + 0.1 * i}}));
+    struct Row {
+        std::vector<int> apStarts;
+        double failuresM;
+        const char* note;
+    };
+    const Row rows[] = {{{150}, std::log(11.0 / 6.0), "action potential (records 11)"},
+                        {{150, 40}, std::log(10.0 / 6.0), "2 of them fired on their own"},
+                        {{40}, std::log(10.0 / 6.0), "1 of them fired on their own"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.note);
+        std::vector<RecordTrace> traces;
+        for (size_t i = 0; i < samples.size(); ++i)
+            traces.push_back({static_cast<int32_t>(i + 1), samples[i], 0, 0.1});
+        std::vector<std::vector<int16_t>> fired;
+        for (int start : row.apStarts)
+            fired.push_back(Trace({{start, 110.0}}));
+        for (const std::vector<int16_t>& f : fired)
+            traces.push_back({static_cast<int32_t>(traces.size() + 1), f, 0, 0.1});
+        const QuantalAnalysis a = AnalyseRecords(traces, 0.01, {});
+        EXPECT_EQ(a.actionPotentials, static_cast<int32_t>(row.apStarts.size()));
+        ASSERT_TRUE(a.estimates.failures.made) << a.estimates.failures.reason;
+        EXPECT_DOUBLE_EQ(a.estimates.failures.m, row.failuresM) << a.estimates.failures.formula;
+        EXPECT_TRUE(std::any_of(a.notes.begin(), a.notes.end(), [&row](const std::string& n) {
+            return n.find(row.note) != std::string::npos;
+        }));
+    }
+}
+
+TEST(QuantalAnalysis, ARestingPotentialThatDriftsIsNamed) {
+    // Twelve records at one level with a little scatter, then the same creeping by 0.5 mV a
+    // record: only the creep is named.
+    const auto drifted = [](double step) {
+        std::vector<std::vector<int16_t>> samples;
+        for (int i = 0; i < 12; ++i) {
+            std::vector<int16_t> t = Trace({{103, 2.0}});
+            const int16_t shift =
+                static_cast<int16_t>(std::lround(step * i / 0.1) + (i % 2 ? 2 : -2));
+            for (int16_t& v : t)
+                v = static_cast<int16_t>(v + shift);
+            samples.push_back(std::move(t));
+        }
+        return samples;
+    };
+    for (double step : {0.0, 0.5}) {
+        const std::vector<std::vector<int16_t>> samples = drifted(step);
+        std::vector<RecordTrace> traces;
+        for (size_t i = 0; i < samples.size(); ++i)
+            traces.push_back({static_cast<int32_t>(i + 1), samples[i], 0, 0.1});
+        const QuantalAnalysis a = AnalyseRecords(traces, 0.01, {});
+        const bool named = std::any_of(a.notes.begin(), a.notes.end(), [](const std::string& n) {
+            return n.find("resting potential drifted across the records: the trend through "
+                          "their baselines runs from -80.0 mV to -74.5 mV") != std::string::npos;
+        });
+        EXPECT_EQ(named, step > 0) << EstimatesText(a);
+    }
+}
+
 TEST(QuantalAnalysis, VeryLowReleaseIsReadAtTheEvokedPeakAndNeverNegative) {
     const ModelRecords r = Record(600, 0.2f, 2.7f);
     const std::vector<RecordTrace> traces = r.traces();
@@ -269,16 +333,30 @@ TEST(QuantalAnalysis, HighPotassiumRefusesTheFailuresButKeepsTheThreshold) {
         std::vector<TypedIon>{{Ion::K, " 10 mM"}, {Ion::Ca, " 0.5 mM"}, {Ion::Mg, " 3 mM"}});
     experiment.setStimulus({StimMode::Nerve, " 5 nA", " 2 ms"});
     const int sweeps = 300;
+    double drawn = 0; // the spontaneous quanta the sweeps drew
     for (int i = 0; i < sweeps; ++i) {
         experiment.StartSweep();
+        drawn += experiment.Model().MiniLast + 1;
         while (experiment.loopState() == LoopState::Sweep)
             experiment.RunSlice({});
         ASSERT_TRUE(experiment.CommitRecord(" ").has_value());
     }
+    // The minis expected follow the bath's potassium, as the sweeps drew them.
+    const double expected = ExpectedMinisPerRecord(experiment.Model());
+    EXPECT_NEAR(expected, drawn / sweeps, 0.03 * expected);
+    EXPECT_GT(expected, 2 * NormalExpectedMinisPerRecord());
     StoredRecordsRead read =
         ReadStoredRecords(experiment.WorkHeader(), experiment.Channels(), {1, sweeps});
     const std::vector<RecordTrace> traces = read.records.traces();
-    const QuantalAnalysis a = AnalyseRecords(traces, read.records.dtMs, {});
+    QuantalSettings settings;
+    settings.expectedMinisPerRecord = expected;
+    const QuantalAnalysis a = AnalyseRecords(traces, read.records.dtMs, settings);
+    EXPECT_EQ(EstimatesText(a).find("normal bath"), std::string::npos) << EstimatesText(a);
+    // Without the bath (a saved file), a normal bath's figure stands and the report says so.
+    settings.expectedInNormalBath = true;
+    const QuantalAnalysis normal = AnalyseRecords(traces, read.records.dtMs, settings);
+    EXPECT_NE(EstimatesText(normal).find("expected in a normal bath"), std::string::npos);
+    EXPECT_NE(AnalysisJson(normal).find("\"mepp_expected_bath\": \"normal\""), std::string::npos);
     EXPECT_FALSE(a.estimates.failures.made);
     EXPECT_NE(a.estimates.failures.reason.find("spontaneous quanta are too frequent"),
               std::string::npos)
@@ -299,13 +377,27 @@ TEST(QuantalAnalysis, NonLinearSummationCorrectionScalesByTheDrivingForce) {
     settings.correctNonLinearSummation = true;
     const QuantalAnalysis c = AnalyseRecords(traces, 0.01, settings);
     const double corrected = c.records[0].eppMv;
-    EXPECT_NEAR(corrected, plain / (1 - plain / 80.0), 1e-9);
+    EXPECT_NEAR(corrected, plain / (1 - NonLinearSummationFactor * plain / 80.0), 1e-9);
     // The miniature potentials are corrected the same way, each and their mean.
     ASSERT_EQ(c.records[0].minis.size(), 1u);
     const double mini = as.records[0].minis[0].amplitudeMv;
     EXPECT_GT(mini, 3.5);
-    EXPECT_NEAR(c.records[0].minis[0].amplitudeMv, mini / (1 - mini / 80.0), 0.01);
-    EXPECT_GT(c.meppMeanMv, as.meppMeanMv * 1.04);
+    EXPECT_NEAR(c.records[0].minis[0].amplitudeMv,
+                mini / (1 - NonLinearSummationFactor * mini / 80.0), 0.01);
+    EXPECT_GT(c.meppMeanMv, as.meppMeanMv * 1.03);
+    // The correction states its driving force and factor; without it, an EPP over a tenth of
+    // the driving force is named and the correction suggested.
+    const auto noted = [](const QuantalAnalysis& x, const char* text) {
+        return std::any_of(x.notes.begin(), x.notes.end(), [text](const std::string& note) {
+            return note.find(text) != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(noted(c, "f = 0.75 and the driving force D = 80.0 mV (reversal 0.0 mV less "
+                         "resting -80.0 mV)"));
+    EXPECT_TRUE(noted(as, "more than a tenth of the driving force"));
+    const std::vector<int16_t> small = Trace({{103, 5.0}});
+    const std::vector<RecordTrace> smallTraces{{1, small, 0, 0.1}};
+    EXPECT_FALSE(noted(AnalyseRecords(smallTraces, 0.01, {}), "driving force"));
     settings.reversalMv = -80; // no driving force: left as measured
     EXPECT_DOUBLE_EQ(AnalyseRecords(traces, 0.01, settings).records[0].eppMv, plain);
 }

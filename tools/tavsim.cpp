@@ -160,7 +160,9 @@ void Analyse(const CommandLine& cl, TextOutput& out) {
     request.settings.failureThresholdMv = cl.thresholdMv;
     request.settings.correctNonLinearSummation = cl.correct;
     request.settings.reversalMv = tav::NormalReversalMv();
+    // A saved file keeps no bath: the minis expected are a normal bath's, and the report says so.
     request.settings.expectedMinisPerRecord = tav::NormalExpectedMinisPerRecord();
+    request.settings.expectedInNormalBath = true;
     const tav::AnalysisRun run = tav::RunAnalysis(request, input.Header(), input.Channels());
     if (run.failedRecord != 0)
         throw FileError("cannot read " + cl.dumpFile + ": record " +

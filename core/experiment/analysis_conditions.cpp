@@ -38,6 +38,13 @@ std::string MeppLine(const QuantalAnalysis& a) {
            " found)";
 }
 
+std::string DrivingForceLine(const AnalysisRequest& request, const QuantalAnalysis& a) {
+    return "driving force: " + PointFixed(a.drivingForceMv, 1) + " mV (reversal " +
+           PointFixed(request.settings.reversalMv, 1) + " mV less resting " +
+           PointFixed(a.restingMv, 1) + " mV); EPP / (1 - f EPP / driving force) with f = " +
+           PointFixed(request.settings.summationFactor, 2);
+}
+
 std::string BathLine(const std::vector<std::string>& bath) {
     if (bath.empty())
         return "bath: normal (no drugs, normal ions)";
@@ -52,10 +59,14 @@ std::string BathLine(const std::vector<std::string>& bath) {
 std::vector<std::string> AnalysisConditions(const AnalysisRequest& request,
                                             const QuantalAnalysis& analysis,
                                             const std::vector<std::string>& bath) {
-    return {RecordsLine(analysis), ThresholdLine(request, analysis),
-            std::string("correction for non-linear summation: ") +
-                (request.settings.correctNonLinearSummation ? "on" : "off"),
-            MeppLine(analysis), BathLine(bath)};
+    std::vector<std::string> lines{RecordsLine(analysis), ThresholdLine(request, analysis),
+                                   std::string("correction for non-linear summation: ") +
+                                       (request.settings.correctNonLinearSummation ? "on" : "off")};
+    if (request.settings.correctNonLinearSummation && analysis.drivingForceMv > 0)
+        lines.push_back(DrivingForceLine(request, analysis));
+    lines.push_back(MeppLine(analysis));
+    lines.push_back(BathLine(bath));
+    return lines;
 }
 
 } // namespace tav

@@ -88,7 +88,7 @@ std::string Expected(const QuantalAnalysis& a) {
     if (!(a.meppExpected > 0))
         return "";
     return " of about " + std::to_string(static_cast<int64_t>(std::lround(a.meppExpected))) +
-           " expected";
+           " expected" + (a.meppExpectedInNormalBath ? " in a normal bath" : "");
 }
 
 std::string Summary(const QuantalAnalysis& a) {
@@ -101,6 +101,51 @@ std::string Summary(const QuantalAnalysis& a) {
                   Fixed((a.windows.eppLatency - a.windows.stimulus) * a.windows.dtMs, 2).c_str(),
                   Fixed(a.noiseMv, 3).c_str());
     return text;
+}
+
+std::string BinomialText(const BinomialEstimate& b) {
+    if (!b.made)
+        return "";
+    char text[400];
+    std::snprintf(text, sizeof text, "%-9s p = %s +/- %s, n = %s +/- %s   (%s)\n", "binomial",
+                  Fixed(b.p, 3).c_str(), Fixed(b.pSe, 3).c_str(), Fixed(b.n, 1).c_str(),
+                  Fixed(b.nSe, 1).c_str(), b.formula.c_str());
+    return text;
+}
+
+std::string BinomialCsv(const BinomialEstimate& b) {
+    if (!b.made)
+        return "";
+    std::string out;
+    Append(out,
+           {"binomial p,", Fixed(b.p, 4), ",", Fixed(b.pSe, 4), ",", QuotedField(b.formula), "\n",
+            "binomial n,", Fixed(b.n, 2), ",", Fixed(b.nSe, 2), ",", QuotedField(b.formula), "\n"});
+    return out;
+}
+
+std::string BinomialJson(const BinomialEstimate& b) {
+    if (!b.made)
+        return "null";
+    std::string out;
+    Append(out,
+           {"{\"p\": ", JsonNumber(b.p), ", \"n\": ", JsonNumber(b.n),
+            ", \"p_se\": ", JsonNumber(b.pSe), ", \"n_se\": ", JsonNumber(b.nSe),
+            ", \"formula\": ", JsonString(b.formula), ", \"reason\": ", JsonString(b.reason), "}"});
+    return out;
+}
+
+// An estimate refused because another figure replaces it keeps its place, its m null with the
+// reason; any other estimate not made is null.
+std::string EstimateJson(const QuantalEstimate& e, bool replaced) {
+    std::string out;
+    if (e.made)
+        Append(out, {"{\"m\": ", JsonNumber(e.m), ", \"se\": ", JsonNumber(e.se),
+                     ", \"formula\": ", JsonString(e.formula), "}"});
+    else if (replaced)
+        Append(out, {"{\"m\": null, \"se\": null, \"reason\": ", JsonString(e.reason), "}"});
+    else
+        out = "null";
+    return out;
 }
 
 std::string Status(const RecordMeasurement& r) {
@@ -121,6 +166,7 @@ std::string EstimatesText(const QuantalAnalysis& a) {
             std::snprintf(text, sizeof text, "%-9s not made: %s\n", n.name, e.reason.c_str());
         out += text;
     }
+    out += BinomialText(a.estimates.binomial);
     for (const std::string& note : a.notes)
         Append(out, {"note: ", note, "\n"});
     return out;
@@ -161,7 +207,7 @@ std::string AnalysisCsv(const QuantalAnalysis& a, const std::vector<std::string>
         Append(out, {n.name, ",", e.made ? Fixed(e.m, 4) : "", ",", e.made ? Fixed(e.se, 4) : "",
                      ",", QuotedCsvField(formula), "\n"});
     }
-    return out;
+    return out + BinomialCsv(a.estimates.binomial);
 }
 
 std::string AnalysisJson(const QuantalAnalysis& a) {
@@ -179,23 +225,22 @@ std::string AnalysisJson(const QuantalAnalysis& a) {
             Append(out, {k ? ", " : "", JsonNumber(r.minis[k].amplitudeMv)});
         out += "]}";
     }
-    Append(out, {"], \"mepp_mean_mV\": ", JsonNumber(a.meppCount > 0 ? a.meppMeanMv : NAN),
-                 ", \"mepp_found\": ", std::to_string(a.meppCount),
-                 ", \"mepp_expected\": ", a.meppExpected > 0 ? JsonNumber(a.meppExpected) : "null",
-                 ", \"noise_mV\": ", JsonNumber(a.noiseMv), ", \"failure_threshold_mV\": ",
-                 JsonNumber(a.failureThresholdMv), ", \"estimates\": {"});
+    Append(
+        out,
+        {"], \"mepp_mean_mV\": ", JsonNumber(a.meppCount > 0 ? a.meppMeanMv : NAN),
+         ", \"mepp_found\": ", std::to_string(a.meppCount), ", \"mepp_expected\": ",
+         a.meppExpected > 0 ? JsonNumber(a.meppExpected) : "null", ", \"mepp_expected_bath\": ",
+         a.meppExpected > 0 ? (a.meppExpectedInNormalBath ? "\"normal\"" : "\"recorded\"") : "null",
+         ", \"noise_mV\": ", JsonNumber(a.noiseMv),
+         ", \"failure_threshold_mV\": ", JsonNumber(a.failureThresholdMv), ", \"estimates\": {"});
     bool first = true;
     for (const NamedEstimate& n : Named(a.estimates)) {
         const QuantalEstimate& e = *n.estimate;
         Append(out, {first ? "" : ", ", JsonString(n.name), ": "});
         first = false;
-        if (e.made)
-            Append(out, {"{\"m\": ", JsonNumber(e.m), ", \"se\": ", JsonNumber(e.se),
-                         ", \"formula\": ", JsonString(e.formula), "}"});
-        else
-            out += "null";
+        out += EstimateJson(e, &e == &a.estimates.variance && a.estimates.binomial.made);
     }
-    out += "}, \"notes\": [";
+    Append(out, {", \"binomial\": ", BinomialJson(a.estimates.binomial), "}, \"notes\": ["});
     for (size_t i = 0; i < a.notes.size(); ++i)
         Append(out, {i ? ", " : "", JsonString(a.notes[i])});
     return out + "]}\n";

@@ -24,8 +24,10 @@ namespace tav {
 
 // {"records": [{"record": 1, "epp_mV": ..., "failure": false, "disturbed": false,
 // "minis_mV": [...]}, ...], "mepp_mean_mV": ..., "failure_threshold_mV": ..., "estimates":
-// {"direct": {"m": ..., "se": ..., "formula": ...} or null, ...}, "notes": [...]}; a number that
-// is not finite is null.
+// {"direct": {"m": ..., "se": ..., "formula": ...} or null, ..., "binomial": {"p": ..., "n": ...,
+// "p_se": ..., "n_se": ..., "formula": ..., "reason": ...} or null}, "notes": [...]}; a variance
+// estimate replaced by the binomial figures is {"m": null, "se": null, "reason": ...}. A number
+// that is not finite is null.
 [[nodiscard]] std::string AnalysisJson(const QuantalAnalysis& analysis);
 
 // The estimates alone, one per line with formula and standard error, then the notes: what the

@@ -40,7 +40,15 @@ double NormalReversalMv() {
 double NormalExpectedMinisPerRecord() {
     TModelParameters model;
     SetModelDefaults(model);
-    return ExpectedMiniCount(model.K.VRev);
+    return ExpectedMinisPerRecord(model);
+}
+
+double ExpectedMinisPerRecord(const TModelParameters& model) {
+    // The reversal potentials follow the concentrations only once a sweep sets them up.
+    TModelParameters bath = model;
+    SetSweepConstants(bath);
+    return ExpectedMiniCount(static_cast<double>(bath.K.VRev) -
+                             static_cast<double>(bath.RestShift));
 }
 
 AnalysisRun AnalyseRange(const AnalysisRequest& request, RecordRange range,

@@ -5,6 +5,7 @@
 // saying what was analysed or why nothing was. Written once, so both give the same analysis of
 // the same records.
 
+#include "model/model_parameters.h"
 #include "quantal_analysis.h"
 #include "record_range.h"
 #include "stored_records.h"
@@ -38,6 +39,10 @@ constexpr double FallbackIntervalMs = 0.01;
 // The spontaneous potentials a record of a fresh experiment's bath is expected to hold: what the
 // minis found in a saved file are compared with, since the file keeps no bath.
 [[nodiscard]] double NormalExpectedMinisPerRecord();
+
+// The spontaneous potentials a record is expected to hold in `model`'s bath: its potassium sets
+// the nerve terminal's potential and so the spontaneous rate, as a sweep draws them.
+[[nodiscard]] double ExpectedMinisPerRecord(const TModelParameters& model);
 
 // The status line of `run` over a file of `count` records: what was analysed, or why nothing
 // was.

@@ -163,7 +163,7 @@ double Corrected(double epp, double restingMv, const QuantalSettings& s) {
     const double drive = s.reversalMv - restingMv;
     if (!s.correctNonLinearSummation || drive == 0)
         return epp;
-    const double remaining = 1 - epp / drive;
+    const double remaining = 1 - s.summationFactor * epp / drive;
     return remaining > 0 ? epp / remaining : NAN;
 }
 
@@ -188,7 +188,8 @@ struct Gathered {
     double smoothNoiseMv = 0;   // of the smoothed samples
     double shapeSlopePerMs = 0; // steepest rise of the evoked shape, unit peak
     std::vector<int32_t> actionPotentials;
-    int32_t evokedFirings = 0; // those of actionPotentials fired by the stimulus
+    int32_t evokedFirings = 0;         // those of actionPotentials fired by the stimulus
+    std::vector<double> restingLevels; // each record's baseline, in order, those that fired out
 };
 
 void ClassifyFailures(QuantalAnalysis& a, const Gathered& g, const QuantalSettings& settings) {
@@ -199,10 +200,11 @@ void ClassifyFailures(QuantalAnalysis& a, const Gathered& g, const QuantalSettin
         a.records[i].failure = !(g.readings[i] >= a.failureThresholdMv);
 }
 
-void NoteMiniDetection(QuantalAnalysis& a, int32_t used, double expected) {
+void NoteMiniDetection(QuantalAnalysis& a, int32_t used, double expected, bool normalBath) {
     if (!(expected > 0))
         return;
     a.meppExpected = expected * used;
+    a.meppExpectedInNormalBath = normalBath;
     if (used == 0)
         return;
     const double fraction = a.meppExpected > 0 ? a.meppCount / a.meppExpected : 1.0;
@@ -211,7 +213,8 @@ void NoteMiniDetection(QuantalAnalysis& a, int32_t used, double expected) {
     a.notes.push_back(
         "the miniature potentials are hard to tell from the noise: " + std::to_string(a.meppCount) +
         " found of about " + std::to_string(static_cast<int64_t>(std::lround(a.meppExpected))) +
-        " expected, so the mean MEPP and the direct estimate are doubtful");
+        " expected" + (normalBath ? " in a normal bath (the records' bath is not known)" : "") +
+        ", so the mean MEPP and the direct estimate are doubtful");
     if (fraction < MinFoundFraction)
         a.estimates.direct = QuantalEstimate{
             false, 0, 0, "",
@@ -232,11 +235,95 @@ void RefuseFailuresAmongMinis(QuantalEstimate& failures, double coincident) {
             " fall on each reading, so a failure cannot be told from a reading one fell on"};
 }
 
+// Where the mean EPP is a sizeable part of the driving force, says so and suggests the
+// correction; where the correction was made, states the driving force and the factor used.
+void NoteNonLinearSummation(QuantalAnalysis& a, const std::vector<double>& epps,
+                            const QuantalSettings& s) {
+    if (!(a.drivingForceMv > 0))
+        return;
+    const std::string force = PointFixed(a.drivingForceMv, 1) + " mV (reversal " +
+                              PointFixed(s.reversalMv, 1) + " mV less resting " +
+                              PointFixed(a.restingMv, 1) + " mV)";
+    if (s.correctNonLinearSummation) {
+        a.notes.push_back("corrected for non-linear summation: EPP / (1 - f EPP / D) with f = " +
+                          PointFixed(s.summationFactor, 2) + " and the driving force D = " + force);
+        return;
+    }
+    double sum = 0;
+    int32_t count = 0;
+    for (double v : epps)
+        if (std::isfinite(v)) {
+            sum += v;
+            ++count;
+        }
+    const double mean = count > 0 ? sum / count : 0.0;
+    if (mean > NonLinearSummationFraction * a.drivingForceMv)
+        a.notes.push_back("the mean EPP, " + PointFixed(mean, 2) +
+                          " mV, is more than a tenth of the driving force, " + force +
+                          ": the quanta sum non-linearly and the EPPs read low; correct for "
+                          "non-linear summation");
+}
+
+// Records needed to tell a drift of the resting potential from its scatter.
+constexpr size_t MinDriftRecords = 6;
+// A drift smaller than this (mV) changes no estimate that matters, however sure it is.
+constexpr double MinDriftMv = 1.0;
+
+// Names a resting potential that drifts across the records: the straight line through the
+// records' baselines changes by more than 1 mV and by more than 3 standard errors of that change.
+void NoteRestingDrift(QuantalAnalysis& a, const std::vector<double>& levels) {
+    const size_t n = levels.size();
+    if (n < MinDriftRecords)
+        return;
+    const double meanIndex = (static_cast<double>(n) - 1) / 2;
+    double meanLevel = 0;
+    for (double v : levels)
+        meanLevel += v / static_cast<double>(n);
+    double sxx = 0, sxy = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double dx = static_cast<double>(i) - meanIndex;
+        sxx += dx * dx;
+        sxy += dx * (levels[i] - meanLevel);
+    }
+    const double slope = sxy / sxx;
+    double residuals = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double fit = meanLevel + slope * (static_cast<double>(i) - meanIndex);
+        residuals += (levels[i] - fit) * (levels[i] - fit);
+    }
+    const double span = static_cast<double>(n - 1);
+    const double changeSe = std::sqrt(residuals / static_cast<double>(n - 2) / sxx) * span;
+    const double change = slope * span;
+    if (std::fabs(change) <= MinDriftMv || std::fabs(change) <= 3 * changeSe)
+        return;
+    const auto [low, high] = std::minmax_element(levels.begin(), levels.end());
+    a.notes.push_back("the resting potential drifted across the records: the trend through their "
+                      "baselines runs from " +
+                      PointFixed(meanLevel - slope * meanIndex, 1) + " mV to " +
+                      PointFixed(meanLevel + slope * meanIndex, 1) +
+                      " mV, more than their scatter allows (they lie between " +
+                      PointFixed(*low, 1) + " and " + PointFixed(*high, 1) +
+                      " mV): the preparation changed while they were recorded, so they may not "
+                      "share one condition");
+}
+
+// How many of the records that fired did so on their own, away from the stimulus.
+std::string OnTheirOwn(const Gathered& g) {
+    const auto own = static_cast<int64_t>(g.actionPotentials.size()) - g.evokedFirings;
+    if (own <= 0)
+        return "";
+    return "; " + std::to_string(own) +
+           " of them fired on their own or cannot be told from the fibre firing on its own, and "
+           "are not counted as responses";
+}
+
 void Summarise(QuantalAnalysis& a, const Gathered& g, const QuantalSettings& settings) {
     std::vector<double> epps;
     std::vector<double> minis;
     std::vector<double> failureReadings;
     a.meppMeanMv = Corrected(g.meppPeakMv, g.restingMv, settings);
+    a.restingMv = g.restingMv;
+    a.drivingForceMv = a.records.empty() ? 0.0 : settings.reversalMv - g.restingMv;
     for (const RecordMeasurement& r : a.records)
         for (const MiniPotential& mini : r.minis)
             if (!r.actionPotential)
@@ -279,9 +366,13 @@ void Summarise(QuantalAnalysis& a, const Gathered& g, const QuantalSettings& set
         for (QuantalEstimate* e :
              {&a.estimates.direct, &a.estimates.failures, &a.estimates.variance})
             *e = QuantalEstimate{false, 0, 0, "", why};
+        a.estimates.binomial = {};
     }
+    NoteNonLinearSummation(a, epps, settings);
+    NoteRestingDrift(a, g.restingLevels);
     if (g.recordMs > 0)
-        NoteMiniDetection(a, used, settings.expectedMinisPerRecord * g.searchedMs / g.recordMs);
+        NoteMiniDetection(a, used, settings.expectedMinisPerRecord * g.searchedMs / g.recordMs,
+                          settings.expectedInNormalBath);
     for (const QuantalEstimate* e :
          {&a.estimates.direct, &a.estimates.failures, &a.estimates.variance})
         if (!e->made && std::find(a.notes.begin(), a.notes.end(), e->reason) == a.notes.end())
@@ -289,7 +380,7 @@ void Summarise(QuantalAnalysis& a, const Gathered& g, const QuantalSettings& set
     if (!g.actionPotentials.empty())
         a.notes.push_back(std::to_string(g.actionPotentials.size()) +
                           " records left out: they hold an action potential (records " +
-                          NamedRecords(g.actionPotentials) + ")");
+                          NamedRecords(g.actionPotentials) + ")" + OnTheirOwn(g));
     const int32_t spontaneous = a.disturbed - a.actionPotentials;
     if (spontaneous > 0)
         a.notes.push_back(std::to_string(spontaneous) +
@@ -396,17 +487,26 @@ struct FirstLook {
     bool actionPotential = false;
 };
 
+// Samples after the evoked response's window in which its own action potential may still be
+// rising or overshooting (5 ms).
+int32_t ApRefractorySamples(double dtMs) {
+    return static_cast<int32_t>(std::lround(5.0 / std::max(dtMs, MinIntervalMs)));
+}
+
 // How a record fired: in the window after the stimulus (the evoked response fired: a response),
 // or elsewhere (spontaneously: it says nothing of the evoked release).
 constexpr char EvokedFiring = 1;
 constexpr char OtherFiring = 2;
 
-// Whether the record fires anywhere: an overshoot or a rise faster than any synaptic potential.
-bool Fires(const RecordTrace& trace, double dtMs) {
+// Whether the record fires in samples [begin, end) (to its end when `end` is negative): an
+// overshoot or a rise faster than any synaptic potential.
+bool Fires(const RecordTrace& trace, double dtMs, int32_t begin = 0, int32_t end = -1) {
     double highest = -INFINITY;
     double fastest = 0;
     double previous = NAN;
-    for (const int16_t count : trace.samples) {
+    const size_t last = end < 0 ? trace.samples.size() : std::min(trace.samples.size(), At(end));
+    for (size_t i = At(std::max(begin, 0)); i < last; ++i) {
+        const int16_t count = trace.samples[i];
         const double v = (count - trace.zeroCount) * trace.mVPerCount;
         highest = std::max(highest, v);
         if (!std::isnan(previous))
@@ -509,9 +609,16 @@ QuantalAnalysis AnalyseTraces(TraceSource& source, const QuantalSettings& settin
         p.response(a.windows, response);
         const FirstLook look = LookAt(p, response, a.windows);
         fired.resize(At(i + 1), 0);
-        fired[At(i)] = look.actionPotential     ? EvokedFiring
-                       : Fires(s.trace, s.dtMs) ? OtherFiring
-                                                : 0;
+        // A fibre that fires before the stimulus or again after the evoked response's window
+        // fires on its own: an action potential in the window is then no sign of release.
+        const auto ownFiring = [&] {
+            return Fires(s.trace, s.dtMs, 0, a.windows.stimulus) ||
+                   Fires(s.trace, s.dtMs, a.windows.eppEnd + ApRefractorySamples(s.dtMs));
+        };
+        if (look.actionPotential)
+            fired[At(i)] = ownFiring() ? OtherFiring : EvokedFiring;
+        else
+            fired[At(i)] = Fires(s.trace, s.dtMs) ? OtherFiring : 0;
         if (fired[At(i)] != 0)
             continue;
         for (size_t k = 0; k < mean.size(); ++k)
@@ -545,6 +652,11 @@ QuantalAnalysis AnalyseTraces(TraceSource& source, const QuantalSettings& settin
     const int32_t reading = peak + ReadingHalfWidth + 1;
     Gathered g;
     g.smoothNoiseMv = smoothNoise;
+    // Where the fibre fires on its own in some records, an action potential in the window after
+    // the stimulus may be one of its own as well as the evoked response's: none is counted as
+    // a response.
+    if (std::find(fired.begin(), fired.end(), OtherFiring) != fired.end())
+        std::replace(fired.begin(), fired.end(), EvokedFiring, OtherFiring);
     for (size_t k = 1; shaped && k < shape.size(); ++k)
         g.shapeSlopePerMs = std::max(g.shapeSlopePerMs, (shape[k] - shape[k - 1]) / w.dtMs);
 
@@ -593,6 +705,9 @@ QuantalAnalysis AnalyseTraces(TraceSource& source, const QuantalSettings& settin
             g.evokedFirings += fired[At(i)] == EvokedFiring ? 1 : 0;
         }
         restingSum += p.baseline.level;
+        // A fibre firing sets no resting potential.
+        if (!r.actionPotential)
+            g.restingLevels.push_back(p.baseline.level);
         g.readings.push_back(raw);
         a.records.push_back(std::move(r));
     }

@@ -32,12 +32,25 @@
 
 namespace tav {
 
+// The factor f of the correction for non-linear summation, EPP / (1 - f EPP / driving force):
+// the end-plate current is brief against the membrane's time constant, so the potential peaks
+// after the conductance has fallen and the driving force at the peak matters less than a steady
+// conductance would make it. 0.75 brings the model's EPPs of 60 to 70 quanta (25 mV) to the sum
+// of their quanta; 1 overcorrects them by about a tenth.
+constexpr double NonLinearSummationFactor = 0.75;
+
+// The mean EPP, as a fraction of the driving force, above which summation is noticeably
+// non-linear and the correction is suggested.
+constexpr double NonLinearSummationFraction = 0.1;
+
 struct QuantalSettings {
     std::optional<double> failureThresholdMv; // empty: half the mean MEPP, at least 3 x noise
-    bool correctNonLinearSummation = false;   // EPP / (1 - EPP / (reversal - resting))
-    double reversalMv = 0;                    // the end-plate channel's reversal potential
-    double eppWindowMs = 2.0;                 // after the stimulus
-    double expectedMinisPerRecord = 0;        // the preparation's spontaneous rate; 0: unknown
+    bool correctNonLinearSummation = false;   // EPP / (1 - f EPP / (reversal - resting))
+    double summationFactor = NonLinearSummationFactor; // f
+    double reversalMv = 0;                             // the end-plate channel's reversal potential
+    double eppWindowMs = 2.0;                          // after the stimulus
+    double expectedMinisPerRecord = 0; // the preparation's spontaneous rate; 0: unknown
+    bool expectedInNormalBath = false; // the rate is a normal bath's, the records' bath unknown
 };
 
 constexpr double MinFailureThresholdMv = 0.2;
@@ -57,9 +70,12 @@ struct QuantalAnalysis {
     double meppSpreadMv = 0; // standard deviation of the miniature potentials
     int32_t meppCount = 0;
     double meppExpected = 0; // minis the spontaneous rate leads one to expect where they are sought
-    int32_t actionPotentials = 0; // records holding one: left out
-    int32_t responseRecords = 0;  // records that clearly hold an evoked response, giving its shape
-    double noiseMv = 0;           // typical spread of a record's baseline
+    bool meppExpectedInNormalBath = false; // that rate is a normal bath's: the bath is unknown
+    int32_t actionPotentials = 0;          // records holding one: left out
+    int32_t responseRecords = 0; // records that clearly hold an evoked response, giving its shape
+    double noiseMv = 0;          // typical spread of a record's baseline
+    double restingMv = 0;        // the records' mean baseline
+    double drivingForceMv = 0;   // reversal - resting, what the correction divides by
     QuantalEstimates estimates;
     std::vector<std::string> notes; // why an estimate could not be made, and other cautions
     int32_t refused = 0;            // records whose stored values could not be measured

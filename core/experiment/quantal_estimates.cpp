@@ -19,6 +19,8 @@ struct Moments {
     int32_t n = 0;
     double mean = 0;
     double variance = 0; // sample variance (n - 1); 0 below 2 values
+    double third = 0;    // third and fourth central moments (over n)
+    double fourth = 0;
 };
 
 Moments MomentsOf(std::span<const double> values) {
@@ -34,9 +36,15 @@ Moments MomentsOf(std::span<const double> values) {
     r.mean = sum / r.n;
     double squares = 0;
     for (double v : values)
-        if (std::isfinite(v))
-            squares += (v - r.mean) * (v - r.mean);
+        if (std::isfinite(v)) {
+            const double d = v - r.mean;
+            squares += d * d;
+            r.third += d * d * d;
+            r.fourth += d * d * d * d;
+        }
     r.variance = r.n > 1 ? squares / (r.n - 1) : 0.0;
+    r.third /= r.n;
+    r.fourth /= r.n;
     return r;
 }
 
@@ -72,6 +80,19 @@ void TakeOffCoincident(QuantalEstimate& e, double coincident) {
     e.m -= coincident;
     e.formula += Joined({" - ", PointFixed(coincident, 4),
                          " spontaneous quanta expected to coincide with a reading"});
+}
+
+// The sampling (co)variances of a sample's mean and variance: var(mean) = s^2 / n,
+// var(s^2) = (mu4 - s^4) / n, cov(mean, s^2) = mu3 / n.
+struct MeanVarianceSpread {
+    double ofMean = 0;
+    double ofVariance = 0;
+    double between = 0;
+};
+
+MeanVarianceSpread SpreadOf(const Moments& x) {
+    const double n = std::max(x.n, 1);
+    return {x.variance / n, std::max(x.fourth - x.variance * x.variance, 0.0) / n, x.third / n};
 }
 
 QuantalEstimate Direct(const Moments& epp, Moments mepp, int32_t responses, double meppMeanMv) {
@@ -118,6 +139,21 @@ QuantalEstimate Failures(int32_t records, int32_t failures) {
     return e;
 }
 
+// The relative standard error of mean^2 / variance by the delta method: ln m = 2 ln mean - ln
+// variance, so var(ln m) = 4 var(mean) / mean^2 + var(s^2) / variance^2 - 4 cov(mean, s^2) /
+// (mean variance). The covariance matters: quanta that raise the mean raise the variance too, so
+// the ratio varies less than mean and variance each do. Should the sample moments of a small or
+// odd sample leave no positive figure, the normal-theory one stands in.
+double VarianceEstimateRelativeSe(const Moments& epp, double variance) {
+    const MeanVarianceSpread s = SpreadOf(epp);
+    const double mean = epp.mean;
+    const double delta = 4 * s.ofMean / (mean * mean) + s.ofVariance / (variance * variance) -
+                         4 * s.between / (mean * variance);
+    if (delta > 0 && epp.n > 3)
+        return std::sqrt(delta);
+    return std::sqrt(4 * epp.variance / (epp.n * mean * mean) + 2.0 / (epp.n - 1));
+}
+
 QuantalEstimate Variance(const Moments& epp, int32_t responses, double noiseVariance) {
     if (epp.n < 2)
         return NotMade("fewer than two records");
@@ -131,12 +167,59 @@ QuantalEstimate Variance(const Moments& epp, int32_t responses, double noiseVari
     QuantalEstimate e;
     e.made = true;
     e.m = epp.mean * epp.mean / variance;
-    e.se = e.m * std::sqrt(4 * variance / (epp.n * epp.mean * epp.mean) + 2.0 / (epp.n - 1));
+    e.se = e.m * VarianceEstimateRelativeSe(epp, variance);
     e.formula = Joined({"m = mean^2 / variance = (", PointFixed(epp.mean, 3), " mV)^2 / ",
                         PointFixed(variance, 4), " mV^2"});
     if (noiseVariance > 0)
         e.formula += Joined({", the noise's ", PointFixed(noiseVariance, 4), " mV^2 taken off"});
     return e;
+}
+
+// The standard error of f(mean, s^2, q) from its gradient, q being independent of the EPPs.
+double DeltaSe(const MeanVarianceSpread& s, double qVariance, double dMean, double dVar,
+               double dQ) {
+    const double v = dMean * dMean * s.ofMean + dVar * dVar * s.ofVariance +
+                     2 * dMean * dVar * s.between + dQ * dQ * qVariance;
+    return std::sqrt(std::max(v, 0.0));
+}
+
+bool FarAbove(const QuantalEstimate& high, const QuantalEstimate& low) {
+    return high.m > BinomialVarianceRatio * low.m &&
+           high.m - low.m > 2 * std::hypot(high.se, low.se);
+}
+
+// p and n of binomial release where the variance estimate lies far above the direct one.
+BinomialEstimate Binomial(const QuantalEstimates& e, const Moments& epp, const Moments& mepp,
+                          double meppMeanMv, double noiseVariance) {
+    BinomialEstimate b;
+    if (!e.direct.made || !e.variance.made || !FarAbove(e.variance, e.direct))
+        return b;
+    const double q = meppMeanMv > 0 ? meppMeanMv : mepp.mean;
+    const double mean = epp.mean;
+    const double variance = epp.variance - std::max(noiseVariance, 0.0);
+    const double r = variance / (mean * q);
+    if (!(q > 0) || !(r > 0) || r >= 1)
+        return b;
+    b.made = true;
+    b.p = 1 - r;
+    b.n = mean / (b.p * q);
+    const MeanVarianceSpread spread = SpreadOf(epp);
+    const double qVariance = mepp.n > 0 ? mepp.variance / mepp.n : 0.0;
+    // dp/d(mean), dp/d(s^2), dp/dq; then n's through n = mean / (p q).
+    const double pMean = r / mean, pVar = -1 / (mean * q), pQ = r / q;
+    const double nOverP = b.n / b.p;
+    b.pSe = DeltaSe(spread, qVariance, pMean, pVar, pQ);
+    b.nSe = DeltaSe(spread, qVariance, b.n / mean - nOverP * pMean, -nOverP * pVar,
+                    -b.n / q - nOverP * pQ);
+    b.formula = Joined({"p = 1 - variance / (mean EPP x mean MEPP) = 1 - ", PointFixed(variance, 4),
+                        " mV^2 / (", PointFixed(mean, 3), " mV x ", PointFixed(q, 3),
+                        " mV); n = mean EPP / (p x mean MEPP)"});
+    b.reason = Joined({"mean^2 / variance (", PointFixed(e.variance.m, 1), ") is ",
+                       PointFixed(e.variance.m / e.direct.m, 1),
+                       " times the direct m: release has a high probability, so its variance "
+                       "n p (1 - p) q^2 is smaller than m q^2 and mean^2 / variance is not m; "
+                       "the binomial p and n are given instead"});
+    return b;
 }
 
 double NormalCdf(double x, double mean, double sd) {
@@ -160,13 +243,17 @@ QuantalEstimates EstimateQuantalContent(std::span<const double> epps, int32_t fa
                        Failures(epp.n + fired, failures),
                        fired > 0 ? NotMade("the largest responses fired action potentials, so "
                                            "the others' amplitudes vary too little")
-                                 : Variance(epp, responses, inputs.noiseVariance)};
+                                 : Variance(epp, responses, inputs.noiseVariance),
+                       {}};
     if (fired > 0 && e.direct.made)
         e.direct.formula += " (too low: the largest responses fired action potentials)";
     // A spontaneous quantum at a reading adds one quantum to it, as a released one would: each
     // estimate counts it, the failures by the failure it hides.
     for (QuantalEstimate* each : {&e.direct, &e.failures, &e.variance})
         TakeOffCoincident(*each, inputs.coincidentQuanta);
+    e.binomial = Binomial(e, epp, mepp, inputs.meppMeanMv, inputs.noiseVariance);
+    if (e.binomial.made)
+        e.variance = NotMade(e.binomial.reason);
     return e;
 }
 

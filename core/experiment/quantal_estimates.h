@@ -18,11 +18,29 @@ struct QuantalEstimate {
     std::string reason;
 };
 
+// Binomial release: n sites each releasing a quantum of q mV with probability p give a mean EPP
+// of n p q and a variance of n p (1 - p) q^2, so p = 1 - variance / (mean q), n = mean / (p q).
+// The quantum's own spread (a few per cent of q) is neglected.
+struct BinomialEstimate {
+    bool made = false; // true where release is too probable for mean^2 / variance to be m
+    double p = 0;
+    double n = 0;
+    double pSe = 0; // standard errors, from the delta method
+    double nSe = 0;
+    std::string formula; // "p = 1 - variance / (mean EPP x mean MEPP) = ...; n = ..."
+    std::string reason;  // why release is taken as binomial
+};
+
 struct QuantalEstimates {
     QuantalEstimate direct;   // mean EPP / mean MEPP; needs 3 miniature potentials or more
     QuantalEstimate failures; // ln(records / failures)
-    QuantalEstimate variance; // mean^2 / variance of the EPPs (1 / CV^2)
+    QuantalEstimate variance; // mean^2 / variance of the EPPs (1 / CV^2); not made when binomial
+    BinomialEstimate binomial;
 };
+
+// The variance estimate is taken as binomial release, not m, when it exceeds the direct one by
+// this factor (a release probability of 0.2 or more) and by twice their combined standard error.
+constexpr double BinomialVarianceRatio = 1.25;
 
 // What the analysis knows beyond the amplitudes.
 struct EstimateInputs {

@@ -196,8 +196,10 @@ QuantalSettings QuantalAnalysisWindow::settings() const {
         s.failureThresholdMv = threshold;
     s.correctNonLinearSummation = ckCorrection->isChecked();
     s.reversalMv = source_.reversalMv;
-    // The minis the normal bath's spontaneous rate leads one to expect, to say how many were found.
-    s.expectedMinisPerRecord = NormalExpectedMinisPerRecord();
+    // The minis the bath's spontaneous rate leads one to expect, to say how many were found.
+    s.expectedMinisPerRecord = source_.expectedMinisPerRecord ? source_.expectedMinisPerRecord()
+                                                              : NormalExpectedMinisPerRecord();
+    s.expectedInNormalBath = !source_.expectedMinisPerRecord;
     return s;
 }
 

@@ -53,6 +53,8 @@ public:
         // Asks the main window for a sweep, as its F5 does (F5 in this window).
         std::function<void()> sweep;
         double reversalMv = 0; // the end-plate channel's reversal potential
+        // The minis a record is expected to hold in the bath now; empty: a normal bath's.
+        std::function<double()> expectedMinisPerRecord;
     };
     QuantalAnalysisWindow(QWidget* parent, Source source, widgets::Prompts& prompts);
     // The narrowest the window can be: it fits beside the main window on a screen 1280 pixels
