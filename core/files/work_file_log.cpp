@@ -47,8 +47,10 @@ fs::path WorkFileLogPath(const fs::path& workFile) {
 bool GrowingWorkFileLog::Restart(const fs::path& workFile, std::string_view text) {
     Close();
     const fs::path log = WorkFileLogPath(workFile);
-    fs::path hidden = log.parent_path() / ("." + log.filename().string() + ".XXXXXX");
-    std::string pattern = hidden.string();
+    // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) about "." + string.
+    std::string name(1, '.');
+    name.append(log.filename().string()).append(".XXXXXX");
+    std::string pattern = (log.parent_path() / name).string();
     const int fd = ::mkstemp(pattern.data()); // 0600, never through a link
     if (fd < 0)
         return false;
