@@ -138,7 +138,9 @@ bool IsCsvNumber(std::string_view text) {
 std::string SpreadsheetSafe(std::string_view text) {
     if (IsCsvNumber(text) || !QuotesBeforeFormula(text))
         return std::string(text);
-    return "'" + std::string(text);
+    // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) about "'" + string.
+    std::string quoted(1, '\'');
+    return quoted.append(text);
 }
 
 std::string SpreadsheetText(std::string_view cell) {
