@@ -117,9 +117,9 @@ std::string BinomialCsv(const BinomialEstimate& b) {
     if (!b.made)
         return "";
     std::string out;
-    Append(out,
-           {"binomial p,", Fixed(b.p, 4), ",", Fixed(b.pSe, 4), ",", QuotedField(b.formula), "\n",
-            "binomial n,", Fixed(b.n, 2), ",", Fixed(b.nSe, 2), ",", QuotedField(b.formula), "\n"});
+    Append(out, {"binomial p,", Fixed(b.p, 4), ",", Fixed(b.pSe, 4), ",", QuotedCsvField(b.formula),
+                 "\n", "binomial n,", Fixed(b.n, 2), ",", Fixed(b.nSe, 2), ",",
+                 QuotedCsvField(b.formula), "\n"});
     return out;
 }
 
