@@ -30,9 +30,10 @@ enum class ReplacementOf : uint8_t { ChosenFile, FileBeside };
 
 // Where to write a file that will replace `asked`. Links on the way are followed, except a link
 // that another user left in a folder that others may write to (a sticky one such as /tmp, a
-// group's shared folder; a link that is neither the process's nor the folder owner's), a link in the file's own place that another user made (in
-// any folder: a shared group folder as much as /tmp), and links into /proc. Of a file beside
-// another, a link in its own place is never followed. Those are Refused, with the reason, and so
+// group's shared folder; a link that is neither the process's nor the folder owner's), a link in
+// the file's own place that another user made (in any folder: a shared group folder as much as
+// /tmp), and links into /proc. Of a file beside another, a link in its own place is never
+// followed. Those are Refused, with the reason, and so
 // are a folder, anything else that is not a regular file (a pipe, a device), an existing file
 // that may not be written to, and one that belongs to another user (replacing it would take it
 // from them).
