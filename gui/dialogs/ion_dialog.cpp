@@ -37,7 +37,9 @@ QString ExternalMilliMolar(float value) {
         ReadConcentration(oneDecimal.toStdString(), ConcentrationOf::Ion);
     if (reading.outcome == ConcentrationReading::Outcome::Read && reading.value == value)
         return oneDecimal;
-    return QString::fromStdString(" " + PlainDecimal(value) + " mM");
+    // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) about " " + string.
+    std::string text(1, ' ');
+    return QString::fromStdString(text.append(PlainDecimal(value)).append(" mM"));
 }
 
 // The concentration in `box`: `present` when it is blank, none when it cannot be read.
