@@ -10,6 +10,7 @@
 #include "widgets/prompts.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -260,5 +261,21 @@ TEST_F(ScenarioWindow, NamesAndValuesWithMarkupOrReorderingCharactersAreShownAsT
         widgets::Prompts::Interactive().warn(gui.window.get(), warning + "\u202E\u0085");
         EXPECT_EQ(format, Qt::PlainText);
         EXPECT_EQ(shown, warning + "\\u202E\\u0085");
+    }
+}
+
+TEST_F(ScenarioWindow, AWarningQuestionAnswersNoToEnterAndEsc) {
+    // Warnings ask before records are lost, a file deleted or an implausible dose applied.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(key);
+        QTimer::singleShot(0, [key] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(box, &press);
+        });
+        EXPECT_FALSE(widgets::Prompts::Interactive().askYesNo(
+            gui.window.get(), "Un-saved records will be lost! Exit Program?",
+            widgets::Prompts::Kind::Warning));
     }
 }

@@ -18,9 +18,14 @@ void ShowPlain(QMessageBox& box, const QString& text) {
 }
 
 QMessageBox::StandardButton Ask(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                                const QString& text, QMessageBox::StandardButtons buttons) {
+                                const QString& text, QMessageBox::StandardButtons buttons,
+                                QMessageBox::StandardButton safe = QMessageBox::NoButton) {
     QMessageBox box(icon, title, QString(), buttons, parent);
     ShowPlain(box, text);
+    if (safe != QMessageBox::NoButton) {
+        box.setDefaultButton(safe);
+        box.setEscapeButton(safe);
+    }
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -30,9 +35,12 @@ Prompts Prompts::Interactive() {
     Prompts p;
     p.askYesNo = [](QWidget* parent, const QString& question, Kind kind) {
         const auto buttons = QMessageBox::Yes | QMessageBox::No;
+        // A warning asks before something that cannot be undone (records lost, a file deleted, a
+        // dose no bath holds): Enter and Esc answer No.
         const auto answer =
             kind == Kind::Warning
-                ? Ask(parent, QMessageBox::Warning, QStringLiteral("Warning"), question, buttons)
+                ? Ask(parent, QMessageBox::Warning, QStringLiteral("Warning"), question, buttons,
+                      QMessageBox::No)
                 : Ask(parent, QMessageBox::Question, QStringLiteral("Confirm"), question, buttons);
         return answer == QMessageBox::Yes;
     };
