@@ -14,6 +14,7 @@
 #include "files/file_ptr.h"
 #include "point_numbers.h"
 #include "widgets/prompts.h"
+#include "window_bench.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -63,16 +64,10 @@ double TavsimSeconds(const OpenFile& f) {
 // Analyse in the window until its result shows; the seconds it took.
 double WindowSeconds(QuantalAnalysisWindow& window, const char* what) {
     QElapsedTimer clock;
-    QElapsedTimer sinceTick;
-    qint64 longestWaitMs = 0;
-    QTimer ticks;
-    ticks.setInterval(10);
-    QObject::connect(&ticks, &QTimer::timeout,
-                     [&] { longestWaitMs = std::max(longestWaitMs, sinceTick.restart()); });
+    tav::bench::StallWatch stalls;
     clock.start();
     window.Analyse();
-    sinceTick.start();
-    ticks.start();
+    stalls.start();
     QEventLoop loop; // as the program's own loop runs: waiting for events, not polling
     QTimer finished;
     QObject::connect(&finished, &QTimer::timeout, [&] {
@@ -84,7 +79,7 @@ double WindowSeconds(QuantalAnalysisWindow& window, const char* what) {
     const double seconds = clock.nsecsElapsed() * 1e-9;
     std::printf("window, %s: %zu records in %s s; longest wait between 10 ms ticks %lld ms\n", what,
                 window.analysis().records.size(), PointFixed(seconds, 2).c_str(),
-                static_cast<long long>(longestWaitMs));
+                stalls.longestWaitMs());
     std::printf("  %s\n", window.lbStatus->text().toUtf8().constData());
     return seconds;
 }

@@ -5,6 +5,7 @@
 #include "point_numbers.h"
 #include "widgets/display_canvas.h"
 #include "widgets/prompts.h"
+#include "window_bench.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -26,6 +27,7 @@
 
 namespace {
 
+using tav::bench::Command;
 using tav::gui::MainWindow;
 using tav::gui::widgets::DisplayCanvas;
 
@@ -39,14 +41,6 @@ template <class W> W& Control(MainWindow& window, const QString& name) {
                 return *w;
     }
     std::fprintf(stderr, "no control named %s\n", name.toUtf8().constData());
-    std::exit(1);
-}
-
-QAction& Command(MainWindow& window, const QString& text) {
-    for (QAction* a : window.findChildren<QAction*>())
-        if (QString(a->text()).remove('&') == text)
-            return *a;
-    std::fprintf(stderr, "no command named %s\n", text.toUtf8().constData());
     std::exit(1);
 }
 

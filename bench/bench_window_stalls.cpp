@@ -11,6 +11,7 @@
 #include "main_window.h"
 #include "point_numbers.h"
 #include "widgets/prompts.h"
+#include "window_bench.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,16 +30,10 @@
 
 namespace {
 
+using tav::bench::Command;
+using tav::bench::StallWatch;
 using tav::gui::MainWindow;
 using tav::gui::widgets::Prompts;
-
-QAction& Command(MainWindow& window, const QString& text) {
-    for (QAction* a : window.findChildren<QAction*>())
-        if (QString(a->text()).remove('&') == text)
-            return *a;
-    std::fprintf(stderr, "no command named %s\n", text.toUtf8().constData());
-    std::exit(1);
-}
 
 // The window with its loop running; every file dialog chooses `*chosen`, every question is
 // answered Yes, and warnings are printed.
@@ -62,12 +57,7 @@ std::unique_ptr<MainWindow> MakeWindow(const QString* chosen) {
 void Measure(const char* what, const std::function<void()>& command,
              const std::function<bool()>& running) {
     QElapsedTimer clock;
-    QElapsedTimer sinceTick;
-    qint64 longestWaitMs = 0;
-    QTimer ticks;
-    ticks.setInterval(10);
-    QObject::connect(&ticks, &QTimer::timeout,
-                     [&] { longestWaitMs = std::max(longestWaitMs, sinceTick.restart()); });
+    StallWatch stalls;
     QEventLoop loop; // as the program's own loop runs: waiting for events, not polling
     QTimer finished;
     QObject::connect(&finished, &QTimer::timeout, [&] {
@@ -75,8 +65,7 @@ void Measure(const char* what, const std::function<void()>& command,
             loop.quit();
     });
     clock.start();
-    sinceTick.start();
-    ticks.start();
+    stalls.start();
     QTimer::singleShot(0, [&] {
         command();
         finished.start(5);
@@ -87,8 +76,7 @@ void Measure(const char* what, const std::function<void()>& command,
     QTimer::singleShot(60, &after, &QEventLoop::quit);
     after.exec();
     std::printf("%s: %s s; longest wait between 10 ms ticks %lld ms\n", what,
-                tav::PointFixed(clock.nsecsElapsed() * 1e-9, 2).c_str(),
-                static_cast<long long>(longestWaitMs));
+                tav::PointFixed(clock.nsecsElapsed() * 1e-9, 2).c_str(), stalls.longestWaitMs());
 }
 
 } // namespace

@@ -249,42 +249,6 @@ TEST(NoiseFree, FiguresOfTheUsualPreparationAndOfAVariedOne) {
     EXPECT_NEAR(ComputeNoiseFreeFigures(lowCalcium).quantalContent, 75.0 / 9, 1e-3);
 }
 
-namespace {
-
-// The figures as every one of the half second's steps to rest gives them: the shortcut taken
-// once the preparation is at rest must not change a bit.
-NoiseFreeFigures FiguresStepByStep(const TModelParameters& model) {
-    TModelParameters m = model;
-    SetSweepConstants(m);
-    m.NoiseAmplitude = 0;
-    m.GEvoked = 0;
-    m.MiniLast = -1;
-    m.SampleIndex = 0;
-    RandomGenerator rng;
-    std::array<int16_t, 2> scratch{};
-    const StepContext context = PrepareStep(m, StimMode::None, SweepADCScale());
-    auto step = [&] {
-        m.SampleIndex = m.SampleIndex == 0 ? 0 : 1;
-        MembraneStep(m, rng, context, scratch);
-        return static_cast<double>(m.Vm);
-    };
-    for (int i = 0; i < 50000; ++i)
-        (void)step();
-    NoiseFreeFigures figures;
-    figures.restingMv = static_cast<double>(m.Vm) * 1e3;
-    m.MiniLast = 0;
-    m.MiniTime[0] = m.T + 0.001f;
-    m.MiniAmp[0] = m.GQuantum;
-    double peak = m.Vm;
-    for (int i = 0; i < 3000; ++i)
-        peak = std::max(peak, step());
-    figures.meppMv = peak * 1e3 - figures.restingMv;
-    figures.quantalContent = ComputeNoiseFreeFigures(model).quantalContent;
-    return figures;
-}
-
-} // namespace
-
 TEST(NoiseFree, TheFiguresAreThoseOfEveryStepToRest) {
     TModelParameters usual;
     SetModelDefaults(usual);
@@ -306,7 +270,7 @@ TEST(NoiseFree, TheFiguresAreThoseOfEveryStepToRest) {
         TModelParameters m = usual;
         row.change(m);
         const NoiseFreeFigures fast = ComputeNoiseFreeFigures(m);
-        const NoiseFreeFigures slow = FiguresStepByStep(m);
+        const NoiseFreeFigures slow = ComputeNoiseFreeFigures(m, SettleSteps::Every);
         EXPECT_EQ(fast.restingMv, slow.restingMv);
         EXPECT_EQ(fast.meppMv, slow.meppMv);
     }

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <utility>
 
 namespace tav {
@@ -20,9 +22,28 @@ int32_t RecordsCopy::total() const {
     return load_ ? load_->count : work_.NumRecords;
 }
 
+namespace {
+
+// The work file opened again, never through a link that something put in its place: for
+// reading, or for reading and writing (a load's records go into it).
+FILE* ReopenWorkFile(const std::string& path, bool write) {
+    const int fd = ::open(path.c_str(), (write ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    FILE* file = ::fdopen(fd, write ? "r+b" : "rb");
+    if (file == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
+}
+
+} // namespace
+
 bool RecordsCopy::OpenWorkFile(FilePtr& opened) {
     errno = 0;
-    opened.reset(std::fopen(work_.FileName.c_str(), kind_ == Kind::Save ? "rb" : "r+b"));
+    opened.reset(ReopenWorkFile(work_.FileName, kind_ == Kind::Load));
     if (opened)
         return true;
     const int error = errno;

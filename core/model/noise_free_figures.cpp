@@ -11,7 +11,7 @@ namespace tav {
 
 namespace {
 
-constexpr int SettleSteps = 50000; // 0.5 s at the sweep's 10 us
+constexpr int StepsToRest = 50000; // 0.5 s at the sweep's 10 us
 constexpr int MiniSteps = 3000;    // 30 ms: one quantum rises and decays
 constexpr float MiniDelay = 0.001f;
 
@@ -37,11 +37,11 @@ struct StepState {
 // the steps left only advance the clock, which is advanced as they would (a float sum per step),
 // so that the result is bit for bit that of every step run.
 void Settle(TModelParameters& m, RandomGenerator& rng, const StepContext& context,
-            std::array<int16_t, 2>& scratch, int steps) {
+            std::array<int16_t, 2>& scratch, int steps, SettleSteps settle) {
     for (int i = 0; i < steps; ++i) {
         const StepState before(m);
         (void)Step(m, rng, context, scratch);
-        if (!(StepState(m) == before))
+        if (settle == SettleSteps::Every || !(StepState(m) == before))
             continue;
         for (int left = steps - i - 1; left > 0; --left)
             m.T = static_cast<float>(static_cast<double>(m.T) + static_cast<double>(m.Dt));
@@ -51,7 +51,7 @@ void Settle(TModelParameters& m, RandomGenerator& rng, const StepContext& contex
 
 } // namespace
 
-NoiseFreeFigures ComputeNoiseFreeFigures(const TModelParameters& model) {
+NoiseFreeFigures ComputeNoiseFreeFigures(const TModelParameters& model, SettleSteps settle) {
     TModelParameters m = model;
     SetSweepConstants(m);
     m.NoiseAmplitude = 0;
@@ -61,7 +61,7 @@ NoiseFreeFigures ComputeNoiseFreeFigures(const TModelParameters& model) {
     RandomGenerator rng; // draws only for the noise, which is zero
     std::array<int16_t, 2> scratch{};
     const StepContext context = PrepareStep(m, StimMode::None, SweepADCScale());
-    Settle(m, rng, context, scratch, SettleSteps);
+    Settle(m, rng, context, scratch, StepsToRest, settle);
 
     NoiseFreeFigures figures;
     figures.restingMv = static_cast<double>(m.Vm) * 1e3;

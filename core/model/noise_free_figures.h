@@ -5,6 +5,8 @@
 
 #include "model_parameters.h"
 
+#include <cstdint>
+
 namespace tav {
 
 struct NoiseFreeFigures {
@@ -13,7 +15,13 @@ struct NoiseFreeFigures {
     double quantalContent = 0; // the mean number of quanta a nerve stimulus releases
 };
 
+// How the model is brought to rest: by every step of the half second it takes, or (the same
+// figures, bit for bit, much sooner) stepping only until a step changes nothing but the clock.
+enum class SettleSteps : uint8_t { UntilAtRest, Every };
+
 // The figures of `model` at its present concentrations. The model is left as it is.
-[[nodiscard]] NoiseFreeFigures ComputeNoiseFreeFigures(const TModelParameters& model);
+[[nodiscard]] NoiseFreeFigures
+ComputeNoiseFreeFigures(const TModelParameters& model,
+                        SettleSteps settle = SettleSteps::UntilAtRest);
 
 } // namespace tav
