@@ -9,10 +9,10 @@
 // With "tavsim" or "window" only that part runs, so that /usr/bin/time -v gives its peak memory.
 
 #include "dialogs/quantal_analysis_window.h"
-#include "experiment/stored_records.h"
+#include "analysis/stored_records.h"
 #include "files/data_file.h"
 #include "files/file_ptr.h"
-#include "point_numbers.h"
+#include "text/point_numbers.h"
 #include "widgets/prompts.h"
 #include "window_bench.h"
 

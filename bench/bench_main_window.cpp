@@ -2,7 +2,7 @@
 // 200 overlaid records on a 1000 x 700 display, and start-up to the first painted display.
 
 #include "main_window.h"
-#include "point_numbers.h"
+#include "text/point_numbers.h"
 #include "widgets/display_canvas.h"
 #include "widgets/prompts.h"
 #include "window_bench.h"

@@ -2,8 +2,8 @@
 // low-calcium sweeps: the analysis window redoes it whenever a setting changes.
 
 #include "experiment/experiment.h"
-#include "experiment/quantal_analysis.h"
-#include "experiment/stored_records.h"
+#include "analysis/quantal_analysis.h"
+#include "analysis/stored_records.h"
 
 #include <benchmark/benchmark.h>
 

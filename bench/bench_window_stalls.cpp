@@ -9,7 +9,7 @@
 #include "analysis_commands.h"
 #include "dialogs/quantal_analysis_window.h"
 #include "main_window.h"
-#include "point_numbers.h"
+#include "text/point_numbers.h"
 #include "widgets/prompts.h"
 #include "window_bench.h"
 

@@ -3,8 +3,8 @@
 // analysis of them (with and without the correction). Besides memory errors and undefined
 // behaviour it stops on records counted twice or lost.
 
-#include "experiment/quantal_analysis.h"
-#include "experiment/stored_records.h"
+#include "analysis/quantal_analysis.h"
+#include "analysis/stored_records.h"
 #include "files/data_file.h"
 #include "fuzz_check.h"
 

@@ -6,7 +6,7 @@
 
 #include "command_line.h"
 #include "csv_rows.h"
-#include "csv_text.h"
+#include "text/csv_text.h"
 #include "marking.h"
 #include "text/unsafe_characters.h"
 #include "text_output.h"

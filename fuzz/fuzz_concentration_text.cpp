@@ -3,9 +3,9 @@
 // question asked before an implausible value says nothing or holds a control character or one
 // that reorders text, or when a text is read differently once its decimal comma is a point.
 
-#include "experiment/concentration_text.h"
+#include "text/concentration_text.h"
 #include "text/unsafe_characters.h"
-#include "text_numbers.h"
+#include "text/text_numbers.h"
 
 #include "fuzz_check.h"
 

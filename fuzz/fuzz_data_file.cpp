@@ -3,7 +3,7 @@
 // stops on a header that was admitted with a layout the record routines cannot hold.
 
 #include "files/data_file.h"
-#include "text_numbers.h"
+#include "text/text_numbers.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // first four bytes. Besides memory errors and undefined behaviour it stops on a run that is not
 // within 1..count, or on a count with records where "all" names none.
 
-#include "experiment/record_range.h"
+#include "analysis/record_range.h"
 #include "fuzz_check.h"
 
 #include <cstdint>

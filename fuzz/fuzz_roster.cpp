@@ -11,7 +11,7 @@
 #include "text/normal_form.h"
 #include "text/unsafe_characters.h"
 #include "tool_error.h"
-#include "utf8_text.h"
+#include "text/utf8_text.h"
 
 #include "fuzz_check.h"
 

@@ -4,8 +4,8 @@
 // copy of it (as the class pack writes) does not read as the same scenario with that student and
 // seed.
 
-#include "experiment/scenario.h"
-#include "experiment/scenario_session.h"
+#include "classroom/scenario.h"
+#include "classroom/scenario_session.h"
 #include "fuzz_check.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 
 #include "experiment/experiment_log.h"
 #include "text/unsafe_characters.h"
-#include "text_numbers.h"
+#include "text/text_numbers.h"
 
 #include "fuzz_check.h"
 

@@ -2,7 +2,7 @@
 
 #include "beside_placement.h"
 #include "dialogs/quantal_analysis_window.h"
-#include "experiment/analysis_run.h"
+#include "analysis/analysis_run.h"
 #include "modal_runner.h"
 
 #include <QMenu>

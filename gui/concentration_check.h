@@ -4,7 +4,7 @@
 // refused with the reason, and a concentration no real bath holds is applied only when the
 // student confirms it.
 
-#include "experiment/concentration_text.h"
+#include "text/concentration_text.h"
 
 #include <QString>
 

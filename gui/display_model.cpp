@@ -1,6 +1,6 @@
 #include "display_model.h"
 
-#include "display_math.h"
+#include "display/display_math.h"
 
 #include <algorithm>
 

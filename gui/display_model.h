@@ -5,8 +5,8 @@
 // display moves, and the list of records drawn. The experiment keeps only what the data file
 // stores; the zero levels are the file's, so they stay with the experiment.
 
-#include "channel_strip.h"
-#include "display_list.h"
+#include "display/channel_strip.h"
+#include "display/display_list.h"
 #include "experiment/loop_state.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "dialogs/ion_dialog.h"
 #include "held_records.h"
 #include "modal_runner.h"
-#include "text_numbers.h"
+#include "text/text_numbers.h"
 #include "widgets/typed_decimals.h"
 
 #include <QAction>

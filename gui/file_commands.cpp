@@ -1,6 +1,6 @@
 #include "file_commands.h"
 
-#include "experiment/scenario.h"
+#include "classroom/scenario.h"
 #include "file_job.h"
 #include "held_records.h"
 #include "modal_runner.h"

@@ -3,7 +3,7 @@
 // The "Instructions" panel beside the display: the running scenario's title and the teacher's
 // instructions, read-only. Hidden when no scenario runs.
 
-#include "experiment/scenario_session.h"
+#include "classroom/scenario_session.h"
 
 #include <QGroupBox>
 

@@ -13,7 +13,7 @@
 #include "record_bar.h"
 #include "status_panel.h"
 #include "stimulus_panel.h"
-#include "text_numbers.h"
+#include "text/text_numbers.h"
 #include "text_room.h"
 #include "version.h"
 #include "view_commands.h"

@@ -8,7 +8,7 @@
 #include "experiment/records_csv.h"
 #include "modal_runner.h"
 #include "status_panel.h"
-#include "text_trim.h"
+#include "text/text_trim.h"
 #include "widgets/canvas.h"
 #include "widgets/print_output.h"
 

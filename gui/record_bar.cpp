@@ -1,6 +1,6 @@
 #include "record_bar.h"
 
-#include "text_numbers.h"
+#include "text/text_numbers.h"
 #include "text_room.h"
 #include "widgets/pixel_font.h"
 

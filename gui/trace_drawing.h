@@ -4,7 +4,7 @@
 // run of lines drawn as one polyline (a 200-record redraw is then a few hundred painter calls,
 // not hundreds of thousands).
 
-#include "display_math.h"
+#include "display/display_math.h"
 #include "widgets/canvas.h"
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 
 #include "model/deviates.h"
 #include "model/model_parameters.h"
-#include "model/stimulus.h"
+#include "base/stimulus.h"
 
 #include <cstdint>
 #include <span>

@@ -10,7 +10,7 @@
 #include "dialogs/ion_dialog.h"
 #include "dialogs/print_dialog.h"
 #include "dialogs/zoom_dialog.h"
-#include "display_math.h"
+#include "display/display_math.h"
 
 #include <QAccessible>
 #include <QAction>

@@ -2,14 +2,14 @@
 // comma, as the window's toolkit sets it from the user's environment: number texts, the saved
 // header, the log, the records' CSV and the analysis as text, CSV and JSON.
 
-#include "csv_text.h"
-#include "experiment/analysis_report.h"
-#include "experiment/concentration_text.h"
-#include "experiment/quantal_analysis.h"
+#include "text/csv_text.h"
+#include "analysis/analysis_report.h"
+#include "text/concentration_text.h"
+#include "analysis/quantal_analysis.h"
 #include "experiment/records_csv.h"
-#include "experiment/stored_records.h"
-#include "point_numbers.h"
-#include "text_numbers.h"
+#include "analysis/stored_records.h"
+#include "text/point_numbers.h"
+#include "text/text_numbers.h"
 
 #include "comma_locale.h"
 #include "experiment_fixture.h"

@@ -1,9 +1,9 @@
 // Pixel arithmetic of the display, its axes and gain, and the display list.
 
-#include "axis_ticks.h"
-#include "display_gain.h"
-#include "display_list.h"
-#include "display_math.h"
+#include "display/axis_ticks.h"
+#include "display/display_gain.h"
+#include "display/display_list.h"
+#include "display/display_math.h"
 
 #include <gtest/gtest.h>
 

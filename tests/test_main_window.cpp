@@ -8,9 +8,9 @@
 #include "dialogs/drug_dialog.h"
 #include "dialogs/ion_dialog.h"
 #include "dialogs/print_dialog.h"
-#include "display_math.h"
+#include "display/display_math.h"
 #include "files/data_file.h"
-#include "text_numbers.h"
+#include "text/text_numbers.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>

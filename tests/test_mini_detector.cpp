@@ -1,7 +1,7 @@
 // The sliding template that finds spontaneous miniature potentials, on synthetic records whose
 // minis are known: where they are, how large, and none where there is only noise or a tail.
 
-#include "experiment/mini_detector.h"
+#include "analysis/mini_detector.h"
 
 #include <gtest/gtest.h>
 

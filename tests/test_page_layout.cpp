@@ -1,7 +1,7 @@
 // The printed page's arithmetic: lengths in printer pixels, strips, calibration bars and the
 // clipped tracing of a record onto a strip.
 
-#include "page_layout.h"
+#include "display/page_layout.h"
 
 #include <gtest/gtest.h>
 

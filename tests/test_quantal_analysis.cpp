@@ -1,15 +1,15 @@
 // The quantal analysis on records the model made with known release, and on small hand-made
 // traces that show each measurement.
 
-#include "experiment/analysis_conditions.h"
-#include "experiment/analysis_report.h"
-#include "experiment/analysis_run.h"
+#include "analysis/analysis_conditions.h"
+#include "analysis/analysis_report.h"
+#include "analysis/analysis_run.h"
 #include "experiment/experiment.h"
 #include "experiment/ion_table.h"
-#include "experiment/mini_detector.h"
-#include "experiment/quantal_analysis.h"
-#include "experiment/stored_records.h"
-#include "text_numbers.h"
+#include "analysis/mini_detector.h"
+#include "analysis/quantal_analysis.h"
+#include "analysis/stored_records.h"
+#include "text/text_numbers.h"
 
 #include <gtest/gtest.h>
 

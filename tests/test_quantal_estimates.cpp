@@ -1,11 +1,11 @@
 // The estimates' arithmetic on amplitudes drawn with known release: binomial release at a high
 // probability, and standard errors held against the spread of repeated estimates.
 
-#include "experiment/analysis_report.h"
-#include "experiment/analysis_run.h"
+#include "analysis/analysis_report.h"
+#include "analysis/analysis_run.h"
 #include "experiment/experiment.h"
-#include "experiment/quantal_analysis.h"
-#include "experiment/stored_records.h"
+#include "analysis/quantal_analysis.h"
+#include "analysis/stored_records.h"
 #include "model/sweep.h"
 
 #include <gtest/gtest.h>

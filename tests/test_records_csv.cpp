@@ -1,7 +1,7 @@
 // Records written as CSV by the experiment, checked against tavsim --dump FILE --csv on the saved
 // file, and the whole-file writer every export goes through.
 
-#include "csv_text.h"
+#include "text/csv_text.h"
 #include "experiment/experiment.h"
 #include "experiment/records_csv.h"
 #include "files/file_name_limit.h"

@@ -4,8 +4,8 @@
 
 #include "comma_locale.h"
 #include "experiment/experiment.h"
-#include "experiment/scenario.h"
-#include "experiment/scenario_session.h"
+#include "classroom/scenario.h"
+#include "classroom/scenario_session.h"
 #include "experiment_fixture.h"
 #include "model/membrane_step.h"
 #include "model/noise_free_figures.h"

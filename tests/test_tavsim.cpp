@@ -3,10 +3,10 @@
 // the reference sweeps, the dump and CSV forms, and no partial file when writing fails.
 
 #include "experiment/experiment.h"
-#include "experiment/scenario_session.h"
+#include "classroom/scenario_session.h"
 #include "files/data_file.h"
 #include "model/noise_free_figures.h"
-#include "point_numbers.h"
+#include "text/point_numbers.h"
 #include "reference_sweeps.h"
 #include "scratch_folder.h"
 

@@ -1,8 +1,8 @@
 // Numbers in typed text, header key lines, array extremes, the program's number text forms and
 // the saturating truncation.
 
-#include "text_numbers.h"
-#include "truncation.h"
+#include "text/text_numbers.h"
+#include "text/truncation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // A record drawn as polylines lands on exactly the pixels of the painter drawing it line by line.
 
-#include "display_math.h"
+#include "display/display_math.h"
 #include "trace_drawing.h"
 #include "widgets/canvas.h"
 

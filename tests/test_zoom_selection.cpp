@@ -1,7 +1,7 @@
 // The magnification dialog's arithmetic: frame, rectangle from a window and back, pointer zones
 // and drags.
 
-#include "zoom_selection.h"
+#include "display/zoom_selection.h"
 
 #include <gtest/gtest.h>
 

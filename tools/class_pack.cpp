@@ -1,7 +1,7 @@
 #include "class_pack.h"
 
-#include "experiment/scenario.h"
-#include "experiment/scenario_session.h"
+#include "classroom/scenario.h"
+#include "classroom/scenario_session.h"
 #include "files/small_text_file.h"
 #include "marking_key.h"
 #include "model/noise_free_figures.h"

@@ -12,7 +12,7 @@
 //   tavsim --help
 // Every option also takes its value joined by "=" (--sweeps=3).
 
-#include "model/stimulus.h"
+#include "base/stimulus.h"
 
 #include <cstdint>
 #include <optional>

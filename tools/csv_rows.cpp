@@ -1,8 +1,8 @@
 #include "csv_rows.h"
 
-#include "csv_text.h"
-#include "text_lines.h"
-#include "text_trim.h"
+#include "text/csv_text.h"
+#include "text/text_lines.h"
+#include "text/text_trim.h"
 #include "tool_error.h"
 
 namespace tavsim {

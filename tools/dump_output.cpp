@@ -1,7 +1,7 @@
 #include "dump_output.h"
 
 #include "terminal_text.h"
-#include "text_numbers.h"
+#include "text/text_numbers.h"
 #include "tool_error.h"
 
 #include <algorithm>

@@ -3,10 +3,10 @@
 #include "safe_file_name.h"
 #include "text/name_match.h"
 #include "text/unsafe_characters.h"
-#include "text_lines.h"
-#include "text_trim.h"
+#include "text/text_lines.h"
+#include "text/text_trim.h"
 #include "tool_error.h"
-#include "utf8_text.h"
+#include "text/utf8_text.h"
 
 #include <map>
 #include <optional>

@@ -1,8 +1,8 @@
 #include "safe_file_name.h"
 
-#include "experiment/text_case.h"
+#include "text/text_case.h"
 #include "text/normal_form.h"
-#include "utf8_text.h"
+#include "text/utf8_text.h"
 
 #include <array>
 

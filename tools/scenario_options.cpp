@@ -1,7 +1,7 @@
 #include "scenario_options.h"
 
-#include "experiment/scenario.h"
-#include "experiment/text_case.h"
+#include "classroom/scenario.h"
+#include "text/text_case.h"
 #include "files/set_aside.h"
 #include "tool_error.h"
 

@@ -3,7 +3,7 @@
 // Standard output for tavsim's text: buffered, numbers in plain decimal, and write errors
 // (a full disk, a closed pipe) reported instead of lost.
 
-#include "csv_text.h"
+#include "text/csv_text.h"
 
 #include <cstdio>
 #include <string>

@@ -3,7 +3,7 @@
 // The two ways tavsim gives up. Each carries the one-line message for standard error; main maps
 // them to the exit status.
 
-#include "files/file_error.h"
+#include "base/file_error.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,7 +1,7 @@
 #include "display_description.h"
 
-#include "text_numbers.h"
-#include "text_trim.h"
+#include "text/text_numbers.h"
+#include "text/text_trim.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "drug_table.h"
 
-#include "text_case.h"
+#include "text/text_case.h"
 
 namespace tav {
 

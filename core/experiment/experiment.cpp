@@ -1,7 +1,7 @@
 #include "experiment.h"
 
-#include "concentration_text.h"
-#include "display_math.h"
+#include "text/concentration_text.h"
+#include "display/display_math.h"
 #include "files/experiment_file.h"
 #include "files/file_name_limit.h"
 #include "files/file_ptr.h"
@@ -15,9 +15,9 @@
 #include "model/seed_streams.h"
 #include "model/sweep.h"
 #include "preparation.h"
-#include "text_case.h"
-#include "text_numbers.h"
-#include "truncation.h"
+#include "text/text_case.h"
+#include "text/text_numbers.h"
+#include "text/truncation.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,8 +2,8 @@
 
 #include "files/experiment_file.h"
 #include "files/new_experiment.h"
-#include "record_measurement.h"
-#include "text_trim.h"
+#include "analysis/record_measurement.h"
+#include "text/text_trim.h"
 
 #include <filesystem>
 #include <string>

@@ -8,7 +8,7 @@
 
 #include "experiment.h"
 #include "files/data_file.h"
-#include "files/file_error.h"
+#include "base/file_error.h"
 #include "files/file_ptr.h"
 
 #include <cstdint>

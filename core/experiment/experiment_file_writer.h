@@ -9,7 +9,7 @@
 
 #include "experiment.h"
 #include "files/data_file.h"
-#include "files/file_error.h"
+#include "base/file_error.h"
 #include "files/records_fingerprint.h"
 
 #include <cstdint>

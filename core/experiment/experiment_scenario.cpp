@@ -3,10 +3,10 @@
 
 #include "experiment.h"
 
-#include "concentration_text.h"
-#include "text_numbers.h"
+#include "text/concentration_text.h"
+#include "text/text_numbers.h"
 
-#include "text_case.h"
+#include "text/text_case.h"
 #include <algorithm>
 
 namespace tav {

@@ -1,6 +1,6 @@
 #include "ion_table.h"
 
-#include "text_case.h"
+#include "text/text_case.h"
 
 namespace tav {
 

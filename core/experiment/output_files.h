@@ -4,7 +4,7 @@
 // analysis) and printed pages. Each replaces its target only once complete, so a failure never
 // destroys an earlier file of that name; the window reaches the file routines only through here.
 
-#include "files/file_error.h"
+#include "base/file_error.h"
 
 #include <filesystem>
 #include <string_view>

@@ -2,8 +2,8 @@
 
 #include "drug_table.h"
 #include "ion_table.h"
-#include "scenario_session.h"
-#include "text_numbers.h"
+#include "classroom/scenario_session.h"
+#include "text/text_numbers.h"
 
 namespace tav {
 

@@ -7,7 +7,7 @@
 // holds; the messages it would tell are kept, in order, for the finishing step to tell.
 
 #include "files/experiment_file.h"
-#include "files/file_error.h"
+#include "base/file_error.h"
 
 #include <cstdint>
 #include <filesystem>

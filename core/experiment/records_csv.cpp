@@ -1,10 +1,10 @@
 #include "records_csv.h"
 
-#include "csv_text.h"
+#include "text/csv_text.h"
 #include "experiment_file_reader.h"
 #include "files/file_ptr.h"
-#include "record_measurement.h"
-#include "text_trim.h"
+#include "analysis/record_measurement.h"
+#include "text/text_trim.h"
 
 #include <algorithm>
 #include <cerrno>

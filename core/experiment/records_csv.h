@@ -4,7 +4,7 @@
 // then exactly the rows tavsim --dump FILE --csv gives for the same records of the saved file.
 
 #include "experiment.h"
-#include "files/file_error.h"
+#include "base/file_error.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "data_file.h"
 
-#include "../text_numbers.h"
+#include "text/text_numbers.h"
 
 #include <algorithm>
 #include <bit>

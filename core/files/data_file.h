@@ -5,7 +5,7 @@
 // files share it. The routines only seek, read and write on the handle they are given; opening
 // and closing belong to their callers.
 
-#include "../warning_sink.h"
+#include "base/warning_sink.h"
 
 #include <array>
 #include <cstdint>

@@ -7,7 +7,7 @@
 // large transfers), and report what goes wrong through the warning sink.
 
 #include "data_file.h"
-#include "file_error.h"
+#include "base/file_error.h"
 #include "file_ptr.h"
 
 #include <cstdint>

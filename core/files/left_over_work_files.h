@@ -9,7 +9,7 @@
 // one link (never followed through a symbolic link), owned by the effective user, mode 0600,
 // and with a data file header that reads.
 
-#include "file_error.h"
+#include "base/file_error.h"
 
 #include <cstdint>
 #include <ctime>

@@ -3,7 +3,7 @@
 // Opening a data file for reading without ever waiting: a pipe or a device could keep the reader
 // blocked until someone writes to it, so anything but a regular file is refused at once.
 
-#include "file_error.h"
+#include "base/file_error.h"
 #include "file_ptr.h"
 
 #include <filesystem>

@@ -3,7 +3,7 @@
 // A file written under a hidden name beside the one it is to replace, and renamed over it only
 // once complete, so a failed write never destroys an earlier file.
 
-#include "file_error.h"
+#include "base/file_error.h"
 
 #include <cstdint>
 #include <filesystem>

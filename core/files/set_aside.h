@@ -3,7 +3,7 @@
 // A file moved out of the way under a name beside it that says why, never over another file:
 // a log that was not taken over keeps its bytes when the experiment's own log takes its place.
 
-#include "file_error.h"
+#include "base/file_error.h"
 
 #include <filesystem>
 #include <string_view>

@@ -3,7 +3,7 @@
 // A whole file written in one go (an export, a log), beside its target under a hidden name and
 // renamed over it only once complete, as saving an experiment does.
 
-#include "file_error.h"
+#include "base/file_error.h"
 #include "replacement_file.h"
 
 #include <filesystem>

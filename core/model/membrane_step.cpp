@@ -1,7 +1,7 @@
 #include "membrane_step.h"
 
 #include "../files/data_file.h"
-#include "../truncation.h"
+#include "text/truncation.h"
 
 #include <algorithm>
 #include <cassert>

@@ -7,7 +7,7 @@
 
 #include "deviates.h"
 #include "model_parameters.h"
-#include "stimulus.h"
+#include "base/stimulus.h"
 
 #include <cstdint>
 #include <span>

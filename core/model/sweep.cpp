@@ -1,7 +1,7 @@
 #include "sweep.h"
 
-#include "../text_numbers.h"
-#include "../truncation.h"
+#include "text/text_numbers.h"
+#include "text/truncation.h"
 #include "membrane_step.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "../files/data_file.h"
 #include "deviates.h"
 #include "model_parameters.h"
-#include "stimulus.h"
+#include "base/stimulus.h"
 
 #include <cstdint>
 #include <span>

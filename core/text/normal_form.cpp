@@ -1,6 +1,6 @@
 #include "normal_form.h"
 
-#include "../utf8_text.h"
+#include "utf8_text.h"
 #include "unicode_tables.h"
 
 #include <algorithm>

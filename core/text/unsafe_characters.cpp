@@ -1,6 +1,6 @@
 #include "unsafe_characters.h"
 
-#include "../utf8_text.h"
+#include "utf8_text.h"
 
 namespace tav::text {
 

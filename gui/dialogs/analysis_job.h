@@ -5,9 +5,9 @@
 // handle the experiment writes through) and touches no widget: the window polls how far it is
 // and takes the result when it has finished.
 
-#include "experiment/analysis_run.h"
-#include "experiment/quantal_analysis.h"
-#include "experiment/record_range.h"
+#include "analysis/analysis_run.h"
+#include "analysis/quantal_analysis.h"
+#include "analysis/record_range.h"
 #include "files/data_file.h"
 #include "quantal_charts.h"
 

@@ -1,8 +1,8 @@
 #include "ion_dialog.h"
 
-#include "csv_text.h"
-#include "experiment/concentration_text.h"
-#include "text_numbers.h"
+#include "text/csv_text.h"
+#include "text/concentration_text.h"
+#include "text/text_numbers.h"
 #include "widgets/typed_decimals.h"
 
 #include <QGroupBox>

@@ -3,7 +3,7 @@
 // The quantal analysis window's table: one row per record measured, read from the analysis as
 // the view draws it, so that a run of any length fills the table at once.
 
-#include "experiment/quantal_analysis.h"
+#include "analysis/quantal_analysis.h"
 
 #include <QAbstractTableModel>
 

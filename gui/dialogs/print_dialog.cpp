@@ -1,6 +1,6 @@
 #include "print_dialog.h"
 
-#include "text_numbers.h"
+#include "text/text_numbers.h"
 #include "widgets/pixel_font.h"
 #include "widgets/typed_decimals.h"
 

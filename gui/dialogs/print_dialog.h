@@ -4,7 +4,7 @@
 // the edit boxes' texts (they persist because the dialog is made once). Enter in a box clamps
 // its value; "Print" prints through `onPrint` and closes the dialog.
 
-#include "page_layout.h"
+#include "display/page_layout.h"
 
 #include <QDialog>
 #include <QString>

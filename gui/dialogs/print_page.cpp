@@ -1,6 +1,6 @@
 #include "print_page.h"
 
-#include "text_numbers.h"
+#include "text/text_numbers.h"
 
 #include <QPaintDevice>
 #include <QPaintEngine>

@@ -7,9 +7,9 @@
 // block under the time bar lists the changes of the experiment log. Drawn onto a Canvas over any
 // page-sized device.
 
-#include "channel_strip.h"
+#include "display/channel_strip.h"
 #include "experiment/experiment.h"
-#include "page_layout.h"
+#include "display/page_layout.h"
 #include "widgets/canvas.h"
 
 #include <QColor>

@@ -1,7 +1,7 @@
 #include "quantal_analysis_window.h"
 
-#include "experiment/analysis_conditions.h"
-#include "experiment/analysis_report.h"
+#include "analysis/analysis_conditions.h"
+#include "analysis/analysis_report.h"
 #include "experiment/output_files.h"
 #include "last_folder.h"
 #include "measurement_table_model.h"

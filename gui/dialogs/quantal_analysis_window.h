@@ -11,7 +11,7 @@
 
 #include "analysis_job.h"
 #include "experiment/experiment_log.h"
-#include "experiment/quantal_analysis.h"
+#include "analysis/quantal_analysis.h"
 
 #include <QWidget>
 

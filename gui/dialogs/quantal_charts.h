@@ -4,7 +4,7 @@
 // histogram with the Poisson prediction over it, and the amplitudes against record number.
 
 #include "experiment/experiment_log.h"
-#include "experiment/quantal_analysis.h"
+#include "analysis/quantal_analysis.h"
 
 #include <cstddef>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "zoom_dialog.h"
 
-#include "display_math.h"
-#include "text_numbers.h"
+#include "display/display_math.h"
+#include "text/text_numbers.h"
 #include "widgets/display_canvas.h"
 #include "widgets/screen_centre.h"
 

@@ -9,9 +9,9 @@
 // time the dialog is shown and when the picture itself is lost. The picture has the keyboard
 // focus when the dialog opens.
 
-#include "channel_strip.h"
+#include "display/channel_strip.h"
 #include "experiment/experiment.h"
-#include "zoom_selection.h"
+#include "display/zoom_selection.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #include "typed_decimals.h"
 
-#include "text_numbers.h"
+#include "text/text_numbers.h"
 
 #include <QLocale>
 

@@ -6,7 +6,7 @@
 // that cannot be read so is refused with the reason, never read as something else; so is a
 // negative concentration.
 
-#include "warning_sink.h"
+#include "base/warning_sink.h"
 
 #include <cstdint>
 #include <string>

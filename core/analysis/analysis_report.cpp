@@ -1,7 +1,7 @@
 #include "analysis_report.h"
 
-#include "csv_text.h"
-#include "point_numbers.h"
+#include "text/csv_text.h"
+#include "text/point_numbers.h"
 
 #include <array>
 #include <cmath>

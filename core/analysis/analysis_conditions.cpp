@@ -1,6 +1,6 @@
 #include "analysis_conditions.h"
 
-#include "point_numbers.h"
+#include "text/point_numbers.h"
 
 namespace tav {
 

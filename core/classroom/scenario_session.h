@@ -3,10 +3,10 @@
 // A scenario as one student runs it: the student and the seed settled, the hidden drug and the
 // preparation's variation drawn from the seed, and what that makes of the model at the start.
 
-#include "drug_table.h"
+#include "experiment/drug_table.h"
 #include "model/model_parameters.h"
 #include "model/preparation_variation.h"
-#include "preparation.h"
+#include "experiment/preparation.h"
 #include "scenario.h"
 
 #include <cstdint>

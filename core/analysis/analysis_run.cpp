@@ -2,7 +2,7 @@
 
 #include "model/model_parameters.h"
 #include "model/sweep.h"
-#include "text_trim.h"
+#include "text/text_trim.h"
 
 namespace tav {
 

@@ -1,6 +1,6 @@
 #include "concentration_text.h"
 
-#include "text/unsafe_characters.h"
+#include "unsafe_characters.h"
 #include "text_trim.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "record_range.h"
 
-#include "text_trim.h"
+#include "text/text_trim.h"
 
 #include <algorithm>
 #include <charconv>

@@ -2,7 +2,7 @@
 
 #include "mini_average.h"
 #include "mini_detector.h"
-#include "point_numbers.h"
+#include "text/point_numbers.h"
 #include "response_shape.h"
 #include "trace_check.h"
 

@@ -2,11 +2,11 @@
 
 #include "files/small_text_file.h"
 #include "text/unsafe_characters.h"
-#include "text_case.h"
-#include "text_lines.h"
-#include "text_numbers.h"
-#include "text_trim.h"
-#include "utf8_text.h"
+#include "text/text_case.h"
+#include "text/text_lines.h"
+#include "text/text_numbers.h"
+#include "text/text_trim.h"
+#include "text/utf8_text.h"
 
 #include <algorithm>
 #include <array>

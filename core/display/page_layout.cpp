@@ -1,7 +1,7 @@
 #include "page_layout.h"
 
-#include "text_numbers.h"
-#include "truncation.h"
+#include "text/text_numbers.h"
+#include "text/truncation.h"
 
 #include <algorithm>
 #include <cmath>

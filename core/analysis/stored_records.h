@@ -3,7 +3,7 @@
 // Records of a data file read for analysis: channel 0's samples of a run of records, with the
 // calibration of each, held together so the analysis can look at them as traces.
 
-#include "../files/data_file.h"
+#include "files/data_file.h"
 #include "record_measurement.h"
 #include "record_range.h"
 #include "trace_source.h"

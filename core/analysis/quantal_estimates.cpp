@@ -1,6 +1,6 @@
 #include "quantal_estimates.h"
 
-#include "point_numbers.h"
+#include "text/point_numbers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // Reading numbers out of typed text, building and parsing the KEY=value lines of a data file
 // header, array minimum and maximum, and the program's number text forms. No state.
 
-#include "warning_sink.h"
+#include "base/warning_sink.h"
 
 #include <cstdint>
 #include <optional>

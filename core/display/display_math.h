@@ -5,7 +5,7 @@
 // position names. Every conversion truncates toward zero and saturates.
 
 #include "channel_strip.h"
-#include "truncation.h"
+#include "text/truncation.h"
 
 #include <cstdint>
 #include <span>
