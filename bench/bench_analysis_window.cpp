@@ -8,8 +8,8 @@
 //
 // With "tavsim" or "window" only that part runs, so that /usr/bin/time -v gives its peak memory.
 
-#include "dialogs/quantal_analysis_window.h"
 #include "analysis/stored_records.h"
+#include "dialogs/quantal_analysis_window.h"
 #include "files/data_file.h"
 #include "files/file_ptr.h"
 #include "text/point_numbers.h"

@@ -1,9 +1,9 @@
 // How long the quantal analysis of an experiment takes, from 200 to 2000 records of the model's
 // low-calcium sweeps: the analysis window redoes it whenever a setting changes.
 
-#include "experiment/experiment.h"
 #include "analysis/quantal_analysis.h"
 #include "analysis/stored_records.h"
+#include "experiment/experiment.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,8 +6,8 @@
 
 #include "command_line.h"
 #include "csv_rows.h"
-#include "text/csv_text.h"
 #include "marking.h"
+#include "text/csv_text.h"
 #include "text/unsafe_characters.h"
 #include "text_output.h"
 #include "tool_error.h"

@@ -4,8 +4,8 @@
 // that reorders text, or when a text is read differently once its decimal comma is a point.
 
 #include "text/concentration_text.h"
-#include "text/unsafe_characters.h"
 #include "text/text_numbers.h"
+#include "text/unsafe_characters.h"
 
 #include "fuzz_check.h"
 

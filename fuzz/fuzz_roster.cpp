@@ -10,8 +10,8 @@
 #include "text/name_match.h"
 #include "text/normal_form.h"
 #include "text/unsafe_characters.h"
-#include "tool_error.h"
 #include "text/utf8_text.h"
+#include "tool_error.h"
 
 #include "fuzz_check.h"
 

@@ -6,8 +6,8 @@
 // reorders text, or does not read back as the entry.
 
 #include "experiment/experiment_log.h"
-#include "text/unsafe_characters.h"
 #include "text/text_numbers.h"
+#include "text/unsafe_characters.h"
 
 #include "fuzz_check.h"
 

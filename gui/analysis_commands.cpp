@@ -1,8 +1,8 @@
 #include "analysis_commands.h"
 
+#include "analysis/analysis_run.h"
 #include "beside_placement.h"
 #include "dialogs/quantal_analysis_window.h"
-#include "analysis/analysis_run.h"
 #include "modal_runner.h"
 
 #include <QMenu>

@@ -4,9 +4,9 @@
 // or reordered. It is the yardstick for the program's optimised step: both must give the same
 // samples and leave the model in the same state, bit for bit.
 
+#include "base/stimulus.h"
 #include "model/deviates.h"
 #include "model/model_parameters.h"
-#include "base/stimulus.h"
 
 #include <cstdint>
 #include <span>

@@ -2,12 +2,12 @@
 // comma, as the window's toolkit sets it from the user's environment: number texts, the saved
 // header, the log, the records' CSV and the analysis as text, CSV and JSON.
 
-#include "text/csv_text.h"
 #include "analysis/analysis_report.h"
-#include "text/concentration_text.h"
 #include "analysis/quantal_analysis.h"
-#include "experiment/records_csv.h"
 #include "analysis/stored_records.h"
+#include "experiment/records_csv.h"
+#include "text/concentration_text.h"
+#include "text/csv_text.h"
 #include "text/point_numbers.h"
 #include "text/text_numbers.h"
 

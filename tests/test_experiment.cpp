@@ -1,9 +1,9 @@
 // The experiment driven without any window: sweeps in slices, commits, selection and readout,
 // drugs and ions, and saving and loading.
 
-#include "text/concentration_text.h"
 #include "experiment/display_description.h"
 #include "experiment/experiment.h"
+#include "text/concentration_text.h"
 #include "text/text_numbers.h"
 
 #include "experiment_fixture.h"

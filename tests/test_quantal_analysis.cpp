@@ -4,11 +4,11 @@
 #include "analysis/analysis_conditions.h"
 #include "analysis/analysis_report.h"
 #include "analysis/analysis_run.h"
-#include "experiment/experiment.h"
-#include "experiment/ion_table.h"
 #include "analysis/mini_detector.h"
 #include "analysis/quantal_analysis.h"
 #include "analysis/stored_records.h"
+#include "experiment/experiment.h"
+#include "experiment/ion_table.h"
 #include "text/text_numbers.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 
 #include "analysis/analysis_report.h"
 #include "analysis/analysis_run.h"
-#include "experiment/experiment.h"
 #include "analysis/quantal_analysis.h"
 #include "analysis/stored_records.h"
+#include "experiment/experiment.h"
 #include "model/sweep.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // Records written as CSV by the experiment, checked against tavsim --dump FILE --csv on the saved
 // file, and the whole-file writer every export goes through.
 
-#include "text/csv_text.h"
 #include "experiment/experiment.h"
 #include "experiment/records_csv.h"
 #include "files/file_name_limit.h"
 #include "files/replacement_file.h"
 #include "files/whole_file.h"
+#include "text/csv_text.h"
 
 #include "experiment_fixture.h"
 #include "scratch_folder.h"

@@ -2,10 +2,10 @@
 // session (seeded records, the preparation's variation, the hidden drug) and its place in the
 // experiment, where the hidden drug's name appears in nothing the student can see.
 
-#include "comma_locale.h"
-#include "experiment/experiment.h"
 #include "classroom/scenario.h"
 #include "classroom/scenario_session.h"
+#include "comma_locale.h"
+#include "experiment/experiment.h"
 #include "experiment_fixture.h"
 #include "model/membrane_step.h"
 #include "model/noise_free_figures.h"

@@ -2,13 +2,13 @@
 // writes compared byte for byte with what the program's own save writes after the same actions,
 // the reference sweeps, the dump and CSV forms, and no partial file when writing fails.
 
-#include "experiment/experiment.h"
 #include "classroom/scenario_session.h"
+#include "experiment/experiment.h"
 #include "files/data_file.h"
 #include "model/noise_free_figures.h"
-#include "text/point_numbers.h"
 #include "reference_sweeps.h"
 #include "scratch_folder.h"
+#include "text/point_numbers.h"
 
 #include <gtest/gtest.h>
 

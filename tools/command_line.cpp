@@ -1,11 +1,11 @@
 #include "command_line.h"
 
-#include "text/concentration_text.h"
 #include "experiment/drug_table.h"
 #include "experiment/ion_table.h"
+#include "text/concentration_text.h"
 #include "text/text_case.h"
-#include "text/unsafe_characters.h"
 #include "text/text_numbers.h"
+#include "text/unsafe_characters.h"
 #include "tool_error.h"
 
 #include <charconv>

@@ -1,13 +1,13 @@
 #include "marking.h"
 
 #include "csv_rows.h"
-#include "text/csv_text.h"
 #include "experiment/drug_table.h"
-#include "text/text_case.h"
 #include "files/small_text_file.h"
 #include "marking_key.h"
 #include "terminal_text.h"
+#include "text/csv_text.h"
 #include "text/name_match.h"
+#include "text/text_case.h"
 #include "text/text_trim.h"
 #include "tool_error.h"
 

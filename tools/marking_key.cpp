@@ -1,9 +1,9 @@
 #include "marking_key.h"
 
 #include "csv_rows.h"
-#include "text/csv_text.h"
 #include "experiment/drug_table.h"
 #include "files/small_text_file.h"
+#include "text/csv_text.h"
 #include "tool_error.h"
 
 #include <charconv>

@@ -2,11 +2,11 @@
 
 #include "safe_file_name.h"
 #include "text/name_match.h"
-#include "text/unsafe_characters.h"
 #include "text/text_lines.h"
 #include "text/text_trim.h"
-#include "tool_error.h"
+#include "text/unsafe_characters.h"
 #include "text/utf8_text.h"
+#include "tool_error.h"
 
 #include <map>
 #include <optional>

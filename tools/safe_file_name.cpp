@@ -1,7 +1,7 @@
 #include "safe_file_name.h"
 
-#include "text/text_case.h"
 #include "text/normal_form.h"
+#include "text/text_case.h"
 #include "text/utf8_text.h"
 
 #include <array>

@@ -1,8 +1,8 @@
 #include "scenario_options.h"
 
 #include "classroom/scenario.h"
-#include "text/text_case.h"
 #include "files/set_aside.h"
+#include "text/text_case.h"
 #include "tool_error.h"
 
 namespace tavsim {

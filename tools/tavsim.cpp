@@ -2,22 +2,22 @@
 // after start-up (or under a seed or a teacher's scenario), writes them as an experiment file or
 // CSV, and shows what a data file holds; for teachers, makes class packs and marks answers.
 
+#include "analysis/analysis_report.h"
+#include "analysis/analysis_run.h"
 #include "class_pack.h"
 #include "command_line.h"
 #include "dump_output.h"
-#include "analysis/analysis_report.h"
-#include "analysis/analysis_run.h"
 #include "experiment/experiment.h"
 #include "experiment/experiment_file_reader.h"
 #include "experiment/experiment_file_writer.h"
 #include "experiment/records_csv.h"
 #include "marking.h"
-#include "text/point_numbers.h"
 #include "scenario_options.h"
 #include "terminal_text.h"
+#include "text/point_numbers.h"
 #include "text/text_numbers.h"
-#include "text_output.h"
 #include "text/text_trim.h"
+#include "text_output.h"
 #include "tool_error.h"
 
 #include <algorithm>

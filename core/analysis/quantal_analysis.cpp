@@ -2,8 +2,8 @@
 
 #include "mini_average.h"
 #include "mini_detector.h"
-#include "text/point_numbers.h"
 #include "response_shape.h"
+#include "text/point_numbers.h"
 #include "trace_check.h"
 
 #include <algorithm>

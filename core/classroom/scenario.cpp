@@ -1,11 +1,11 @@
 #include "scenario.h"
 
 #include "files/small_text_file.h"
-#include "text/unsafe_characters.h"
 #include "text/text_case.h"
 #include "text/text_lines.h"
 #include "text/text_numbers.h"
 #include "text/text_trim.h"
+#include "text/unsafe_characters.h"
 #include "text/utf8_text.h"
 
 #include <algorithm>

@@ -4,9 +4,9 @@
 // preparation's variation drawn from the seed, and what that makes of the model at the start.
 
 #include "experiment/drug_table.h"
+#include "experiment/preparation.h"
 #include "model/model_parameters.h"
 #include "model/preparation_variation.h"
-#include "experiment/preparation.h"
 #include "scenario.h"
 
 #include <cstdint>

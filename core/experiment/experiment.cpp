@@ -1,6 +1,5 @@
 #include "experiment.h"
 
-#include "text/concentration_text.h"
 #include "display/display_math.h"
 #include "files/experiment_file.h"
 #include "files/file_name_limit.h"
@@ -15,6 +14,7 @@
 #include "model/seed_streams.h"
 #include "model/sweep.h"
 #include "preparation.h"
+#include "text/concentration_text.h"
 #include "text/text_case.h"
 #include "text/text_numbers.h"
 #include "text/truncation.h"

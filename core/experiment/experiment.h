@@ -13,23 +13,23 @@
 // returns a FileResult for the caller to decide on its cause.
 
 #include "abandon_reason.h"
+#include "base/file_error.h"
+#include "base/stimulus.h"
+#include "classroom/scenario_session.h"
 #include "display/display_list.h"
 #include "drug_table.h"
 #include "experiment_log.h"
 #include "files/data_file.h"
 #include "files/experiment_file.h"
-#include "base/file_error.h"
 #include "files/left_over_work_files.h"
 #include "files/work_file_log.h"
 #include "ion_table.h"
 #include "loop_state.h"
 #include "model/deviates.h"
 #include "model/model_parameters.h"
-#include "base/stimulus.h"
 #include "preparation.h"
 #include "records_copy.h"
 #include "revisions.h"
-#include "classroom/scenario_session.h"
 #include "sweep_train.h"
 
 #include <array>

@@ -1,8 +1,8 @@
 #include "experiment_file_reader.h"
 
+#include "analysis/record_measurement.h"
 #include "files/experiment_file.h"
 #include "files/new_experiment.h"
-#include "analysis/record_measurement.h"
 #include "text/text_trim.h"
 
 #include <filesystem>

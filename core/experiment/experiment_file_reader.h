@@ -6,9 +6,9 @@
 // It can also read the experiment's own work file, through the experiment's open handle,
 // without touching the experiment's buffer, block or channels.
 
+#include "base/file_error.h"
 #include "experiment.h"
 #include "files/data_file.h"
-#include "base/file_error.h"
 #include "files/file_ptr.h"
 
 #include <cstdint>

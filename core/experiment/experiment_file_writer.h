@@ -7,9 +7,9 @@
 // under the name asked for. Failures name the file as `path` and say why in `reason`; one that
 // names no file (an empty `path`) carries its whole message in `reason`.
 
+#include "base/file_error.h"
 #include "experiment.h"
 #include "files/data_file.h"
-#include "base/file_error.h"
 #include "files/records_fingerprint.h"
 
 #include <cstdint>

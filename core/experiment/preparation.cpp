@@ -1,8 +1,8 @@
 #include "preparation.h"
 
+#include "classroom/scenario_session.h"
 #include "drug_table.h"
 #include "ion_table.h"
-#include "classroom/scenario_session.h"
 #include "text/text_numbers.h"
 
 namespace tav {

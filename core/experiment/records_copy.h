@@ -6,8 +6,8 @@
 // FinishLoad take its outcome in on the experiment's thread. Run touches nothing the experiment
 // holds; the messages it would tell are kept, in order, for the finishing step to tell.
 
-#include "files/experiment_file.h"
 #include "base/file_error.h"
+#include "files/experiment_file.h"
 
 #include <cstdint>
 #include <filesystem>

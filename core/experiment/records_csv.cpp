@@ -1,9 +1,9 @@
 #include "records_csv.h"
 
-#include "text/csv_text.h"
+#include "analysis/record_measurement.h"
 #include "experiment_file_reader.h"
 #include "files/file_ptr.h"
-#include "analysis/record_measurement.h"
+#include "text/csv_text.h"
 #include "text/text_trim.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 // Records of the experiment as CSV text for a spreadsheet: a first row naming the experiment,
 // then exactly the rows tavsim --dump FILE --csv gives for the same records of the saved file.
 
-#include "experiment.h"
 #include "base/file_error.h"
+#include "experiment.h"
 
 #include <cstdint>
 #include <functional>

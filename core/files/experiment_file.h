@@ -6,8 +6,8 @@
 // sample buffer (on in-memory images of runs of records, so that a long experiment costs a few
 // large transfers), and report what goes wrong through the warning sink.
 
-#include "data_file.h"
 #include "base/file_error.h"
+#include "data_file.h"
 #include "file_ptr.h"
 
 #include <cstdint>

@@ -5,9 +5,9 @@
 // occupancy and desensitisation, the muscle stimulus and uniform current noise. The step stores
 // the new potential as a count in the sample buffer and advances Model.SampleIndex.
 
+#include "base/stimulus.h"
 #include "deviates.h"
 #include "model_parameters.h"
-#include "base/stimulus.h"
 
 #include <cstdint>
 #include <span>

@@ -1,8 +1,8 @@
 #include "sweep.h"
 
+#include "membrane_step.h"
 #include "text/text_numbers.h"
 #include "text/truncation.h"
-#include "membrane_step.h"
 
 #include <algorithm>
 #include <cmath>

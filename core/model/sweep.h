@@ -4,9 +4,9 @@
 // it as if sampled live.
 
 #include "../files/data_file.h"
+#include "base/stimulus.h"
 #include "deviates.h"
 #include "model_parameters.h"
-#include "base/stimulus.h"
 
 #include <cstdint>
 #include <span>

@@ -1,7 +1,7 @@
 #include "concentration_text.h"
 
-#include "unsafe_characters.h"
 #include "text_trim.h"
+#include "unsafe_characters.h"
 
 #include <array>
 #include <charconv>

@@ -1,7 +1,7 @@
 #include "normal_form.h"
 
-#include "utf8_text.h"
 #include "unicode_tables.h"
+#include "utf8_text.h"
 
 #include <algorithm>
 #include <vector>

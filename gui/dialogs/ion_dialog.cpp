@@ -1,7 +1,7 @@
 #include "ion_dialog.h"
 
-#include "text/csv_text.h"
 #include "text/concentration_text.h"
+#include "text/csv_text.h"
 #include "text/text_numbers.h"
 #include "widgets/typed_decimals.h"
 

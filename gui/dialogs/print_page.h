@@ -8,8 +8,8 @@
 // page-sized device.
 
 #include "display/channel_strip.h"
-#include "experiment/experiment.h"
 #include "display/page_layout.h"
+#include "experiment/experiment.h"
 #include "widgets/canvas.h"
 
 #include <QColor>

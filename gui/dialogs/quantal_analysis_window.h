@@ -9,9 +9,9 @@
 // stopped analysis shows nothing rather than a result of other settings. Export and Print are
 // offered only while a finished analysis of records is shown.
 
+#include "analysis/quantal_analysis.h"
 #include "analysis_job.h"
 #include "experiment/experiment_log.h"
-#include "analysis/quantal_analysis.h"
 
 #include <QWidget>
 

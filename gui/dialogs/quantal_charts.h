@@ -3,8 +3,8 @@
 // The analysis window's two plots, built with Qt Charts from an analysis: the amplitude
 // histogram with the Poisson prediction over it, and the amplitudes against record number.
 
-#include "experiment/experiment_log.h"
 #include "analysis/quantal_analysis.h"
+#include "experiment/experiment_log.h"
 
 #include <cstddef>
 #include <vector>

@@ -10,8 +10,8 @@
 // focus when the dialog opens.
 
 #include "display/channel_strip.h"
-#include "experiment/experiment.h"
 #include "display/zoom_selection.h"
+#include "experiment/experiment.h"
 
 #include <QDialog>
 
