@@ -4,6 +4,7 @@
 #include "analysis/quantal_analysis.h"
 #include "analysis/stored_records.h"
 #include "experiment/experiment.h"
+#include "experiment/experiment_state.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,8 +21,8 @@ const StoredRecords& LowCalciumRecords() {
         Experiment experiment({}, {}, WorkFileName::Removed);
         if (!experiment.NewExperiment().has_value())
             std::abort();
-        experiment.Model().Ca.Cout = 0.5f;
-        experiment.Model().Mg.Cout = 3.0f;
+        ModelOf(experiment).Ca.Cout = 0.5f;
+        ModelOf(experiment).Mg.Cout = 3.0f;
         experiment.setStimulus({StimMode::Nerve, " 5 nA", " 2 ms"});
         for (int i = 0; i < 2000; ++i) {
             experiment.StartSweep();
@@ -30,7 +31,8 @@ const StoredRecords& LowCalciumRecords() {
             if (!experiment.CommitRecord(" ").has_value())
                 std::abort();
         }
-        return ReadStoredRecords(experiment.WorkHeader(), experiment.Channels(), {1, 2000}).records;
+        return ReadStoredRecords(WorkHeaderOf(experiment), ChannelsOf(experiment), {1, 2000})
+            .records;
     }();
     return records;
 }

@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     chosen = saved;
     Measure(
         "save", [&] { Command(w, "Save Experiment..").trigger(); }, fileWork);
-    std::printf("  %s\n", w.experiment().WorkHeader().Unsaved ? "not saved" : "saved");
+    std::printf("  %s\n", w.experiment().Unsaved() ? "not saved" : "saved");
     auto& analysis = *w.findChild<tav::gui::AnalysisCommands*>();
     Measure(
         "analysis", [&] { Command(w, "Quantal Analysis...").trigger(); },

@@ -3,8 +3,8 @@
 // undefined behaviour it stops on a file found with more records than its length holds or a
 // negative count, or one whose header does not read yet found.
 
+#include "experiment/left_over_work_files.h"
 #include "files/data_file.h"
-#include "files/left_over_work_files.h"
 #include "fuzz_check.h"
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 
 #include "classroom/scenario.h"
 #include "classroom/scenario_session.h"
+#include "classroom/session_model.h"
 #include "fuzz_check.h"
 
 #include <algorithm>

@@ -22,18 +22,13 @@ QuantalAnalysisWindow* AnalysisCommands::analysisWindow() {
     if (analysisWindow_ == nullptr) {
         QuantalAnalysisWindow::Source source;
         source.recordCount = [this] { return experiment_.NumRecords(); };
-        source.file = [this] {
-            return dialogs::RecordFile{experiment_.WorkHeader().FileName, experiment_.WorkHeader(),
-                                       experiment_.Channels()};
-        };
+        source.records = [this] { return experiment_.AnalysisSource(); };
         source.name = [this] { return window_->windowTitle(); };
         source.changes = [this] { return experiment_.Log().Changes(); };
         source.bath = [this] { return experiment_.StatusLines(); };
         source.sweep = [this] { emit sweepRequested(); };
-        source.reversalMv = experiment_.Model().VRevEpc * 1000.0;
-        source.expectedMinisPerRecord = [this] {
-            return ExpectedMinisPerRecord(experiment_.Model());
-        };
+        source.reversalMv = experiment_.EndPlateReversalMv();
+        source.expectedMinisPerRecord = [this] { return experiment_.ExpectedMinisPerRecord(); };
         analysisWindow_ = new QuantalAnalysisWindow(window_, std::move(source), modal_.prompts());
     }
     return analysisWindow_;

@@ -129,12 +129,12 @@ void DisplayController::followExperiment() {
     if (layout == layoutSeen_)
         return;
     layoutSeen_ = layout;
-    model_.startOver(experiment_.WorkHeader().NumSamples);
+    model_.startOver(experiment_.SamplesPerChannel());
     gain_->setCurrentIndex(0);
 }
 
 void DisplayController::zoomOut() {
-    model_.zoomOut(experiment_.WorkHeader().NumSamples);
+    model_.zoomOut(experiment_.SamplesPerChannel());
     gain_->setCurrentIndex(0);
     experiment_.RequestRedraw();
 }
@@ -158,9 +158,9 @@ void DisplayController::stepGain(int steps) {
 void DisplayController::applyGain() {
     const int32_t mV = gain_->currentData().toInt();
     for (int32_t i = 0; i < experiment_.NumChannels(); ++i) {
-        const TChannel& ch = experiment_.Channels()[static_cast<size_t>(i)];
+        const ChannelCalibration ch = experiment_.Channel(i);
         ChannelStrip& strip = model_.strips[static_cast<size_t>(i)];
-        strip = WithGain(strip, mV, ch.ADCZero, UnitsPerCount(experiment_.WorkHeader(), ch));
+        strip = WithGain(strip, mV, ch.zeroLevel, ch.unitsPerCount);
     }
     experiment_.RequestRedraw();
 }
@@ -171,7 +171,7 @@ void DisplayController::drawFrame() {
     LayoutStrips(channels, display_->width(), display_->height(), experiment_.NumChannels());
     // Under the row where "t0" marks the zero-time cursor, so the two never run together.
     const int labelTop = display_->y() + display_->height() + zeroMarkRowHeight();
-    const double msPerSample = static_cast<double>(experiment_.AnalysisBlock().dt) * 1000.0;
+    const double msPerSample = experiment_.SampleInterval() * 1000.0;
     startTimeLabel_->setText(TimeLabel(channels[0].xMin, msPerSample));
     endTimeLabel_->setText(TimeLabel(channels[0].xMax, msPerSample));
     startTimeLabel_->adjustSize();
@@ -206,13 +206,12 @@ void DisplayController::drawAxes() {
 void DisplayController::drawVoltageScale(int32_t channel) {
     Canvas& c = canvas();
     const PlotMapping m = MappingOf(model_.strips[static_cast<size_t>(channel)]);
-    const TChannel& ch = experiment_.Channels()[static_cast<size_t>(channel)];
+    const ChannelCalibration ch = experiment_.Channel(channel);
     const int textHeight = c.textExtent("0").height();
     const int right = AddPixels(m.Right, -1);
     const bool timeAxisBelow = channel == experiment_.NumChannels() - 1;
     const int lowestLabel = m.Bottom - (timeAxisBelow ? 2 * textHeight + TickLength : textHeight);
-    const auto ticks =
-        VoltageTicks(m, ch.ADCZero, UnitsPerCount(experiment_.WorkHeader(), ch), 2.0 * textHeight);
+    const auto ticks = VoltageTicks(m, ch.zeroLevel, ch.unitsPerCount, 2.0 * textHeight);
     for (const AxisTick& tick : ticks) {
         c.polyline(QPoint(right - TickLength, tick.pixel), QPoint(right, tick.pixel));
         const QString label = QString::fromStdString(FormatText("%g", {1.0L * tick.value}));
@@ -220,7 +219,7 @@ void DisplayController::drawVoltageScale(int32_t channel) {
         if (y <= lowestLabel)
             c.textOut(right - TickLength - 2 - c.textExtent(label).width(), y, label);
     }
-    const QString unit = QString::fromLatin1(ch.Units).trimmed();
+    const QString unit = QString::fromLatin1(ch.units).trimmed();
     c.textOut(right - c.textExtent(unit).width(), m.Top + 1, unit);
 }
 
@@ -230,7 +229,7 @@ void DisplayController::drawTimeAxis() {
     Canvas& c = canvas();
     const int32_t last = std::max(experiment_.NumChannels(), 1) - 1;
     const PlotMapping m = MappingOf(model_.strips[static_cast<size_t>(last)]);
-    const double msPerSample = static_cast<double>(experiment_.AnalysisBlock().dt) * 1000.0;
+    const double msPerSample = experiment_.SampleInterval() * 1000.0;
     const QSize text = c.textExtent("00.00");
     const int bottom = AddPixels(m.Bottom, -1);
     const int labelTop = bottom - TickLength - text.height();
@@ -253,7 +252,7 @@ void DisplayController::drawChannelNames() {
     c.setFont("Arial", look_.textSize(8));
     for (int32_t i = 0; i < experiment_.NumChannels(); ++i) {
         const ChannelStrip& strip = model_.strips[static_cast<size_t>(i)];
-        const std::string& name = experiment_.Channels()[static_cast<size_t>(i)].Name;
+        const std::string& name = experiment_.Channel(i).name;
         c.textOut(strip.Left, (strip.Top + strip.Bottom) / 2, " " + QString::fromLatin1(name));
     }
 }
@@ -267,7 +266,7 @@ void DisplayController::plotSample(const SweepSample& sample) {
         erase();
         drawFrame();
         for (int ch = 0; ch < experiment_.NumChannels(); ++ch)
-            drawZeroLevel(ch, experiment_.Channels()[static_cast<size_t>(ch)].ADCZero);
+            drawZeroLevel(ch, experiment_.Channel(ch).zeroLevel);
     }
     const ChannelStrip& ch = model_.strips[static_cast<size_t>(sample.channel)];
     const double v = std::min<double>(std::max<double>(sample.value, ch.yMin), ch.yMax);
@@ -309,14 +308,12 @@ void DisplayController::showRecords() {
 // The record in the sample buffer, every channel in its strip.
 void DisplayController::drawRecord(RecordRole role) {
     const int32_t n = experiment_.NumChannels();
-    const TChannels& chs = experiment_.Channels();
     Canvas& c = canvas();
     c.setPenColor(look_.traceColor(role));
     c.setPenWidth(look_.traceWidth());
     for (int32_t i = 0; i < n; ++i)
         DrawTrace(c, MappingOf(model_.strips[static_cast<size_t>(i)]), experiment_.SampleBuffer(),
-                  experiment_.WorkHeader().NumSamples, n,
-                  static_cast<int32_t>(SamplePosition(experiment_.WorkHeader(), chs, i, 0)));
+                  experiment_.SamplesPerChannel(), n, experiment_.Channel(i).place);
 }
 
 // The readout and zero-time cursors and every channel's zero level, in XOR.
@@ -324,7 +321,7 @@ void DisplayController::drawCursorLines() {
     drawTimeCursor(model_.readoutIndex, -1, TimeCursor::Readout);
     drawTimeCursor(model_.zeroTimeIndex, -1, TimeCursor::ZeroTime);
     for (int32_t i = 0; i < experiment_.NumChannels(); ++i)
-        drawZeroLevel(i, experiment_.Channels()[static_cast<size_t>(i)].ADCZero);
+        drawZeroLevel(i, experiment_.Channel(i).zeroLevel);
 }
 
 void DisplayController::drawTimeCursor(int32_t index, int32_t previous, TimeCursor label) {
@@ -414,7 +411,7 @@ void DisplayController::hover(int x, int y) {
         display_->setCursor(Qt::SizeHorCursor);
     } else {
         for (int32_t i = 0; i < experiment_.NumChannels(); ++i) {
-            const int32_t zero = experiment_.Channels()[static_cast<size_t>(i)].ADCZero;
+            const int32_t zero = experiment_.Channel(i).zeroLevel;
             if (near(y, ZeroLevelRow(MappingOf(d.strips[static_cast<size_t>(i)]), zero))) {
                 d.setDragChannel(i);
                 d.cursorMode = CursorMode::cmZeroLevel;
@@ -521,8 +518,7 @@ void DisplayController::stepZeroLevel(int32_t rows) {
     model_.setDragChannel(channel);
     const ChannelStrip& strip = model_.strips[static_cast<size_t>(channel)];
     const int32_t level =
-        StepLevel(strip, experiment_.Channels()[static_cast<size_t>(channel)].ADCZero,
-                  rows * CountsPerRow(strip));
+        StepLevel(strip, experiment_.Channel(channel).zeroLevel, rows * CountsPerRow(strip));
     drawZeroLevel(channel, experiment_.SetZeroLevel(channel, level)); // removes the old line
     drawZeroLevel(channel, level);
     emit cursorMoved();

@@ -63,7 +63,7 @@ void FileCommands::addExitTo(QMenu& menu) {
 }
 
 bool FileCommands::mayLoseUnsaved() {
-    return !experiment_.WorkHeader().Unsaved ||
+    return !experiment_.Unsaved() ||
            modal_.ask("Un-saved records will be lost! Proceed?", Prompts::Kind::Warning);
 }
 
@@ -217,7 +217,7 @@ void FileCommands::exit() {
 }
 
 bool FileCommands::confirmExit() {
-    const bool unsaved = experiment_.WorkHeader().Unsaved;
+    const bool unsaved = experiment_.Unsaved();
     return modal_.ask(unsaved ? "Un-saved records will be lost! Exit Program?" : "Exit Program?",
                       unsaved ? Prompts::Kind::Warning : Prompts::Kind::Confirmation);
 }

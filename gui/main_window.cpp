@@ -374,7 +374,7 @@ void MainWindow::fileWorkFinished() {
         return;
     closeAfterFileWork_ = false;
     // Once the records are saved nothing is lost, so nothing more is asked.
-    closeDecided_ = closeDecided_ || !experiment_.WorkHeader().Unsaved;
+    closeDecided_ = closeDecided_ || !experiment_.Unsaved();
     QTimer::singleShot(0, this, &QWidget::close);
 }
 
@@ -440,7 +440,7 @@ void MainWindow::experimentReplaced() {
 }
 
 int32_t MainWindow::selected() const {
-    return std::max(experiment_.WorkHeader().CurrentRecord, 1);
+    return std::max(experiment_.CurrentRecord(), 1);
 }
 
 void MainWindow::chooseRecord(int32_t record) {
@@ -531,8 +531,8 @@ void MainWindow::showSelectedRecord() {
     SelectForDisplay(display_->model().list, shown, records_->autoErase());
     display_->drawFrame();
     display_->showRecords();
-    records_->showLabel(LabelWithoutPadding(experiment_.AnalysisBlock().Ident));
-    records_->showSelected(experiment_.WorkHeader().CurrentRecord, records);
+    records_->showLabel(LabelWithoutPadding(experiment_.LastRead().label));
+    records_->showSelected(experiment_.CurrentRecord(), records);
     experiment_.StepDone(LoopState::ShowRecord);
     display_->releaseMouse();
 }
@@ -573,9 +573,8 @@ void MainWindow::renderViews() {
             CaptionBase() + widgets::ShownText(QFile::decodeName(
                                 QByteArray::fromStdString(experiment_.ExperimentFile())));
         setWindowTitle(caption);
-        const TFileHeader& header = experiment_.WorkHeader();
-        status_->showComment(QString::fromLatin1(header.IdentLine),
-                             IdentLineRoom(header, experiment_.Channels()));
+        status_->showComment(QString::fromLatin1(experiment_.IdentLine()),
+                             experiment_.IdentLineRoom());
     }
     if (changed(&Revisions::preparation)) {
         QStringList status;

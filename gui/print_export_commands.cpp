@@ -52,11 +52,11 @@ namespace {
 // The record the readout measures, "Record 3", with its label when it has one: "Record 3: Tub
 // 2e-6".
 QString RecordNamed(const Experiment& experiment) {
-    const int32_t record = experiment.WorkHeader().CurrentRecord;
+    const int32_t record = experiment.CurrentRecord();
     QString name = QStringLiteral("Record %1").arg(record);
-    const TAnalysisBlock& block = experiment.AnalysisBlock();
-    const std::string_view label = TrimPadding(block.Ident);
-    if (static_cast<int32_t>(block.RecordNumber) == record && !label.empty())
+    const RecordRead read = experiment.LastRead();
+    const std::string_view label = TrimPadding(read.label);
+    if (read.number == record && !label.empty())
         name += ": " + QString::fromLatin1(label.data(), static_cast<qsizetype>(label.size()));
     return name;
 }

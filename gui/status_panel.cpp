@@ -1,6 +1,6 @@
 #include "status_panel.h"
 
-#include "files/new_experiment.h"
+#include "experiment/experiment.h"
 #include "header_text_validator.h"
 #include "text_room.h"
 #include "widgets/pixel_font.h"
@@ -80,7 +80,10 @@ StatusPanel::StatusPanel(QWidget* client) : QObject(client) {
     commentBox_->setValidator(
         new HeaderTextValidator([this] { emit characterRefused(); }, commentBox_));
     commentLabel_->setBuddy(commentBox_);
-    KeepRoomFor(*commentBox_, DefaultIdentLine, Room::AtLeast);
+    const std::string_view comment = Experiment::DefaultIdentLine();
+    KeepRoomFor(*commentBox_,
+                QString::fromLatin1(comment.data(), static_cast<qsizetype>(comment.size())),
+                Room::AtLeast);
     connect(commentBox_, &QLineEdit::textChanged, this, &StatusPanel::commentEdited);
 }
 

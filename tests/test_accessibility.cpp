@@ -2,6 +2,7 @@
 // display's keys, Tab order, accessible names and descriptions, announcements, and the large
 // and colour-blind-safe looks, remembered between runs like the window's place.
 
+#include "experiment/experiment_state.h"
 #include "gui_harness.h"
 
 #include "dialogs/about_box.h"
@@ -145,7 +146,7 @@ TEST(Keyboard, PageKeysStepThroughTheRecordsWithinRange) {
     for (const auto& row : rows) {
         row.key->trigger();
         h.RunUntilIdle();
-        EXPECT_EQ(h.experiment().WorkHeader().CurrentRecord, row.record);
+        EXPECT_EQ(WorkHeaderOf(h.experiment()).CurrentRecord, row.record);
         EXPECT_EQ(h.control<QScrollBar>("Record").value(), row.record);
     }
     EXPECT_EQ((&h.action("Previous Record"))->shortcut(), QKeySequence(Qt::Key_PageUp));
@@ -157,7 +158,7 @@ TEST(Keyboard, PageKeysStepThroughTheRecordsWithinRange) {
 TEST(Keyboard, DisplayKeysMoveCursorsAndZeroLevelsAndTheReadoutFollows) {
     GuiHarness h;
     h.Sweep();
-    const TChannel& ch0 = h.experiment().Channels()[0];
+    const TChannel& ch0 = ChannelsOf(h.experiment())[0];
     const DisplayModel& model = h.part<DisplayController>().model();
     const int32_t index = model.readoutIndex;
     const QString readout = h.control<QPlainTextEdit>("Cursor readout").toPlainText();

@@ -4,6 +4,7 @@
 #include "beside_placement.h"
 #include "dialogs/quantal_analysis_window.h"
 #include "dialogs/quantal_charts.h"
+#include "experiment/experiment_state.h"
 #include "file_size_limit.h"
 #include "gui_harness.h"
 
@@ -84,8 +85,8 @@ TEST(AnalysisWindow, MeasuresTheRecordsAndFollowsNewSweeps) {
     ASSERT_GE(titles.indexOf("&Analysis"), 0);
     EXPECT_EQ(titles.indexOf("&Analysis"), titles.indexOf("&Ions") + 1);
 
-    h.experiment().Model().Ca.Cout = 0.5f;
-    h.experiment().Model().Mg.Cout = 3.0f;
+    ModelOf(h.experiment()).Ca.Cout = 0.5f;
+    ModelOf(h.experiment()).Mg.Cout = 3.0f;
     QuantalAnalysisWindow& a = AnalysedAfterNerveSweeps(h, 6);
     EXPECT_TRUE(a.isVisible());
     EXPECT_EQ(Rows(a), 6);
@@ -373,7 +374,7 @@ TEST(AnalysisWindow, ExportAndPageAreHeadedByTheConditionsNeverAStatus) {
     GuiHarness h;
     h.control<QRadioButton>("Stimulate Nerve").setChecked(true);
     h.experiment().ApplyDrug(Drug::Tub, "2e-7");
-    h.experiment().Model().Ca.Cout = 0.5f; // set directly: not in the memo
+    ModelOf(h.experiment()).Ca.Cout = 0.5f; // set directly: not in the memo
     h.Sweep();
     h.Sweep();
     h.Sweep();

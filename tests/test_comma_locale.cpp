@@ -5,6 +5,7 @@
 #include "analysis/analysis_report.h"
 #include "analysis/quantal_analysis.h"
 #include "analysis/stored_records.h"
+#include "experiment/experiment_state.h"
 #include "experiment/records_csv.h"
 #include "text/concentration_text.h"
 #include "text/csv_text.h"
@@ -84,7 +85,7 @@ TEST_F(CommaLocaleExperiment, TypedStimulusHeaderLogAndCsvUseAPoint) {
     experiment.setStimulus({StimMode::Nerve, "2.5 nA", "0.5 ms"});
     Sweep();
     Sweep();
-    EXPECT_FLOAT_EQ(experiment.Model().StimAmplitude, 2.5e-9f);
+    EXPECT_FLOAT_EQ(ModelOf(experiment).StimAmplitude, 2.5e-9f);
     const std::string log = experiment.Log().Text();
     EXPECT_NE(log.find("stimulus amplitude 2.5 nA"), std::string::npos) << log;
     EXPECT_NE(log.find("stimulus duration 0.5 ms"), std::string::npos) << log;
@@ -101,7 +102,7 @@ TEST_F(CommaLocaleExperiment, TypedStimulusHeaderLogAndCsvUseAPoint) {
 
     // Read back under the same locale, the header gives the same range and interval.
     ASSERT_TRUE(experiment.Load(file).has_value());
-    EXPECT_FLOAT_EQ(experiment.WorkHeader().ADCVoltageRange, 0.15f);
+    EXPECT_FLOAT_EQ(WorkHeaderOf(experiment).ADCVoltageRange, 0.15f);
     EXPECT_EQ(experiment.NumRecords(), 2);
 }
 
@@ -110,7 +111,7 @@ TEST_F(CommaLocaleExperiment, AnalysisTextCsvAndJsonAreAsInTheCLocale) {
     for (int n = 0; n < 4; ++n)
         Sweep();
     const StoredRecordsRead read =
-        ReadStoredRecords(experiment.WorkHeader(), experiment.Channels(), {1, 4});
+        ReadStoredRecords(WorkHeaderOf(experiment), ChannelsOf(experiment), {1, 4});
     ASSERT_EQ(read.failedRecord, 0);
     const std::vector<RecordTrace> traces = read.records.traces();
     const QuantalAnalysis a = AnalyseRecords(traces, read.records.dtMs, {});

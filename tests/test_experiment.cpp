@@ -3,6 +3,8 @@
 
 #include "experiment/display_description.h"
 #include "experiment/experiment.h"
+#include "experiment/experiment_state.h"
+#include "model/model_fields.h"
 #include "text/concentration_text.h"
 #include "text/text_numbers.h"
 
@@ -52,7 +54,7 @@ TEST_F(ExperimentTest, SweepIsCommittedWithoutAnyWindow) {
     for (size_t i = 0; i < plotted.size(); ++i)
         ASSERT_EQ(plotted[i].x, static_cast<float>(i));
 
-    const TFileHeader& h = experiment.WorkHeader();
+    const TFileHeader& h = WorkHeaderOf(experiment);
     EXPECT_EQ(h.NumRecords, 1);
     EXPECT_EQ(h.CurrentRecord, 1);
     EXPECT_TRUE(h.Unsaved);
@@ -64,7 +66,7 @@ TEST_F(ExperimentTest, SweepIsCommittedWithoutAnyWindow) {
     const std::vector<int16_t> read = Samples();
     for (size_t i = 0; i < plotted.size(); ++i)
         ASSERT_EQ(read[i], plotted[i].value) << "sample " << i << " reads back as computed";
-    const TAnalysisBlock& block = experiment.AnalysisBlock();
+    const TAnalysisBlock& block = AnalysisBlockOf(experiment);
     EXPECT_EQ(block.RecordStatus, "ACCEPTED");
     EXPECT_EQ(block.RecordType, "TEST");
     EXPECT_EQ(block.RecordNumber, 1.0f);
@@ -86,7 +88,7 @@ TEST_F(ExperimentTest, RecordsAreTheModelsSweeps) {
     for (int n = 1; n <= 3; ++n) {
         SCOPED_TRACE(n);
         ASSERT_TRUE(experiment.ReadRecordAt(n));
-        EXPECT_EQ(experiment.AnalysisBlock().RecordNumber, static_cast<float>(n));
+        EXPECT_EQ(AnalysisBlockOf(experiment).RecordNumber, static_cast<float>(n));
         const std::vector<int>& counts = reference[static_cast<size_t>(n - 1)].counts;
         int worst = 0;
         for (size_t i = 0; i < 1024; ++i)
@@ -116,7 +118,7 @@ TEST_F(ExperimentTest, TheZeroLevelIsTheFilesAndTheDescriptionReadsTheCursorsGiv
     Sweep(" nerve");
     Sweep();
     Show(1);
-    const TChannel& ch0 = experiment.Channels()[0];
+    const TChannel& ch0 = ChannelsOf(experiment)[0];
     EXPECT_EQ(experiment.SetZeroLevel(0, 14), 0);
     EXPECT_EQ(ch0.ADCZero, 14);
     EXPECT_EQ(experiment.SetZeroLevel(0, 0), 14);
@@ -158,8 +160,8 @@ TEST_F(ExperimentTest, DrugsAndIonsByTheirTables) {
         {Ion::Na, "100"}, {Ion::K, " 5.0 mM"}, {Ion::Cl, "50"}, {Ion::Ca, "x"}, {Ion::Mg, "2"}});
     EXPECT_EQ(warnings.size(), 2u);
     EXPECT_EQ(experiment.DrugConcentration(Drug::Tub), 5e-7f);
-    EXPECT_EQ(experiment.Model().Cl.Cout, 50.0f);
-    EXPECT_EQ(experiment.Model().Ca.Cout, 2.0f);
+    EXPECT_EQ(ModelOf(experiment).Cl.Cout, 50.0f);
+    EXPECT_EQ(ModelOf(experiment).Ca.Cout, 2.0f);
     // Memo order Tub, TTX, CTX, DAP, SUX, NEO, then Na, K, Ca, Mg; chloride has no line.
     EXPECT_EQ(
         experiment.StatusLines(),
@@ -168,7 +170,7 @@ TEST_F(ExperimentTest, DrugsAndIonsByTheirTables) {
     experiment.RemoveAllDrugs();
     experiment.ResetIonsToNormal();
     EXPECT_TRUE(experiment.StatusLines().empty());
-    EXPECT_EQ(experiment.Model().SuxChannel.h, 1.0f);
+    EXPECT_EQ(ModelOf(experiment).SuxChannel.h, 1.0f);
 }
 
 TEST(Concentrations, ReadWithTheirUnits) {
@@ -242,7 +244,7 @@ TEST_F(ExperimentTest, TextThatIsNoConcentrationIsToldAndChangesNothing) {
     experiment.ApplyDrug(Drug::Tub, "2 xM");
     experiment.SetIons(std::vector<TypedIon>{{Ion::Ca, "2 M"}});
     EXPECT_FLOAT_EQ(experiment.DrugConcentration(Drug::Tub), 2e-6f);
-    EXPECT_EQ(experiment.Model().Ca.Cout, experiment.NormalModel().Ca.Cout);
+    EXPECT_EQ(ModelOf(experiment).Ca.Cout, NormalModelOf(experiment).Ca.Cout);
     EXPECT_EQ(experiment.revisions(), before);
     ASSERT_EQ(warnings.size(), 2u);
     EXPECT_NE(warnings[0].find("2 xM"), std::string::npos) << warnings[0];
@@ -299,7 +301,7 @@ TEST_F(ExperimentTest, TablesNameEachDrugAndIonOnce) {
         SCOPED_TRACE(row.menuCaption);
         EXPECT_EQ(&RowOf(row.code), &row);
         experiment.ApplyDrug(row.code, "3");
-        EXPECT_EQ((experiment.Model().*row.field).Conc, 3.0f);
+        EXPECT_EQ(DrugIn(ModelOf(experiment), row.code).Conc, 3.0f);
     }
 }
 
@@ -313,14 +315,14 @@ TEST_F(ExperimentTest, SaveAndLoadRoundTrip) {
     for (int n = 1; n <= 3; ++n) {
         Show(n);
         samples.push_back(Samples());
-        idents.push_back(experiment.AnalysisBlock().Ident);
+        idents.push_back(AnalysisBlockOf(experiment).Ident);
     }
     EXPECT_EQ(idents, (std::vector<std::string>{"first           ", "second ident tha",
                                                 std::string(16, ' ')}));
 
     const fs::path file = dir.path / "three.tav";
     ASSERT_TRUE(experiment.Save(file).has_value());
-    EXPECT_FALSE(experiment.WorkHeader().Unsaved);
+    EXPECT_FALSE(WorkHeaderOf(experiment).Unsaved);
     EXPECT_EQ(fs::file_size(file), 512u + 3u * 2560u);
 
     // Loading starts afresh: drugs and ions go back, the displays start over; the records come
@@ -330,7 +332,7 @@ TEST_F(ExperimentTest, SaveAndLoadRoundTrip) {
     const uint64_t layout = experiment.revisions().layout;
     ASSERT_TRUE(experiment.Load(file).has_value());
     EXPECT_EQ(experiment.NumRecords(), 3);
-    EXPECT_FALSE(experiment.WorkHeader().Unsaved);
+    EXPECT_FALSE(WorkHeaderOf(experiment).Unsaved);
     EXPECT_EQ(experiment.DrugConcentration(Drug::SUX), 0.0f);
     EXPECT_GT(experiment.revisions().layout, layout);
     EXPECT_EQ(experiment.loopState(), LoopState::ShowRecord);
@@ -338,7 +340,7 @@ TEST_F(ExperimentTest, SaveAndLoadRoundTrip) {
         SCOPED_TRACE(n);
         Show(n);
         EXPECT_EQ(Samples(), samples[static_cast<size_t>(n - 1)]);
-        EXPECT_EQ(experiment.AnalysisBlock().Ident, idents[static_cast<size_t>(n - 1)]);
+        EXPECT_EQ(AnalysisBlockOf(experiment).Ident, idents[static_cast<size_t>(n - 1)]);
     }
 
     // Saved again, the loaded experiment gives the same bytes.
@@ -364,13 +366,13 @@ TEST_F(ExperimentTest, ASaveOrLoadCopiedElsewhereEndsAsSaveAndLoadDo) {
     EXPECT_TRUE(experiment.RecordsHeld());
     EXPECT_FALSE(experiment.RequestSweep()) << "the records are held";
     runElsewhere(save);
-    EXPECT_TRUE(experiment.WorkHeader().Unsaved) << "nothing changes before the save finishes";
+    EXPECT_TRUE(WorkHeaderOf(experiment).Unsaved) << "nothing changes before the save finishes";
     ASSERT_TRUE(experiment.FinishSave(save).has_value());
     EXPECT_FALSE(experiment.RecordsHeld());
-    EXPECT_FALSE(experiment.WorkHeader().Unsaved);
+    EXPECT_FALSE(WorkHeaderOf(experiment).Unsaved);
     EXPECT_EQ(experiment.ExperimentFile(), file);
     EXPECT_EQ(experiment.loopState(), LoopState::ShowRecord);
-    EXPECT_EQ(experiment.WorkHeader().CurrentRecord, 1) << "the selected record stays selected";
+    EXPECT_EQ(WorkHeaderOf(experiment).CurrentRecord, 1) << "the selected record stays selected";
     const std::string log = ReadAll(LogPathFor(file));
     EXPECT_TRUE(log.starts_with("records fingerprint ")) << log;
     EXPECT_TRUE(log.ends_with("\n" + experiment.Log().Text())) << log;
@@ -392,7 +394,7 @@ TEST_F(ExperimentTest, ASaveOrLoadCopiedElsewhereEndsAsSaveAndLoadDo) {
     runElsewhere(*load);
     ASSERT_TRUE(experiment.FinishLoad(*load).has_value());
     EXPECT_EQ(experiment.NumRecords(), 3);
-    EXPECT_FALSE(experiment.WorkHeader().Unsaved);
+    EXPECT_FALSE(WorkHeaderOf(experiment).Unsaved);
     EXPECT_EQ(experiment.ExperimentFile(), file);
     EXPECT_TRUE(experiment.RefusedLog().empty()) << "the log beside the file is taken over";
     EXPECT_NE(experiment.Log().Text().find("tubocurarine"), std::string::npos);
@@ -424,7 +426,7 @@ TEST_F(ExperimentTest, AStoppedOrFailedCopyLeavesTheEarlierFile) {
     EXPECT_TRUE(warnings.empty());
     EXPECT_EQ(ReadAll(file), "an earlier file");
     EXPECT_EQ(dir.Names(), before) << "no hidden file is left";
-    EXPECT_TRUE(experiment.WorkHeader().Unsaved);
+    EXPECT_TRUE(WorkHeaderOf(experiment).Unsaved);
 
     Experiment nameless([this](const std::string& t) { warnings.push_back(t); }, dir.path,
                         WorkFileName::Removed);
@@ -439,7 +441,7 @@ TEST_F(ExperimentTest, AStoppedOrFailedCopyLeavesTheEarlierFile) {
                                 0),
               0u)
         << warnings[0];
-    EXPECT_TRUE(nameless.WorkHeader().Unsaved);
+    EXPECT_TRUE(WorkHeaderOf(nameless).Unsaved);
     EXPECT_EQ(ReadAll(file), "an earlier file");
 }
 
@@ -457,7 +459,7 @@ TEST_F(ExperimentTest, FailedWritesComeBackTyped) {
     EXPECT_EQ(saved.error().cause, FileFailure::NotSaved);
     EXPECT_EQ(saved.error().path, file);
     EXPECT_FALSE(saved.error().replaced);
-    EXPECT_TRUE(experiment.WorkHeader().Unsaved) << "the records are in no file yet";
+    EXPECT_TRUE(WorkHeaderOf(experiment).Unsaved) << "the records are in no file yet";
     EXPECT_FALSE(fs::exists(file));
     EXPECT_FALSE(warnings.empty());
 
@@ -473,7 +475,7 @@ TEST_F(ExperimentTest, FailedWritesComeBackTyped) {
     }
     ASSERT_FALSE(committed);
     EXPECT_EQ(committed.error().cause, FileFailure::RecordNotWritten);
-    EXPECT_EQ(committed.error().path, experiment.WorkHeader().FileName);
+    EXPECT_EQ(committed.error().path, WorkHeaderOf(experiment).FileName);
     EXPECT_NE(committed.error().error, 0);
     EXPECT_EQ(experiment.NumRecords(), 2) << "a sweep the file cannot take is not counted";
     EXPECT_EQ(experiment.loopState(), LoopState::ShowRecord);
@@ -487,9 +489,9 @@ TEST_F(ExperimentTest, ALabelTheWorkFileCannotTakeIsTold) {
     Sweep();
     experiment.SelectRecord(1);
     // The work file's descriptor made read-only for the one write.
-    const int work = ::fileno(experiment.WorkHeader().FileHandle);
+    const int work = ::fileno(WorkHeaderOf(experiment).FileHandle);
     const int kept = ::dup(work);
-    const int readOnly = ::open(experiment.WorkHeader().FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    const int readOnly = ::open(WorkHeaderOf(experiment).FileName.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(kept, 0);
     ASSERT_GE(readOnly, 0);
     ASSERT_GE(::dup2(readOnly, work), 0);
@@ -517,7 +519,7 @@ TEST(ExperimentWorkFile, CloseDeletesTheWorkFile) {
     {
         Experiment experiment({}, dir.path);
         ASSERT_TRUE(experiment.NewExperiment().has_value());
-        name = experiment.WorkHeader().FileName;
+        name = WorkHeaderOf(experiment).FileName;
         EXPECT_EQ(name.filename().string().rfind("TAV", 0), 0u);
         EXPECT_EQ(fs::file_size(name), 512u);
     }

@@ -2,6 +2,7 @@
 // the caption, Unsaved, a fresh experiment after a load, and what a cancelled or failed command
 // leaves.
 
+#include "experiment/experiment_state.h"
 #include "gui_harness.h"
 
 #include <QElapsedTimer>
@@ -35,8 +36,8 @@ TEST(ExperimentCommands, SaveThenLoadStartsAFreshExperimentWithTheRecords) {
     h.control<QRadioButton>("Stimulate Nerve").setChecked(true);
     h.Sweep();
     h.Sweep();
-    ASSERT_EQ(h.experiment().WorkHeader().NumRecords, 2);
-    ASSERT_TRUE(h.experiment().WorkHeader().Unsaved);
+    ASSERT_EQ(WorkHeaderOf(h.experiment()).NumRecords, 2);
+    ASSERT_TRUE(WorkHeaderOf(h.experiment()).Unsaved);
 
     h.script->files.push_back(path);
     h.trigger("Save Experiment..");
@@ -44,7 +45,7 @@ TEST(ExperimentCommands, SaveThenLoadStartsAFreshExperimentWithTheRecords) {
     EXPECT_TRUE(h.script->questions.empty()) << "saving asks nothing";
     EXPECT_TRUE(h.script->warnings.empty());
     EXPECT_EQ(w.windowTitle(), Caption + path);
-    EXPECT_FALSE(h.experiment().WorkHeader().Unsaved);
+    EXPECT_FALSE(WorkHeaderOf(h.experiment()).Unsaved);
     EXPECT_EQ(h.experiment().loopState(), LoopState::ShowRecord);
     EXPECT_EQ(std::filesystem::file_size(path.toStdString()), 512u + 2u * 2560u);
     h.RunUntilIdle();
@@ -52,10 +53,10 @@ TEST(ExperimentCommands, SaveThenLoadStartsAFreshExperimentWithTheRecords) {
                                       h.experiment().SampleBuffer().begin() + 1024);
 
     // A drug, a magnified display and a new record, all of which the load discards.
-    h.experiment().Model().Tub.Conc = 1e-6f;
+    ModelOf(h.experiment()).Tub.Conc = 1e-6f;
     h.part<DisplayController>().model().strips[0].xMax = 100;
     h.Sweep();
-    const std::string oldWorkFile = h.experiment().WorkHeader().FileName;
+    const std::string oldWorkFile = WorkHeaderOf(h.experiment()).FileName;
 
     h.script->answers.push_back(true);
     h.script->files.push_back(path);
@@ -64,10 +65,10 @@ TEST(ExperimentCommands, SaveThenLoadStartsAFreshExperimentWithTheRecords) {
     EXPECT_EQ(h.script->fileTitles.back(), "Load Experiment");
     EXPECT_TRUE(h.script->warnings.empty());
     EXPECT_EQ(w.windowTitle(), Caption + path);
-    EXPECT_FALSE(h.experiment().WorkHeader().Unsaved);
-    EXPECT_NE(h.experiment().WorkHeader().FileName, oldWorkFile) << "a new work file";
-    EXPECT_EQ(h.experiment().WorkHeader().NumRecords, 2);
-    EXPECT_EQ(h.experiment().Model().Tub.Conc, 0.0f);
+    EXPECT_FALSE(WorkHeaderOf(h.experiment()).Unsaved);
+    EXPECT_NE(WorkHeaderOf(h.experiment()).FileName, oldWorkFile) << "a new work file";
+    EXPECT_EQ(WorkHeaderOf(h.experiment()).NumRecords, 2);
+    EXPECT_EQ(ModelOf(h.experiment()).Tub.Conc, 0.0f);
     EXPECT_EQ(h.part<DisplayController>().model().strips[0].xMax, 1023.0f);
     EXPECT_EQ(h.control<QScrollBar>("Record").maximum(), 2);
     EXPECT_EQ(h.control<QScrollBar>("Record").value(), 1);
@@ -105,8 +106,8 @@ TEST(ExperimentCommands, LoadAsksOnlyAboutUnsavedRecords) {
     h.trigger("Load Experiment...");
     EXPECT_EQ(h.script->questions, std::vector<QString>{Unsaved});
     EXPECT_EQ(h.script->fileTitles.size(), dialogs);
-    EXPECT_EQ(h.experiment().WorkHeader().NumRecords, 1);
-    EXPECT_TRUE(h.experiment().WorkHeader().Unsaved);
+    EXPECT_EQ(WorkHeaderOf(h.experiment()).NumRecords, 1);
+    EXPECT_TRUE(WorkHeaderOf(h.experiment()).Unsaved);
 }
 
 TEST(ExperimentCommands, CancelledOrFailedCommandsKeepTheExperiment) {
@@ -114,13 +115,13 @@ TEST(ExperimentCommands, CancelledOrFailedCommandsKeepTheExperiment) {
     GuiHarness h;
     auto& w = *h.window;
     h.Sweep();
-    h.experiment().Model().Tub.Conc = 1e-6f;
+    ModelOf(h.experiment()).Tub.Conc = 1e-6f;
 
     // Cancelling the save dialog still shows the selected record again.
     h.trigger("Save Experiment..");
     EXPECT_EQ(h.experiment().loopState(), LoopState::ShowRecord);
     EXPECT_EQ(w.windowTitle(), Caption);
-    EXPECT_TRUE(h.experiment().WorkHeader().Unsaved);
+    EXPECT_TRUE(WorkHeaderOf(h.experiment()).Unsaved);
     h.RunUntilIdle();
 
     // A save that cannot be written is no success.
@@ -129,7 +130,7 @@ TEST(ExperimentCommands, CancelledOrFailedCommandsKeepTheExperiment) {
     ASSERT_EQ(h.script->warnings.size(), 1u);
     EXPECT_TRUE(h.script->warnings[0].startsWith(" Experiment not saved to "));
     EXPECT_EQ(w.windowTitle(), Caption);
-    EXPECT_TRUE(h.experiment().WorkHeader().Unsaved);
+    EXPECT_TRUE(WorkHeaderOf(h.experiment()).Unsaved);
     EXPECT_EQ(h.experiment().loopState(), LoopState::ShowRecord);
     h.RunUntilIdle();
 
@@ -144,9 +145,9 @@ TEST(ExperimentCommands, CancelledOrFailedCommandsKeepTheExperiment) {
     EXPECT_TRUE(h.script->warnings[1].contains("junk.tav cannot be loaded"));
     EXPECT_EQ(h.script->warnings[2], " File does not exist ");
     EXPECT_EQ(w.windowTitle(), Caption);
-    EXPECT_EQ(h.experiment().WorkHeader().NumRecords, 1);
-    EXPECT_TRUE(h.experiment().WorkHeader().Unsaved);
-    EXPECT_EQ(h.experiment().Model().Tub.Conc, 1e-6f);
+    EXPECT_EQ(WorkHeaderOf(h.experiment()).NumRecords, 1);
+    EXPECT_TRUE(WorkHeaderOf(h.experiment()).Unsaved);
+    EXPECT_EQ(ModelOf(h.experiment()).Tub.Conc, 1e-6f);
 }
 
 // A save runs beside the window: meanwhile the records can be viewed, every command that would
@@ -165,7 +166,7 @@ TEST(ExperimentCommands, ASaveRunsBesideTheWindowWhichRefusesChangesMeanwhile) {
     h.script->files.push_back(path);
     h.action("Save Experiment..").trigger(); // not waited for
     ASSERT_TRUE(h.window->fileWorkRunning());
-    EXPECT_TRUE(h.experiment().WorkHeader().Unsaved);
+    EXPECT_TRUE(WorkHeaderOf(h.experiment()).Unsaved);
     const auto* progress = h.window->findChild<QProgressDialog*>();
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(progress->labelText(), "Saving the experiment to " + path + "...");
@@ -186,7 +187,7 @@ TEST(ExperimentCommands, ASaveRunsBesideTheWindowWhichRefusesChangesMeanwhile) {
     EXPECT_EQ(h.script->fileTitles.size(), fileDialogs) << "no file dialog opened";
     EXPECT_TRUE(h.script->questions.empty());
     EXPECT_EQ(h.experiment().NumRecords(), 3);
-    EXPECT_EQ(h.experiment().Model().Tub.Conc, 0.0f);
+    EXPECT_EQ(ModelOf(h.experiment()).Tub.Conc, 0.0f);
 
     // The records can still be stepped through and shown.
     h.RunUntilIdle();
@@ -210,7 +211,7 @@ TEST(ExperimentCommands, ASaveRunsBesideTheWindowWhichRefusesChangesMeanwhile) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_FALSE(h.window->fileWorkRunning());
     EXPECT_EQ(h.window->findChild<QProgressDialog*>(), nullptr);
-    EXPECT_FALSE(h.experiment().WorkHeader().Unsaved);
+    EXPECT_FALSE(WorkHeaderOf(h.experiment()).Unsaved);
     EXPECT_EQ(h.window->windowTitle(), Caption + path);
     EXPECT_EQ(std::filesystem::file_size(path.toStdString()), 512u + 3u * 2560u);
     EXPECT_TRUE(std::filesystem::exists(dir.filePath("beside.log").toStdString()));
@@ -231,7 +232,7 @@ TEST(ExperimentCommands, ClosingWaitsForTheSave) {
         const QString path = dir.filePath(systemRequest ? "ended.tav" : "closed.tav");
         GuiHarness h;
         h.Sweep();
-        const std::string workFile = h.experiment().WorkHeader().FileName;
+        const std::string workFile = WorkHeaderOf(h.experiment()).FileName;
         h.script->files.push_back(path);
         h.action("Save Experiment..").trigger();
         ASSERT_TRUE(h.window->fileWorkRunning());
@@ -271,7 +272,7 @@ TEST(ExperimentCommands, ALoadRunsBesideTheWindow) {
     h.window->finishFileWork();
     EXPECT_EQ(h.experiment().NumRecords(), 2);
     EXPECT_EQ(h.window->windowTitle(), Caption + path);
-    EXPECT_FALSE(h.experiment().WorkHeader().Unsaved);
+    EXPECT_FALSE(WorkHeaderOf(h.experiment()).Unsaved);
     h.RunUntilIdle();
     EXPECT_EQ(h.control<QScrollBar>("Record").maximum(), 2);
     EXPECT_EQ(h.control<QScrollBar>("Record").value(), 1);

@@ -3,6 +3,7 @@
 // running sweep gives way.
 
 #include "experiment/experiment.h"
+#include "experiment/experiment_state.h"
 
 #include "experiment_fixture.h"
 
@@ -176,7 +177,7 @@ TEST_F(IntentsTest, OneRuleDecidesWhetherARunningSweepGivesWay) {
         // An abandoned sweep is not recorded and record 1 is shown; a refused event leaves the
         // sweep to be recorded and selected.
         EXPECT_EQ(experiment.NumRecords(), row.abandons ? records : records + 1);
-        EXPECT_EQ(experiment.WorkHeader().CurrentRecord, row.abandons ? 1 : records + 1);
+        EXPECT_EQ(WorkHeaderOf(experiment).CurrentRecord, row.abandons ? 1 : records + 1);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "experiment/experiment.h"
 #include "experiment/experiment_log.h"
+#include "experiment/experiment_state.h"
 
 #include "experiment_fixture.h"
 #include "scratch_folder.h"
@@ -397,7 +398,7 @@ TEST_F(LogTest, ALogThatCannotBeWrittenIsToldButTheRecordsAreSaved) {
     fs::create_directory(dir.path / "kept.log"); // a folder where the log should go
     const FileResult saved = experiment.Save(file);
     EXPECT_TRUE(FailedWith(saved, FileFailure::LogNotWritten));
-    EXPECT_FALSE(experiment.WorkHeader().Unsaved);
+    EXPECT_FALSE(WorkHeaderOf(experiment).Unsaved);
     EXPECT_TRUE(fs::is_regular_file(file));
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("kept.log was not written: it is a folder"), std::string::npos)

@@ -1,6 +1,7 @@
 // Exports and the log from the window: records as CSV, the display as PNG and SVG, the readout
 // and the display on the clipboard, and the experiment log's window.
 
+#include "experiment/experiment_state.h"
 #include "failing_folder_sync.h"
 #include "gui_harness.h"
 
@@ -164,7 +165,7 @@ TEST(ExportDisplay, ThePngIsTheLabelledFigureAtTwiceTheScreensPixels) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
-    EXPECT_FALSE(bytes.contains(QByteArray::fromStdString(h.experiment().WorkHeader().FileName)));
+    EXPECT_FALSE(bytes.contains(QByteArray::fromStdString(WorkHeaderOf(h.experiment()).FileName)));
 }
 
 TEST(ExportDisplay, TheSvgNamesTheExperimentAndRecordInTheTracesColours) {
@@ -188,7 +189,7 @@ TEST(ExportDisplay, TheSvgNamesTheExperimentAndRecordInTheTracesColours) {
     EXPECT_TRUE(unsaved.contains("   10  mV")); // the amplitude bar's label
     EXPECT_TRUE(unsaved.contains(R"(stroke="#0000ff")")) << "the selected record in blue";
     EXPECT_TRUE(unsaved.contains(R"(stroke="#00ffff")")) << "the overlay in aqua";
-    const QString workFile = QString::fromStdString(h.experiment().WorkHeader().FileName);
+    const QString workFile = QString::fromStdString(WorkHeaderOf(h.experiment()).FileName);
     EXPECT_FALSE(unsaved.contains(workFile));
     EXPECT_FALSE(unsaved.contains(QFileInfo(workFile).fileName()));
     EXPECT_TRUE(std::equal(before.begin(), before.end(), h.experiment().SampleBuffer().begin()));

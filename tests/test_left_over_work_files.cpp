@@ -2,7 +2,7 @@
 // which files are offered, how many records they hold, and that a file in use or not the user's
 // own is never touched.
 
-#include "files/left_over_work_files.h"
+#include "experiment/left_over_work_files.h"
 #include "scratch_folder.h"
 #include "work_file_maker.h"
 

@@ -1,6 +1,7 @@
 // The main window driven tick by tick: sweep cycle, playback and overlays, cursors, drugs.
 
 #include "comma_locale.h"
+#include "experiment/experiment_state.h"
 #include "file_size_limit.h"
 #include "gui_harness.h"
 #include "scratch_folder.h"
@@ -48,7 +49,7 @@ TEST(SweepCycle, CommitsNumberedRecordsToTheWorkFile) {
     GuiHarness h;
     EXPECT_EQ(h.control<QLineEdit>("Record number").text(), "No Records ");
     EXPECT_FALSE(h.control<QScrollBar>("Record").isEnabled());
-    EXPECT_FALSE(h.experiment().WorkHeader().Unsaved);
+    EXPECT_FALSE(WorkHeaderOf(h.experiment()).Unsaved);
 
     for (int n = 1; n <= 3; ++n) {
         h.control<QPushButton>("Do Sweep").click();
@@ -61,7 +62,7 @@ TEST(SweepCycle, CommitsNumberedRecordsToTheWorkFile) {
         h.RunUntilIdle();
         EXPECT_EQ(h.control<QLineEdit>("Record number").text(), QString(" Rec. %1/%1 ").arg(n));
     }
-    const TFileHeader& header = h.experiment().WorkHeader();
+    const TFileHeader& header = WorkHeaderOf(h.experiment());
     EXPECT_TRUE(header.Unsaved);
     EXPECT_EQ(header.NumRecords, 3);
     EXPECT_EQ(std::filesystem::file_size(header.FileName), 512u + 3u * 2560u);
@@ -94,7 +95,7 @@ TEST(SweepCycle, RepaintDuringASweepEndsItUnrecorded) {
     ASSERT_EQ(h.experiment().loopState(), LoopState::Sweep);
     emit h.display().repaintRequested();
     h.RunUntilIdle();
-    EXPECT_EQ(h.experiment().WorkHeader().NumRecords, 0);
+    EXPECT_EQ(WorkHeaderOf(h.experiment()).NumRecords, 0);
     EXPECT_TRUE(h.control<QPushButton>("Do Sweep").isEnabled());
     EXPECT_EQ(h.control<QLineEdit>("Record number").text(), "No Records ");
 }
@@ -147,13 +148,13 @@ TEST(Playback, RecordBoxClampsTheTypedNumber) {
         h.control<QLineEdit>("Record number").setText(row.text);
         PressKey(h.control<QLineEdit>("Record number"), Qt::Key_Return);
         h.RunUntilIdle();
-        EXPECT_EQ(h.experiment().WorkHeader().CurrentRecord, row.record);
+        EXPECT_EQ(WorkHeaderOf(h.experiment()).CurrentRecord, row.record);
     }
 }
 
 TEST(Playback, RecordIdentEnterRewritesOnlyThatBlock) {
     GuiHarness h;
-    const std::string& path = h.experiment().WorkHeader().FileName;
+    const std::string& path = WorkHeaderOf(h.experiment()).FileName;
     auto fileBytes = [&] {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -188,7 +189,7 @@ TEST(Cursors, ReadoutAndDraggedZeroLevel) {
     const QString before =
         h.control<QPlainTextEdit>("Cursor readout").toPlainText().split('\n').value(1);
 
-    const TChannel& ch = h.experiment().Channels()[0];
+    const TChannel& ch = ChannelsOf(h.experiment())[0];
     const DisplayModel& model = h.part<DisplayController>().model();
     const int y0 = ZeroLevelRow(MappingOf(model.strips[0]), ch.ADCZero);
     emit h.display().mouseMoved(5, y0 + 1); // hover on the zero level line, away from the cursors
@@ -245,7 +246,7 @@ TEST(Cursors, DragStaysWithinTheDisplayedRange) {
 
 TEST(Experiment, NewExperimentAsksOnlyWithUnsavedRecords) {
     GuiHarness h;
-    const std::string firstFile = h.experiment().WorkHeader().FileName;
+    const std::string firstFile = WorkHeaderOf(h.experiment()).FileName;
     h.trigger("New Experiment");
     EXPECT_TRUE(h.script->questions.empty());
     EXPECT_FALSE(std::filesystem::exists(firstFile)) << "the old work file is deleted";
@@ -255,15 +256,15 @@ TEST(Experiment, NewExperimentAsksOnlyWithUnsavedRecords) {
     h.trigger("New Experiment");
     ASSERT_EQ(h.script->questions.size(), 1u);
     EXPECT_EQ(h.script->questions[0], "Un-saved records will be lost! Proceed?");
-    EXPECT_EQ(h.experiment().WorkHeader().NumRecords, 1);
+    EXPECT_EQ(WorkHeaderOf(h.experiment()).NumRecords, 1);
 
     h.script->answers = {true};
     h.trigger("New Experiment");
     h.RunUntilIdle();
-    EXPECT_EQ(h.experiment().WorkHeader().NumRecords, 0);
-    EXPECT_FALSE(h.experiment().WorkHeader().Unsaved);
+    EXPECT_EQ(WorkHeaderOf(h.experiment()).NumRecords, 0);
+    EXPECT_FALSE(WorkHeaderOf(h.experiment()).Unsaved);
     EXPECT_EQ(h.control<QLineEdit>("Record number").text(), "No Records ");
-    EXPECT_EQ(std::filesystem::file_size(h.experiment().WorkHeader().FileName), 512u);
+    EXPECT_EQ(std::filesystem::file_size(WorkHeaderOf(h.experiment()).FileName), 512u);
 }
 
 TEST(Experiment, ExitAndTheWindowFrameAskFirstAndSayWhenRecordsAreNotSaved) {
@@ -290,7 +291,7 @@ TEST(Experiment, ExitAndTheWindowFrameAskFirstAndSayWhenRecordsAreNotSaved) {
             else
                 h.trigger("Exit");
         };
-        const std::string file = h.experiment().WorkHeader().FileName;
+        const std::string file = WorkHeaderOf(h.experiment()).FileName;
         h.script->answers = {false};
         close();
         ASSERT_EQ(h.script->questions.size(), 1u);
@@ -319,7 +320,7 @@ TEST(Drugs, DialogMemoAndWash) {
         << "listed as soon as OK is pressed";
     EXPECT_EQ(shown, " 0 M");
     EXPECT_EQ((&h.part<DrugDialog>())->lbDrug->text(), "Tubocurarine");
-    EXPECT_FLOAT_EQ(h.experiment().Model().Tub.Conc, 5e-7f);
+    EXPECT_FLOAT_EQ(ModelOf(h.experiment()).Tub.Conc, 5e-7f);
 
     h.script->onDialog = [&](QDialog&) {
         shown = (&h.part<DrugDialog>())->edConc->text();
@@ -328,16 +329,16 @@ TEST(Drugs, DialogMemoAndWash) {
     };
     h.trigger("Tubocurarine");
     EXPECT_EQ(shown, " 5E-7 M");
-    EXPECT_FLOAT_EQ(h.experiment().Model().Tub.Conc, 5e-7f) << "Cancel keeps the concentration";
+    EXPECT_FLOAT_EQ(ModelOf(h.experiment()).Tub.Conc, 5e-7f) << "Cancel keeps the concentration";
     h.experiment().SetIons(std::vector<TypedIon>{{Ion::Na, "100"}});
     h.window->tick(); // the memo follows the preparation at the next tick
     EXPECT_EQ(h.control<QPlainTextEdit>("Drug and ion status").toPlainText(),
               "Tub= 5E-7M\n[Na]= 100.0 mM");
 
-    h.experiment().Model().SuxChannel.h = 0.2f;
+    ModelOf(h.experiment()).SuxChannel.h = 0.2f;
     h.trigger("Remove All Drugs");
     EXPECT_EQ(h.control<QPlainTextEdit>("Drug and ion status").toPlainText(), "[Na]= 100.0 mM");
-    EXPECT_EQ(h.experiment().Model().SuxChannel.h, 1.0f);
+    EXPECT_EQ(ModelOf(h.experiment()).SuxChannel.h, 1.0f);
 }
 
 TEST(StartUp, WithoutAWorkFileTheWindowEndsCleanly) {
@@ -349,7 +350,7 @@ TEST(StartUp, WithoutAWorkFileTheWindowEndsCleanly) {
         EXPECT_FALSE(h.window->startedUp());
         ASSERT_EQ(h.script->warnings.size(), 1u);
         EXPECT_EQ(h.script->warnings[0], "Cannot open work file!");
-        EXPECT_EQ(h.experiment().WorkHeader().FileHandle, nullptr);
+        EXPECT_EQ(WorkHeaderOf(h.experiment()).FileHandle, nullptr);
     } // closing touches no file
     if (old)
         setenv("TMPDIR", saved.c_str(), 1);
@@ -369,11 +370,11 @@ TEST(StartUp, FreshWindow) {
     EXPECT_TRUE(h.control<QCheckBox>("Display Auto Erase").isChecked());
     EXPECT_EQ(h.control<QLabel>("Start time").text(), "    0 ms");
     EXPECT_EQ(h.control<QLabel>("End time").text(), "    0 ms");
-    EXPECT_EQ(std::memcmp(&h.experiment().Model(), &h.experiment().NormalModel(),
+    EXPECT_EQ(std::memcmp(&ModelOf(h.experiment()), &NormalModelOf(h.experiment()),
                           sizeof(TModelParameters)),
               0);
-    EXPECT_EQ(std::filesystem::file_size(h.experiment().WorkHeader().FileName), 512u);
-    EXPECT_EQ(std::filesystem::path(h.experiment().WorkHeader().FileName)
+    EXPECT_EQ(std::filesystem::file_size(WorkHeaderOf(h.experiment()).FileName), 512u);
+    EXPECT_EQ(std::filesystem::path(WorkHeaderOf(h.experiment()).FileName)
                   .filename()
                   .string()
                   .substr(0, 3),
@@ -402,7 +403,7 @@ TEST(FullDisk, ASweepTheFileCannotTakeIsNotCounted) {
     GuiHarness h;
     h.Sweep();
     h.Sweep();
-    const std::string work = h.experiment().WorkHeader().FileName;
+    const std::string work = WorkHeaderOf(h.experiment()).FileName;
     {
         const FileSizeLimit limit(512 + 2 * 2560 + 1000);
         h.Sweep();
@@ -410,7 +411,7 @@ TEST(FullDisk, ASweepTheFileCannotTakeIsNotCounted) {
         h.Sweep();
         EXPECT_EQ(h.script->warnings.size(), 2u) << "one box per failed sweep";
     }
-    EXPECT_EQ(h.experiment().WorkHeader().NumRecords, 2);
+    EXPECT_EQ(WorkHeaderOf(h.experiment()).NumRecords, 2);
     EXPECT_EQ(h.control<QLineEdit>("Record number").text(), " Rec. 2/2 ");
     EXPECT_TRUE(h.control<QPushButton>("Do Sweep").isEnabled());
     EXPECT_EQ(std::filesystem::file_size(work), 512u + 2u * 2560u);
@@ -418,8 +419,8 @@ TEST(FullDisk, ASweepTheFileCannotTakeIsNotCounted) {
     h.script->warnings.clear();
     h.Sweep(); // room again: the next sweep takes the freed number
     EXPECT_TRUE(h.script->warnings.empty());
-    EXPECT_EQ(h.experiment().WorkHeader().NumRecords, 3);
-    EXPECT_EQ(h.experiment().AnalysisBlock().RecordNumber, 3.0f);
+    EXPECT_EQ(WorkHeaderOf(h.experiment()).NumRecords, 3);
+    EXPECT_EQ(AnalysisBlockOf(h.experiment()).RecordNumber, 3.0f);
 
     const TempDir folder; // the experiment and its log
     const auto saved = folder.path / "full-disk.tav";
@@ -451,10 +452,10 @@ TEST(FullDisk, AFolderFullAtStartUpRecordsOnceThereIsRoom) {
     h->script->warnings.clear();
     h->Sweep();
     EXPECT_TRUE(h->script->warnings.empty());
-    EXPECT_EQ(h->experiment().WorkHeader().NumRecords, 1);
+    EXPECT_EQ(WorkHeaderOf(h->experiment()).NumRecords, 1);
     EXPECT_EQ(h->control<QLineEdit>("Record number").text(), " Rec. 1/1 ");
-    EXPECT_EQ(std::filesystem::file_size(h->experiment().WorkHeader().FileName), 512u + 2560u);
-    std::ifstream file(h->experiment().WorkHeader().FileName, std::ios::binary);
+    EXPECT_EQ(std::filesystem::file_size(WorkHeaderOf(h->experiment()).FileName), 512u + 2560u);
+    std::ifstream file(WorkHeaderOf(h->experiment()).FileName, std::ios::binary);
     std::string block(512, '\0');
     file.read(block.data(), 512);
     EXPECT_NE(block.find("NR=1\r\n"), std::string::npos);
@@ -532,7 +533,7 @@ TEST(SweepCycle, AnAbandonedSweepGivesTheButtonBack) {
         EXPECT_TRUE(h.control<QPushButton>("Do Sweep").isEnabled());
         h.RunUntilIdle();
         EXPECT_TRUE(h.control<QPushButton>("Do Sweep").isEnabled());
-        EXPECT_EQ(h.experiment().WorkHeader().NumRecords, 0);
+        EXPECT_EQ(WorkHeaderOf(h.experiment()).NumRecords, 0);
     }
 }
 
@@ -584,7 +585,7 @@ TEST(Playback, RecordNumberBoxSelectsItsTextOnFocus) {
     Type(&h.control<QLineEdit>("Record number"), "2");
     PressReturn(&h.control<QLineEdit>("Record number"));
     h.RunUntilIdle();
-    EXPECT_EQ(h.experiment().WorkHeader().CurrentRecord, 2);
+    EXPECT_EQ(WorkHeaderOf(h.experiment()).CurrentRecord, 2);
     EXPECT_EQ(h.control<QLineEdit>("Record number").text(), " Rec. 2/3 ");
 }
 
@@ -592,27 +593,27 @@ TEST(Comments, TheBoxShowsTheExperimentsCommentLine) {
     GuiHarness h;
     const QString fresh = " Put Name/Group/Experiment info. here ";
     EXPECT_EQ(h.control<QLineEdit>("Comments").text(), fresh);
-    EXPECT_EQ(h.experiment().WorkHeader().IdentLine, fresh.toStdString());
+    EXPECT_EQ(WorkHeaderOf(h.experiment()).IdentLine, fresh.toStdString());
 
     h.control<QLineEdit>("Comments").setText("Group 3, frog Ringer");
-    EXPECT_EQ(h.experiment().WorkHeader().IdentLine, "Group 3, frog Ringer");
+    EXPECT_EQ(WorkHeaderOf(h.experiment()).IdentLine, "Group 3, frog Ringer");
     h.trigger("New Experiment");
     h.RunUntilIdle();
     EXPECT_EQ(h.control<QLineEdit>("Comments").text(), fresh)
         << "a new experiment starts with its own line";
-    EXPECT_EQ(h.experiment().WorkHeader().IdentLine, fresh.toStdString());
+    EXPECT_EQ(WorkHeaderOf(h.experiment()).IdentLine, fresh.toStdString());
 }
 
 TEST(Comments, TheBoxTakesOnlyWhatTheHeaderCanHold) {
     GuiHarness h;
     const Experiment& s = h.experiment();
-    const int room = IdentLineRoom(s.WorkHeader(), s.Channels());
+    const int room = IdentLineRoom(WorkHeaderOf(s), ChannelsOf(s));
     h.control<QLineEdit>("Comments").setText(QString(1000, 'x'));
     EXPECT_EQ(h.control<QLineEdit>("Comments").text().size(), room);
     h.Sweep();
     h.Sweep();
     EXPECT_TRUE(h.script->warnings.empty()) << "no \" Array Full \" at a sweep";
-    std::ifstream file(s.WorkHeader().FileName, std::ios::binary);
+    std::ifstream file(WorkHeaderOf(s).FileName, std::ios::binary);
     std::string block(512, '\0');
     file.read(block.data(), 512);
     EXPECT_NE(block.find("ID=" + std::string(size_t(room), 'x') + "\r\n"), std::string::npos);
@@ -627,7 +628,7 @@ TEST(Comments, TheBoxTakesOnlyWhatTheHeaderCanHold) {
     EXPECT_EQ(h.control<QLineEdit>("Comments").text(), QString::fromUtf8("Group 3 \u00E9linetwo"));
     ASSERT_EQ(h.script->warnings.size(), 1u) << "told once why";
     EXPECT_TRUE(h.script->warnings[0].startsWith("The comment line can hold only"));
-    EXPECT_EQ(s.WorkHeader().IdentLine,
+    EXPECT_EQ(WorkHeaderOf(s).IdentLine,
               h.control<QLineEdit>("Comments").text().toLatin1().toStdString());
 }
 
@@ -665,14 +666,14 @@ TEST(CommaLocale, BoxesTakeACommaOrAPointAsTheDecimalMark) {
         SCOPED_TRACE(typed);
         h.control<QLineEdit>("Amplitude").setText(typed);
         h.Sweep();
-        EXPECT_FLOAT_EQ(h.experiment().Model().StimAmplitude, 2.5e-9f);
+        EXPECT_FLOAT_EQ(ModelOf(h.experiment()).StimAmplitude, 2.5e-9f);
     }
     h.script->onDialog = [&](QDialog&) {
         (&h.part<DrugDialog>())->edConc->setText("2,5e-7 M");
         return int(QDialog::Accepted);
     };
     h.trigger("Tubocurarine");
-    EXPECT_FLOAT_EQ(h.experiment().Model().Tub.Conc, 2.5e-7f);
+    EXPECT_FLOAT_EQ(ModelOf(h.experiment()).Tub.Conc, 2.5e-7f);
     EXPECT_EQ(h.control<QPlainTextEdit>("Drug and ion status").toPlainText(), "Tub= 2.5E-7M")
         << "shown numbers keep their point";
     h.script->onDialog = [&](QDialog& d) {
@@ -683,7 +684,7 @@ TEST(CommaLocale, BoxesTakeACommaOrAPointAsTheDecimalMark) {
         return ions.result();
     };
     h.trigger("Ions");
-    EXPECT_EQ(h.experiment().Model().K.Cout, 7.5f);
+    EXPECT_EQ(ModelOf(h.experiment()).K.Cout, 7.5f);
     h.part<PrintExportCommands>().printDialog()->edLeftMargin->setText("3,5 cm");
     EXPECT_EQ(h.part<PrintExportCommands>().printDialog()->settings().leftCm, 3.5);
     const std::string log = h.experiment().Log().Text();

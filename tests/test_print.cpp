@@ -1,6 +1,7 @@
 // Printing: the page drawn onto an image of known size and resolution, one print to a PDF file
 // end to end, the print dialog's Enter clamping and button states, and the printer setup.
 
+#include "experiment/experiment_state.h"
 #include "failing_folder_sync.h"
 #include "file_size_limit.h"
 #include "gui_harness.h"
@@ -47,7 +48,7 @@ constexpr float SweepInterval = 1e-5f;
 
 // Appends a record of `samples` (one channel) to the window's work file.
 void AddRecord(Experiment& s, std::vector<int16_t> samples) {
-    samples.resize(static_cast<size_t>(s.WorkHeader().NumSamples), samples.back());
+    samples.resize(static_cast<size_t>(WorkHeaderOf(s).NumSamples), samples.back());
     ASSERT_TRUE(s.CommitSamples(samples, SweepInterval, "test").has_value());
 }
 
@@ -199,7 +200,7 @@ TEST(PrintPage, LaysOutHeaderStripsBarsAndFooter) {
     const std::vector<QString> texts = Texts(p);
     ASSERT_EQ(texts.size(), 6u);
     EXPECT_EQ(texts[0], "unsaved experiment"); // never the temporary work file
-    EXPECT_EQ(texts[1], QString::fromLatin1(s.WorkHeader().IdentLine));
+    EXPECT_EQ(texts[1], QString::fromLatin1(WorkHeaderOf(s).IdentLine));
     EXPECT_EQ(texts[2], "Vm");
     EXPECT_EQ(texts[3], "1.0 ms");
     EXPECT_EQ(texts[4], "   10  mV");
@@ -240,7 +241,7 @@ TEST(PrintPage, LaysOutHeaderStripsBarsAndFooter) {
     // The 10 mV bar rises from the strip's foot, left of it by the label's width.
     ASSERT_EQ(p.amplitudeBars.size(), 1u);
     const PageBar bar = p.amplitudeBars[0];
-    const int length = Trunc(10 * m.yScale / s.Channels()[0].ADCScale);
+    const int length = Trunc(10 * m.yScale / ChannelsOf(s)[0].ADCScale);
     EXPECT_GT(length, 15);
     EXPECT_EQ(bar.origin.y, 701);
     EXPECT_EQ(bar.end, (PagePoint{bar.origin.x, 701 - length}));
@@ -310,7 +311,7 @@ TEST(PrintPage, EmptyListAndFreshProgram) {
         EXPECT_EQ(DarkInRow(page.image, ZeroLevelRow(m, 1000), 70, 525), 0);
         EXPECT_EQ(Texts(page.printed),
                   (std::vector<QString>{"unsaved experiment",
-                                        QString::fromLatin1(s.WorkHeader().IdentLine), "Vm",
+                                        QString::fromLatin1(WorkHeaderOf(s).IdentLine), "Vm",
                                         "1.0 ms", "   10  mV", "Virtual TAV : 05/03/2024 14:05"}));
         EXPECT_TRUE(page.printed.timeBar.has_value());
         EXPECT_EQ(page.printed.amplitudeBars.size(), 1u);
@@ -322,14 +323,14 @@ TEST(PrintPage, EmptyListAndFreshProgram) {
         SCOPED_TRACE("before the first record");
         GuiHarness h;
         Experiment& s = h.experiment();
-        ASSERT_EQ(s.AnalysisBlock().dt, 0.0f);
+        ASSERT_EQ(AnalysisBlockOf(s).dt, 0.0f);
         const Page page = DrawPage(s, h.part<DisplayController>().model().list, Settings(2));
         EXPECT_EQ(page.printed.recordsDrawn, 0);
         EXPECT_FALSE(page.printed.timeBar.has_value());
         EXPECT_TRUE(page.printed.amplitudeBars.empty());
         EXPECT_EQ(Texts(page.printed),
                   (std::vector<QString>{"unsaved experiment",
-                                        QString::fromLatin1(s.WorkHeader().IdentLine), "Vm",
+                                        QString::fromLatin1(WorkHeaderOf(s).IdentLine), "Vm",
                                         "Virtual TAV : 05/03/2024 14:05"}));
         // Nothing drawn between the header and the footer but the name and the zero level.
         const PageBox strip = page.printed.layout.strips[0];
@@ -555,9 +556,9 @@ TEST(PrintCommand, PrintsToANewPdfFileWhenThereIsNoPrinter) {
     EXPECT_NEAR(img.width(), reference->pageLayout().fullRectPixels(72).width(), 1);
 
     std::vector<int16_t> samples(SampleBufferSize);
-    TFileHeader header = h.experiment().WorkHeader();
+    TFileHeader header = WorkHeaderOf(h.experiment());
     TAnalysisBlock block;
-    TChannels channels = h.experiment().Channels();
+    TChannels channels = ChannelsOf(h.experiment());
     ASSERT_TRUE(ReadRecord(header, block, 1, samples, channels));
     int found = 0, checked = 0;
     for (int j = 0; j < 1024; j += 16) {
@@ -712,7 +713,7 @@ TEST(PrintCommand, PageNamesTheSavedExperimentFile) {
     ASSERT_EQ(h.script->notices.size(), 1u);
     const QString page = PdfText(h.script->notices[0].section("saved as ", 1));
     EXPECT_EQ(page.trimmed().section('\n', 0, 0), QDir::toNativeSeparators(saved));
-    EXPECT_FALSE(page.contains(QString::fromStdString(h.experiment().WorkHeader().FileName)));
+    EXPECT_FALSE(page.contains(QString::fromStdString(WorkHeaderOf(h.experiment()).FileName)));
 }
 
 TEST(PrintCommand, AnUnsavedExperimentsPageNamesNoWorkFile) {
@@ -725,7 +726,7 @@ TEST(PrintCommand, AnUnsavedExperimentsPageNamesNoWorkFile) {
     ASSERT_EQ(h.script->notices.size(), 1u);
     const QString page = PdfText(h.script->notices[0].section("saved as ", 1));
     EXPECT_EQ(page.trimmed().section('\n', 0, 0), "unsaved experiment");
-    const std::filesystem::path workFile = h.experiment().WorkHeader().FileName;
+    const std::filesystem::path workFile = WorkHeaderOf(h.experiment()).FileName;
     EXPECT_FALSE(page.contains(QString::fromStdString(workFile.filename().string())));
 }
 

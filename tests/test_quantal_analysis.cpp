@@ -4,11 +4,13 @@
 #include "analysis/analysis_conditions.h"
 #include "analysis/analysis_report.h"
 #include "analysis/analysis_run.h"
+#include "analysis/file_analysis.h"
 #include "analysis/mini_detector.h"
 #include "analysis/quantal_analysis.h"
 #include "analysis/stored_records.h"
+#include "base/ion_table.h"
 #include "experiment/experiment.h"
-#include "experiment/ion_table.h"
+#include "experiment/experiment_state.h"
 #include "text/text_numbers.h"
 
 #include <gtest/gtest.h>
@@ -41,9 +43,9 @@ struct ModelRecords {
 ModelRecords Record(int sweeps, float ca, float mg, float tubocurarine = 0) {
     Experiment experiment({});
     EXPECT_TRUE(experiment.NewExperiment().has_value());
-    experiment.Model().Ca.Cout = ca;
-    experiment.Model().Mg.Cout = mg;
-    experiment.Model().Tub.Conc = tubocurarine;
+    ModelOf(experiment).Ca.Cout = ca;
+    ModelOf(experiment).Mg.Cout = mg;
+    ModelOf(experiment).Tub.Conc = tubocurarine;
     experiment.setStimulus({StimMode::Nerve, " 5 nA", " 2 ms"});
     ModelRecords r;
     for (int i = 0; i < sweeps; ++i) {
@@ -51,10 +53,10 @@ ModelRecords Record(int sweeps, float ca, float mg, float tubocurarine = 0) {
         while (experiment.loopState() == LoopState::Sweep)
             experiment.RunSlice({});
         EXPECT_TRUE(experiment.CommitRecord(" ").has_value());
-        r.quanta.push_back(experiment.Model().QuantaReleased);
+        r.quanta.push_back(ModelOf(experiment).QuantaReleased);
     }
     StoredRecordsRead read =
-        ReadStoredRecords(experiment.WorkHeader(), experiment.Channels(), {1, sweeps});
+        ReadStoredRecords(WorkHeaderOf(experiment), ChannelsOf(experiment), {1, sweeps});
     EXPECT_EQ(read.failedRecord, 0);
     r.stored = std::move(read.records);
     r.dtMs = r.stored.dtMs;
@@ -227,7 +229,7 @@ TEST(QuantalAnalysis, RecordsWithActionPotentialsAreNamedAndRefuseTheEstimates) 
         ASSERT_TRUE(experiment.CommitRecord(" ").has_value());
     }
     StoredRecordsRead read =
-        ReadStoredRecords(experiment.WorkHeader(), experiment.Channels(), {1, 5});
+        ReadStoredRecords(WorkHeaderOf(experiment), ChannelsOf(experiment), {1, 5});
     const std::vector<RecordTrace> traces = read.records.traces();
     const QuantalAnalysis a = AnalyseRecords(traces, read.records.dtMs, {});
     EXPECT_EQ(a.actionPotentials, 5);
@@ -336,17 +338,17 @@ TEST(QuantalAnalysis, HighPotassiumRefusesTheFailuresButKeepsTheThreshold) {
     double drawn = 0; // the spontaneous quanta the sweeps drew
     for (int i = 0; i < sweeps; ++i) {
         experiment.StartSweep();
-        drawn += experiment.Model().MiniLast + 1;
+        drawn += ModelOf(experiment).MiniLast + 1;
         while (experiment.loopState() == LoopState::Sweep)
             experiment.RunSlice({});
         ASSERT_TRUE(experiment.CommitRecord(" ").has_value());
     }
     // The minis expected follow the bath's potassium, as the sweeps drew them.
-    const double expected = ExpectedMinisPerRecord(experiment.Model());
+    const double expected = ExpectedMinisPerRecord(ModelOf(experiment));
     EXPECT_NEAR(expected, drawn / sweeps, 0.03 * expected);
     EXPECT_GT(expected, 2 * NormalExpectedMinisPerRecord());
     StoredRecordsRead read =
-        ReadStoredRecords(experiment.WorkHeader(), experiment.Channels(), {1, sweeps});
+        ReadStoredRecords(WorkHeaderOf(experiment), ChannelsOf(experiment), {1, sweeps});
     const std::vector<RecordTrace> traces = read.records.traces();
     QuantalSettings settings;
     settings.expectedMinisPerRecord = expected;
@@ -512,18 +514,18 @@ TEST(StoredRecords, ReadsARunOfTheWorkFileWithoutTouchingTheExperiment) {
         swept.emplace_back(buffer.begin(), buffer.begin() + 1024);
     }
     ASSERT_TRUE(experiment.ReadRecordAt(1));
-    const TAnalysisBlock before = experiment.AnalysisBlock();
+    const TAnalysisBlock before = AnalysisBlockOf(experiment);
     const StoredRecordsRead read =
-        ReadStoredRecords(experiment.WorkHeader(), experiment.Channels(), {2, 9});
+        ReadStoredRecords(WorkHeaderOf(experiment), ChannelsOf(experiment), {2, 9});
     EXPECT_EQ(read.failedRecord, 0);
-    EXPECT_EQ(experiment.AnalysisBlock().RecordNumber, before.RecordNumber);
+    EXPECT_EQ(AnalysisBlockOf(experiment).RecordNumber, before.RecordNumber);
     ASSERT_EQ(read.records.numbers, (std::vector<int32_t>{2, 3, 4}));
     const std::vector<RecordTrace> traces = read.records.traces();
     ASSERT_EQ(traces.size(), 3u);
     for (size_t i = 0; i < traces.size(); ++i)
         EXPECT_TRUE(std::equal(traces[i].samples.begin(), traces[i].samples.end(),
                                swept[i + 1].begin(), swept[i + 1].end()));
-    EXPECT_DOUBLE_EQ(traces[2].mVPerCount, experiment.Channels()[0].ADCScale);
+    EXPECT_DOUBLE_EQ(traces[2].mVPerCount, ChannelsOf(experiment)[0].ADCScale);
     EXPECT_NEAR(read.records.dtMs, 0.01, 1e-9); // the records' interval, not the header's
 }
 
@@ -531,7 +533,7 @@ TEST(AnalysisRun, NamesWhatWasAnalysedOrWhyNothingWasAndStopsWhenAsked) {
     Experiment experiment({});
     ASSERT_TRUE(experiment.NewExperiment().has_value());
     AnalysisRequest request;
-    AnalysisRun run = RunAnalysis(request, experiment.WorkHeader(), experiment.Channels());
+    AnalysisRun run = RunAnalysis(request, WorkHeaderOf(experiment), ChannelsOf(experiment));
     EXPECT_EQ(run.status, "No records yet: record some sweeps, then analyse them.");
     EXPECT_TRUE(run.analysis.records.empty());
 
@@ -558,7 +560,7 @@ TEST(AnalysisRun, NamesWhatWasAnalysedOrWhyNothingWasAndStopsWhenAsked) {
         SCOPED_TRACE(row.text);
         request.recordsText = row.text;
         request.settings.correctNonLinearSummation = row.correct;
-        run = RunAnalysis(request, experiment.WorkHeader(), experiment.Channels());
+        run = RunAnalysis(request, WorkHeaderOf(experiment), ChannelsOf(experiment));
         EXPECT_EQ(run.status, row.status);
         EXPECT_EQ(run.analysis.records.size(), row.records);
         EXPECT_EQ(run.failedRecord, 0);
@@ -567,7 +569,7 @@ TEST(AnalysisRun, NamesWhatWasAnalysedOrWhyNothingWasAndStopsWhenAsked) {
     // The run reports its progress and stops when told.
     request.recordsText = "all";
     int calls = 0;
-    run = RunAnalysis(request, experiment.WorkHeader(), experiment.Channels(),
+    run = RunAnalysis(request, WorkHeaderOf(experiment), ChannelsOf(experiment),
                       [&](int64_t done, int64_t total) {
                           ++calls;
                           EXPECT_LE(done, total);
@@ -590,15 +592,15 @@ TEST(AnalysisRun, TheDisplaysZeroLevelChangesNoFigure) {
         ASSERT_TRUE(experiment.CommitRecord(" ").has_value());
     }
     const AnalysisRequest request;
-    const std::string asRecorded =
-        AnalysisJson(RunAnalysis(request, experiment.WorkHeader(), experiment.Channels()).analysis);
+    const std::string asRecorded = AnalysisJson(
+        RunAnalysis(request, WorkHeaderOf(experiment), ChannelsOf(experiment)).analysis);
     // The zero level dragged onto the baseline (and beyond) to enlarge a response.
     for (const int32_t zero : {-840, 400}) {
         SCOPED_TRACE(zero);
         (void)experiment.SetZeroLevel(0, zero);
         EXPECT_EQ(
             AnalysisJson(
-                RunAnalysis(request, experiment.WorkHeader(), experiment.Channels()).analysis),
+                RunAnalysis(request, WorkHeaderOf(experiment), ChannelsOf(experiment)).analysis),
             asRecorded);
     }
 }

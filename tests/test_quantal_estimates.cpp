@@ -6,6 +6,7 @@
 #include "analysis/quantal_analysis.h"
 #include "analysis/stored_records.h"
 #include "experiment/experiment.h"
+#include "experiment/experiment_state.h"
 #include "model/sweep.h"
 
 #include <gtest/gtest.h>
@@ -89,7 +90,7 @@ TEST(BinomialRelease, ReportsCarryPAndNAndTheVarianceMIsNull) {
 TEST(BinomialRelease, TheModelsReleaseUnderTubocurarineInANormalBath) {
     Experiment experiment({});
     ASSERT_TRUE(experiment.NewExperiment().has_value());
-    experiment.Model().Tub.Conc = 1e-6f;
+    ModelOf(experiment).Tub.Conc = 1e-6f;
     experiment.setStimulus({StimMode::Nerve, " 5 nA", " 2 ms"});
     const int sweeps = 120;
     for (int i = 0; i < sweeps; ++i) {
@@ -98,9 +99,9 @@ TEST(BinomialRelease, TheModelsReleaseUnderTubocurarineInANormalBath) {
             experiment.RunSlice({});
         ASSERT_TRUE(experiment.CommitRecord(" ").has_value());
     }
-    const ReleaseFigures truth = ComputeRelease(experiment.Model());
+    const ReleaseFigures truth = ComputeRelease(ModelOf(experiment));
     const StoredRecordsRead read =
-        ReadStoredRecords(experiment.WorkHeader(), experiment.Channels(), {1, sweeps});
+        ReadStoredRecords(WorkHeaderOf(experiment), ChannelsOf(experiment), {1, sweeps});
     ASSERT_EQ(read.failedRecord, 0);
     QuantalSettings settings;
     settings.correctNonLinearSummation = true;

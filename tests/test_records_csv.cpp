@@ -2,6 +2,7 @@
 // file, and the whole-file writer every export goes through.
 
 #include "experiment/experiment.h"
+#include "experiment/experiment_state.h"
 #include "experiment/records_csv.h"
 #include "files/file_name_limit.h"
 #include "files/replacement_file.h"
@@ -130,7 +131,7 @@ TEST_F(RecordsCsvTest, LeavesTheDisplaysRecordInTheBuffer) {
                                       experiment.SampleBuffer().end());
     ASSERT_TRUE(RecordsAsCsv(experiment, AllRecords(experiment), "x"));
     EXPECT_TRUE(std::equal(before.begin(), before.end(), experiment.SampleBuffer().begin()));
-    EXPECT_EQ(experiment.AnalysisBlock().RecordNumber, 2.0f);
+    EXPECT_EQ(AnalysisBlockOf(experiment).RecordNumber, 2.0f);
 }
 
 TEST_F(RecordsCsvTest, ARecordThatIsNotThereIsAProblemNotAFile) {

@@ -4,10 +4,14 @@
 
 #include "classroom/scenario.h"
 #include "classroom/scenario_session.h"
+#include "classroom/session_model.h"
 #include "comma_locale.h"
 #include "experiment/experiment.h"
+#include "experiment/experiment_state.h"
 #include "experiment_fixture.h"
+#include "model/applied_variation.h"
 #include "model/membrane_step.h"
+#include "model/model_fields.h"
 #include "model/noise_free_figures.h"
 #include "model/seed_streams.h"
 #include "model/sweep.h"
@@ -313,7 +317,7 @@ protected:
     std::vector<int16_t> Record(int32_t n) {
         EXPECT_TRUE(experiment.ReadRecordAt(n));
         const auto samples = experiment.SampleBuffer();
-        return {samples.begin(), samples.begin() + experiment.WorkHeader().NumRecordSamples};
+        return {samples.begin(), samples.begin() + WorkHeaderOf(experiment).NumRecordSamples};
     }
 };
 
@@ -342,7 +346,7 @@ TEST_F(ScenarioExperiment, StartsAtTheScenariosBathAndStimulusWithTheStudentsPre
     EXPECT_EQ(experiment.stimulus().mode, StimMode::Nerve);
     EXPECT_EQ(experiment.stimulus().amplitudeText, " 7 nA");
     EXPECT_EQ(experiment.stimulus().durationText, " 2 ms");
-    EXPECT_FLOAT_EQ(experiment.Model().Ca.Cout, 0.5f);
+    EXPECT_FLOAT_EQ(ModelOf(experiment).Ca.Cout, 0.5f);
     EXPECT_FLOAT_EQ(experiment.DrugConcentration(Drug::NEO), 1e-7f);
     EXPECT_EQ(experiment.StatusLines(), (std::vector<std::string>{"NEO= 1E-7M", "[Ca]= 0.5 mM"}));
     EXPECT_TRUE(experiment.Locked(ScenarioLock::Drugs));
@@ -352,12 +356,12 @@ TEST_F(ScenarioExperiment, StartsAtTheScenariosBathAndStimulusWithTheStudentsPre
     TModelParameters expected;
     SetModelDefaults(expected);
     ApplyVariation(expected, DrawVariation(42));
-    EXPECT_EQ(experiment.Model().K.Cin, expected.K.Cin);
-    EXPECT_EQ(experiment.Model().QuantumScale, expected.QuantumScale);
-    EXPECT_EQ(experiment.Model().Area, expected.Area);
+    EXPECT_EQ(ModelOf(experiment).K.Cin, expected.K.Cin);
+    EXPECT_EQ(ModelOf(experiment).QuantumScale, expected.QuantumScale);
+    EXPECT_EQ(ModelOf(experiment).Area, expected.Area);
     experiment.ResetIonsToNormal();
-    EXPECT_EQ(experiment.Model().K.Cin, expected.K.Cin);
-    EXPECT_FLOAT_EQ(experiment.Model().Ca.Cout, 2.0f);
+    EXPECT_EQ(ModelOf(experiment).K.Cin, expected.K.Cin);
+    EXPECT_FLOAT_EQ(ModelOf(experiment).Ca.Cout, 2.0f);
 
     const std::string log = experiment.Log().Text();
     EXPECT_NE(log.find("scenario \"Low calcium\", student Ann, seed 42"), std::string::npos) << log;
@@ -374,14 +378,14 @@ TEST_F(ScenarioExperiment, TheHiddenDrugIsDrugXInEverythingTheStudentSees) {
                         .has_value());
         experiment.ApplyUnknownDrug("2E-6 M");
         EXPECT_EQ(experiment.UnknownDrugConcentration(), 2e-6f);
-        EXPECT_EQ((experiment.Model().*row.field).Conc, 2e-6f);
+        EXPECT_EQ(DrugIn(ModelOf(experiment), row.code).Conc, 2e-6f);
         EXPECT_EQ(experiment.DrugConcentration(row.code), 0.0f);
         EXPECT_EQ(experiment.StatusLines(), std::vector<std::string>{"X= 2E-6M"});
         Sweep();
 
         // The drug applied by its own name as well: the model holds both, the memo tells apart.
         experiment.ApplyDrug(row.code, "1e-6");
-        EXPECT_FLOAT_EQ((experiment.Model().*row.field).Conc, 3e-6f);
+        EXPECT_FLOAT_EQ(DrugIn(ModelOf(experiment), row.code).Conc, 3e-6f);
         EXPECT_EQ(experiment.DrugConcentration(row.code), 1e-6f);
         const std::vector<std::string> lines = experiment.StatusLines();
         EXPECT_EQ(lines.back(), "X= 2E-6M");
@@ -401,7 +405,7 @@ TEST_F(ScenarioExperiment, TheHiddenDrugIsDrugXInEverythingTheStudentSees) {
 
         experiment.RemoveAllDrugs();
         EXPECT_EQ(experiment.UnknownDrugConcentration(), 0.0f);
-        EXPECT_EQ((experiment.Model().*row.field).Conc, 0.0f);
+        EXPECT_EQ(DrugIn(ModelOf(experiment), row.code).Conc, 0.0f);
         EXPECT_TRUE(experiment.StatusLines().empty());
     }
 }
@@ -414,7 +418,7 @@ TEST_F(ScenarioExperiment, OpeningTheExperimentWithTheSameScenarioGoesOn) {
     Sweep();
     const fs::path file = dir.path / "ann.tav";
     ASSERT_TRUE(experiment.Save(file).has_value());
-    const TModelParameters before = experiment.NormalModel();
+    const TModelParameters before = NormalModelOf(experiment);
 
     Experiment reopened([this](const std::string& t) { warnings.push_back(t); }, dir.path);
     ASSERT_TRUE(reopened.StartScenario(Session(text, 1234)).has_value());
@@ -422,9 +426,9 @@ TEST_F(ScenarioExperiment, OpeningTheExperimentWithTheSameScenarioGoesOn) {
     EXPECT_TRUE(warnings.empty());
     EXPECT_EQ(reopened.NumRecords(), 2);
     EXPECT_EQ(reopened.Seed(), 1234u);
-    EXPECT_EQ(reopened.Model().K.Cin, before.K.Cin);
-    EXPECT_EQ(reopened.Model().ReleaseScale, before.ReleaseScale);
-    EXPECT_FLOAT_EQ(reopened.Model().Ca.Cout, 0.5f);
+    EXPECT_EQ(ModelOf(reopened).K.Cin, before.K.Cin);
+    EXPECT_EQ(ModelOf(reopened).ReleaseScale, before.ReleaseScale);
+    EXPECT_FLOAT_EQ(ModelOf(reopened).Ca.Cout, 0.5f);
     EXPECT_TRUE(reopened.HasUnknownDrug());
     const std::vector<LogEntry>& entries = reopened.Log().Entries();
     EXPECT_EQ(entries.back().text, "external Ca 0.5 mM");

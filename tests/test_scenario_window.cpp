@@ -3,6 +3,7 @@
 // locks, through New and Load; Drugs > Drug X applies the unknown drug, whose name the student
 // never sees.
 
+#include "experiment/experiment_state.h"
 #include "gui_harness.h"
 #include "scratch_folder.h"
 
@@ -173,7 +174,7 @@ TEST_F(ScenarioWindow, DrugXAppliesTheUnknownUnderItsLabelOnly) {
     gui.trigger("Drug X...");
     EXPECT_EQ(askedFor, "Drug X");
     EXPECT_EQ(gui.experiment().UnknownDrugConcentration(), 2e-6f);
-    EXPECT_FLOAT_EQ(gui.experiment().Model().NEO.Conc, 2e-6f);
+    EXPECT_FLOAT_EQ(ModelOf(gui.experiment()).NEO.Conc, 2e-6f);
     const QString memo = gui.control<QPlainTextEdit>("Drug and ion status").toPlainText();
     EXPECT_TRUE(memo.contains("X= 2E-6M")) << memo.toStdString();
     gui.Sweep();

@@ -2,6 +2,7 @@
 // units, repeated sweeps, the keyboard on the display and the menus, and the folder the file
 // dialogs open in.
 
+#include "experiment/experiment_state.h"
 #include "gui_harness.h"
 
 #include "dialogs/drug_dialog.h"
@@ -138,8 +139,8 @@ TEST(Concentrations, IonsAreInMillimolarInTheDialogAndTheMemo) {
     EXPECT_TRUE(h.script->warnings[0].contains("mM")) << h.script->warnings[0].toStdString();
     ASSERT_EQ(h.script->questions.size(), 1u);
     EXPECT_TRUE(h.script->questions[0].contains("External Na"));
-    EXPECT_EQ(h.experiment().Model().Ca.Cout, 0.5f);
-    EXPECT_EQ(h.experiment().Model().Na.Cout, 145.0f);
+    EXPECT_EQ(ModelOf(h.experiment()).Ca.Cout, 0.5f);
+    EXPECT_EQ(ModelOf(h.experiment()).Na.Cout, 145.0f);
     EXPECT_EQ(Memo(h), "[Ca]= 0.5 mM");
 }
 
@@ -156,7 +157,7 @@ TEST(Concentrations, EnterLeavesAnUnreadableIonTextForOkToRefuse) {
         return ions.result();
     };
     h.trigger("Ions");
-    EXPECT_EQ(h.experiment().Model().K.Cout, 5.0f);
+    EXPECT_EQ(ModelOf(h.experiment()).K.Cout, 5.0f);
 }
 
 TEST(RepeatedSweeps, DoSweepMakesTheCountAndTellsHowFarItIs) {
@@ -264,10 +265,10 @@ TEST(Keyboard, TheScrollBarsArrowsStepThroughTheRecords) {
     auto& bar = h.control<QScrollBar>("Record");
     PressKey(bar, Qt::Key_Left);
     h.RunUntilIdle();
-    EXPECT_EQ(h.experiment().WorkHeader().CurrentRecord, 2);
+    EXPECT_EQ(WorkHeaderOf(h.experiment()).CurrentRecord, 2);
     PressKey(bar, Qt::Key_Right);
     h.RunUntilIdle();
-    EXPECT_EQ(h.experiment().WorkHeader().CurrentRecord, 3);
+    EXPECT_EQ(WorkHeaderOf(h.experiment()).CurrentRecord, 3);
 }
 
 TEST(Keyboard, EveryMenuAndItemHasItsOwnAccessKey) {

@@ -3,7 +3,9 @@
 // the reference sweeps, the dump and CSV forms, and no partial file when writing fails.
 
 #include "classroom/scenario_session.h"
+#include "classroom/session_model.h"
 #include "experiment/experiment.h"
+#include "experiment/experiment_state.h"
 #include "files/data_file.h"
 #include "model/noise_free_figures.h"
 #include "reference_sweeps.h"
@@ -119,7 +121,7 @@ struct ProgramByHand {
         ASSERT_TRUE(experiment.CommitRecord(identBox).has_value());
         experiment.SelectRecord(experiment.NumRecords());
         (void)experiment.ReadRecordAt(experiment.NumRecords());
-        identBox = experiment.AnalysisBlock().Ident;
+        identBox = AnalysisBlockOf(experiment).Ident;
     }
 
     std::string Save(const fs::path& path) {
@@ -324,7 +326,7 @@ TEST(TavsimOut, SameBytesAsSavingAfterTheSameActions) {
         EXPECT_EQ(r.out, "");
 
         ProgramByHand program(dir.path);
-        row.act(program.experiment.Model());
+        row.act(ModelOf(program.experiment));
         for (int i = 0; i < row.sweeps; ++i)
             program.DoSweep(row.stim);
         const std::string saved = program.Save(dir.path / "saved.tav");

@@ -2,6 +2,7 @@
 // the Comments box and the caption after New, Load and recovery, and the log window after a
 // recovery.
 
+#include "experiment/experiment_state.h"
 #include "gui_harness.h"
 #include "scratch_folder.h"
 #include "work_file_maker.h"
@@ -66,7 +67,7 @@ TEST(ViewsFollowTheExperiment, TheCommentLineComesBackOnLoad) {
     h.script->files.push_back(saved);
     h.trigger("Load Experiment...");
     EXPECT_EQ(comments.text(), "Group 3, frog Ringer");
-    EXPECT_EQ(h.experiment().WorkHeader().IdentLine, "Group 3, frog Ringer");
+    EXPECT_EQ(WorkHeaderOf(h.experiment()).IdentLine, "Group 3, frog Ringer");
     // Saved again, the file keeps the line rather than the default.
     const QString again = QString::fromStdString((scratch.path / "again.tav").string());
     h.script->files.push_back(again);
@@ -108,7 +109,7 @@ TEST(ViewsFollowTheExperiment, TheLogIsRecoveredWithTheRecords) {
         crashed.Sweep();
         crashed.Sweep();
         // What the disk holds at the crash: the work file and the log kept beside it.
-        const std::filesystem::path work = crashed.experiment().WorkHeader().FileName;
+        const std::filesystem::path work = WorkHeaderOf(crashed.experiment()).FileName;
         ASSERT_TRUE(std::filesystem::exists(WorkFileLogPath(work)));
         std::filesystem::copy_file(work, scratch.path / work.filename());
         std::filesystem::copy_file(WorkFileLogPath(work),

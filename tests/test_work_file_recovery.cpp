@@ -1,7 +1,8 @@
 // Ending in order on SIGTERM, SIGINT and SIGHUP, and offering at start-up the records of work
 // files that a copy ended without closing left behind.
 
-#include "files/left_over_work_files.h"
+#include "experiment/experiment_state.h"
+#include "experiment/left_over_work_files.h"
 #include "gui_harness.h"
 #include "scratch_folder.h"
 #include "termination_signals.h"
@@ -80,7 +81,7 @@ TEST(TerminationSignals, KeepUnsavedRecordsWithTheirLogForTheNextStart) {
             GuiHarness h;
             h.Sweep();
             h.Sweep();
-            work = h.experiment().WorkHeader().FileName;
+            work = WorkHeaderOf(h.experiment()).FileName;
             ASSERT_EQ(work.parent_path(), scratch.path);
             EndBySignal(h, signal);
         }
@@ -119,7 +120,7 @@ TEST(TerminationSignals, DeleteAWorkFileWithNothingUnsaved) {
         if (row.saved) {
             ASSERT_TRUE(h.experiment().Save(scratch.path / "kept.tav").has_value());
         }
-        const fs::path work = h.experiment().WorkHeader().FileName;
+        const fs::path work = WorkHeaderOf(h.experiment()).FileName;
         EndBySignal(h, SIGTERM);
         EXPECT_FALSE(fs::exists(work));
         EXPECT_TRUE(FindLeftOverWorkFiles(scratch.path).empty());
@@ -151,14 +152,14 @@ TEST_F(WorkFileRecovery, OpenLoadsTheRecordsAsUnsavedAndRemovesTheOldFile) {
     EXPECT_TRUE(h.script->recoveryQuestions[0].contains("2 records"));
     EXPECT_FALSE(fs::exists(left));
     Experiment& s = h.experiment();
-    EXPECT_EQ(s.WorkHeader().NumRecords, 2);
-    EXPECT_TRUE(s.WorkHeader().Unsaved) << "the records are in no experiment file";
+    EXPECT_EQ(WorkHeaderOf(s).NumRecords, 2);
+    EXPECT_TRUE(WorkHeaderOf(s).Unsaved) << "the records are in no experiment file";
     EXPECT_EQ(h.window->windowTitle().toStdString(), MainWindow::CaptionBase().toStdString());
     h.RunUntilIdle();
     EXPECT_EQ(s.SampleBuffer()[0], 321);
-    EXPECT_EQ(s.AnalysisBlock().Ident.substr(0, 4), "left");
+    EXPECT_EQ(AnalysisBlockOf(s).Ident.substr(0, 4), "left");
     // The new work file counts them on disk already, should this copy end without closing too.
-    EXPECT_EQ(fs::file_size(s.WorkHeader().FileName), 512u + 2u * 2560u);
+    EXPECT_EQ(fs::file_size(WorkHeaderOf(s).FileName), 512u + 2u * 2560u);
     h.trigger("New Experiment");
     EXPECT_EQ(h.script->questions, std::vector<QString>{"Un-saved records will be lost! Proceed?"});
 }
@@ -184,7 +185,7 @@ TEST_F(WorkFileRecovery, DeleteAsksOnceMoreAndLaterKeepsTheFile) {
         h.window->offerLeftOverWorkFiles(dir);
         EXPECT_EQ(h.script->questions.size(), row.confirm.size());
         EXPECT_EQ(fs::exists(left), row.kept);
-        EXPECT_EQ(h.experiment().WorkHeader().NumRecords, 0) << "the fresh experiment stays";
+        EXPECT_EQ(WorkHeaderOf(h.experiment()).NumRecords, 0) << "the fresh experiment stays";
         EXPECT_EQ(FindLeftOverWorkFiles(dir).size(), row.kept ? 1u : 0u);
         fs::remove(left);
     }
@@ -200,7 +201,7 @@ TEST_F(WorkFileRecovery, EmptyFilesGoQuietlyAndOneOpenedFileLeavesTheOthers) {
     EXPECT_FALSE(fs::exists(empty));
     EXPECT_EQ(h.script->recoveryQuestions.size(), 1u);
     EXPECT_EQ(fs::exists(first) + fs::exists(second), 1) << "one opened, one left for later";
-    EXPECT_EQ(h.experiment().WorkHeader().NumRecords, 1);
+    EXPECT_EQ(WorkHeaderOf(h.experiment()).NumRecords, 1);
 }
 
 TEST_F(WorkFileRecovery, OpenGivesBackRecordsTheHeaderDidNotCountYet) {

@@ -1,6 +1,7 @@
 // The magnification dialog (View menu and double click) and the ion concentrations dialog, each
 // opened from the window's command and answered through the scripted prompts.
 
+#include "experiment/experiment_state.h"
 #include "gui_harness.h"
 
 #include "dialogs/ion_dialog.h"
@@ -263,8 +264,8 @@ TEST(IonDialog, EnterRecomputesWithoutClosingOrStoring) {
         return ions.result();
     };
     h.trigger("Ions");
-    EXPECT_EQ(h.experiment().Model().K.Cout, 5.0f);
-    EXPECT_EQ(h.experiment().Model().Cl.Cout, 110.0f);
+    EXPECT_EQ(ModelOf(h.experiment()).K.Cout, 5.0f);
+    EXPECT_EQ(ModelOf(h.experiment()).Cl.Cout, 110.0f);
 }
 
 TEST(IonDialog, OkStoresTheExternalTextsAndResetOutlastsCancel) {
@@ -286,7 +287,7 @@ TEST(IonDialog, OkStoresTheExternalTextsAndResetOutlastsCancel) {
     ASSERT_EQ(h.script->warnings.size(), 1u);
     EXPECT_TRUE(h.script->warnings[0].startsWith("External Mg: \"nothing\""))
         << h.script->warnings[0].toStdString();
-    const TModelParameters& m = h.experiment().Model();
+    const TModelParameters& m = ModelOf(h.experiment());
     EXPECT_EQ(m.K.Cout, 20.0f);
     EXPECT_EQ(m.Ca.Cout, 4.0f);
     EXPECT_EQ(m.Mg.Cout, 1.0f);
@@ -305,7 +306,7 @@ TEST(IonDialog, OkStoresTheExternalTextsAndResetOutlastsCancel) {
         return ions.result();
     };
     h.trigger("Ions");
-    const TModelParameters& normal = h.experiment().NormalModel();
+    const TModelParameters& normal = NormalModelOf(h.experiment());
     for (auto ion : {&TModelParameters::Na, &TModelParameters::K, &TModelParameters::Cl,
                      &TModelParameters::Ca, &TModelParameters::Mg}) {
         EXPECT_EQ((m.*ion).Cout, (normal.*ion).Cout);
@@ -329,7 +330,7 @@ TEST(IonDialog, OkChangesOnlyTheIonsTheStudentChanged) {
         return ions.result();
     };
     h.trigger("Ions");
-    const TModelParameters& m = h.experiment().Model();
+    const TModelParameters& m = ModelOf(h.experiment());
     EXPECT_EQ(m.Na.Cout, 150.0f);
     EXPECT_EQ(m.Ca.Cout, 0.25f);
     EXPECT_EQ(m.Mg.Cout, 1.25f);

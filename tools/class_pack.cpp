@@ -2,6 +2,7 @@
 
 #include "classroom/scenario.h"
 #include "classroom/scenario_session.h"
+#include "classroom/session_model.h"
 #include "files/small_text_file.h"
 #include "marking_key.h"
 #include "model/noise_free_figures.h"

@@ -1,7 +1,7 @@
 #include "command_line.h"
 
-#include "experiment/drug_table.h"
-#include "experiment/ion_table.h"
+#include "base/drug_table.h"
+#include "base/ion_table.h"
 #include "text/concentration_text.h"
 #include "text/text_case.h"
 #include "text/text_numbers.h"

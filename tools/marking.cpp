@@ -1,7 +1,7 @@
 #include "marking.h"
 
+#include "base/drug_table.h"
 #include "csv_rows.h"
-#include "experiment/drug_table.h"
 #include "files/small_text_file.h"
 #include "marking_key.h"
 #include "terminal_text.h"

@@ -1,7 +1,7 @@
 #include "marking_key.h"
 
+#include "base/drug_table.h"
 #include "csv_rows.h"
-#include "experiment/drug_table.h"
 #include "files/small_text_file.h"
 #include "text/csv_text.h"
 #include "tool_error.h"

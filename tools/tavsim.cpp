@@ -4,6 +4,7 @@
 
 #include "analysis/analysis_report.h"
 #include "analysis/analysis_run.h"
+#include "analysis/file_analysis.h"
 #include "class_pack.h"
 #include "command_line.h"
 #include "dump_output.h"
@@ -82,17 +83,17 @@ void RecordSweep(tav::Experiment& experiment, std::string& identBox,
                         " could not be kept in the work file");
     experiment.SelectRecord(experiment.NumRecords());
     (void)experiment.ReadRecordAt(experiment.NumRecords());
-    identBox = experiment.AnalysisBlock().Ident;
+    identBox = experiment.LastRead().label;
 }
 
 // What the model released in the sweep just made: the nerve stimulus's quanta (none without a
 // nerve stimulus) and the spontaneous quanta.
 void WriteTruth(int32_t sweep, const tav::Experiment& experiment, TextOutput& out) {
-    const tav::TModelParameters& m = experiment.Model();
+    const tav::SweepQuanta quanta = experiment.LastSweepQuanta();
     const bool nerve = experiment.stimulus().mode == tav::StimMode::Nerve;
     out << std::to_string(sweep) << ","
-        << (nerve ? tav::PointGeneral(m.QuantaReleased, 9) : std::string("0")) << ","
-        << std::to_string(m.MiniLast + 1) << "\n";
+        << (nerve ? tav::PointGeneral(quanta.evoked, 9) : std::string("0")) << ","
+        << std::to_string(quanta.spontaneous) << "\n";
 }
 
 void Simulate(const CommandLine& cl, TextOutput& out) {

@@ -1,5 +1,10 @@
 #include "analysis_run.h"
 
+#include "file_analysis.h"
+#include "files/file_ptr.h"
+#include "records_layout.h"
+#include "stored_records.h"
+
 #include "model/model_parameters.h"
 #include "model/sweep.h"
 #include "text/text_trim.h"
@@ -71,6 +76,39 @@ AnalysisRun RunAnalysis(const AnalysisRequest& request, const TFileHeader& heade
         count > 0 ? ParseRecordRange(request.recordsText, count) : std::nullopt;
     if (range)
         return AnalyseRange(request, *range, header, channels, progress);
+    AnalysisRun run;
+    run.analysis = AnalyseRecords({}, FallbackIntervalMs, request.settings);
+    run.status = AnalysisStatus(request, run, count);
+    return run;
+}
+
+int32_t RecordsSource::recordCount() const {
+    return layout_ ? std::max(layout_->header.NumRecords, 0) : 0;
+}
+
+AnalysisRun AnalyseRange(const AnalysisRequest& request, RecordRange range,
+                         const RecordsSource& source, const AnalysisProgress& progress) {
+    const RecordsSource::Layout* layout = source.layout();
+    FilePtr file(layout ? std::fopen(layout->path.c_str(), "rb") : nullptr);
+    if (!file) {
+        AnalysisRun run;
+        run.range = range;
+        run.failedRecord = run.analysis.unreadRecord = range.first;
+        run.status = AnalysisStatus(request, run, source.recordCount());
+        return run;
+    }
+    TFileHeader header = layout->header;
+    header.FileHandle = file.get();
+    return AnalyseRange(request, range, header, layout->channels, progress);
+}
+
+AnalysisRun RunAnalysis(const AnalysisRequest& request, const RecordsSource& source,
+                        const AnalysisProgress& progress) {
+    const int32_t count = source.recordCount();
+    const std::optional<RecordRange> range =
+        count > 0 ? ParseRecordRange(request.recordsText, count) : std::nullopt;
+    if (range)
+        return AnalyseRange(request, *range, source, progress);
     AnalysisRun run;
     run.analysis = AnalyseRecords({}, FallbackIntervalMs, request.settings);
     run.status = AnalysisStatus(request, run, count);

@@ -5,10 +5,9 @@
 // saying what was analysed or why nothing was. Written once, so both give the same analysis of
 // the same records.
 
-#include "model/model_parameters.h"
 #include "quantal_analysis.h"
 #include "record_range.h"
-#include "stored_records.h"
+#include "records_source.h"
 
 #include <cstdint>
 #include <optional>
@@ -40,27 +39,23 @@ constexpr double FallbackIntervalMs = 0.01;
 // minis found in a saved file are compared with, since the file keeps no bath.
 [[nodiscard]] double NormalExpectedMinisPerRecord();
 
-// The spontaneous potentials a record is expected to hold in `model`'s bath: its potassium sets
-// the nerve terminal's potential and so the spontaneous rate, as a sweep draws them.
-[[nodiscard]] double ExpectedMinisPerRecord(const TModelParameters& model);
-
 // The status line of `run` over a file of `count` records: what was analysed, or why nothing
 // was.
 [[nodiscard]] std::string AnalysisStatus(const AnalysisRequest& request, const AnalysisRun& run,
                                          int32_t count);
 
-// Analyses records range.first..range.last as RunAnalysis does, for a caller that has parsed
-// the request's records already (the window, which shows the run before it starts).
+// Analyses records range.first..range.last of `source` as RunAnalysis does, for a caller that
+// has parsed the request's records already (the window, which shows the run before it starts).
+// The file is opened here, through a handle of this run's own; when it cannot be, the run names
+// range.first as the record that could not be read.
 [[nodiscard]] AnalysisRun AnalyseRange(const AnalysisRequest& request, RecordRange range,
-                                       const TFileHeader& header, const TChannels& channels,
+                                       const RecordsSource& source,
                                        const AnalysisProgress& progress = {});
 
-// Analyses the records `request` names of the data file `header` and `channels` describe (they
-// are copied: the caller's are not touched), one record at a time (AnalyseTraces), calling
+// Analyses the records `request` names of `source`, one record at a time (AnalyseTraces), calling
 // `progress` as it goes; `progress` returning false cancels the run. An empty or refused run is
 // analysed as no records, with a status that says why.
-[[nodiscard]] AnalysisRun RunAnalysis(const AnalysisRequest& request, const TFileHeader& header,
-                                      const TChannels& channels,
+[[nodiscard]] AnalysisRun RunAnalysis(const AnalysisRequest& request, const RecordsSource& source,
                                       const AnalysisProgress& progress = {});
 
 } // namespace tav

@@ -12,9 +12,9 @@
 //   variation=none|student          seed=N (0 to 4294967295)     student=NAME
 // A file with a line that cannot be read is refused as a whole, naming the line.
 
+#include "base/drug_table.h"
+#include "base/ion_table.h"
 #include "base/stimulus.h"
-#include "experiment/drug_table.h"
-#include "experiment/ion_table.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,5 +1,10 @@
 #include "scenario_session.h"
 
+#include "session_model.h"
+
+#include "model/applied_variation.h"
+#include "model/model_fields.h"
+
 #include "model/seed_streams.h"
 
 #include <random>
@@ -49,14 +54,14 @@ std::optional<HiddenDrugDoses> ApplyStartingBath(const ScenarioSession& session,
         else if (d.drug == session.unknown)
             doses.named = d.molar;
         else
-            (model.*RowOf(*d.drug).field).Conc = d.molar;
+            DrugIn(model, *d.drug).Conc = d.molar;
     }
     for (const ScenarioIon& i : session.scenario.ions)
-        (model.*IonTable[IndexOf(i.ion)].field).Cout = i.millimolar;
+        IonIn(model, i.ion).Cout = i.millimolar;
     if (!session.unknown)
         return std::nullopt;
     doses.drug = *session.unknown;
-    (model.*RowOf(doses.drug).field).Conc = doses.named + doses.unknown;
+    DrugIn(model, doses.drug).Conc = doses.named + doses.unknown;
     return doses;
 }
 

@@ -3,10 +3,8 @@
 // A scenario as one student runs it: the student and the seed settled, the hidden drug and the
 // preparation's variation drawn from the seed, and what that makes of the model at the start.
 
-#include "experiment/drug_table.h"
-#include "experiment/preparation.h"
-#include "model/model_parameters.h"
-#include "model/preparation_variation.h"
+#include "base/drug_table.h"
+#include "base/preparation_variation.h"
 #include "scenario.h"
 
 #include <cstdint>
@@ -15,11 +13,6 @@
 #include <string_view>
 
 namespace tav {
-
-// The unknown drug as the student sees it: in the Drugs menu, the memo and the log.
-inline constexpr std::string_view UnknownDrugLabel = "Drug X";
-inline constexpr std::string_view UnknownDrugMemoFormat = "X= %.4gM";
-inline constexpr std::string_view UnknownDrugLogName = "drug X";
 
 struct ScenarioSession {
     Scenario scenario;
@@ -49,15 +42,6 @@ struct SessionStart {
 
 // The hidden drug of the student whose seed is `seed`, among the six.
 [[nodiscard]] Drug DrawUnknownDrug(uint32_t seed);
-
-// Sets the scenario's starting bath on `model`: its drugs and external ions (nothing else
-// changes). Returns the hidden drug's doses (summed into the model) when there is one.
-std::optional<HiddenDrugDoses> ApplyStartingBath(const ScenarioSession& session,
-                                                 TModelParameters& model);
-
-// The usual preparation of the session (SetModelDefaults with its variation), at the starting
-// bath: what a student's first sweep is made from.
-[[nodiscard]] TModelParameters StartingModel(const ScenarioSession& session);
 
 // The log's record of the session: "scenario "TITLE", student NAME, seed N" (the parts known),
 // never the hidden drug.

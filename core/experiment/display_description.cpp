@@ -1,4 +1,5 @@
 #include "display_description.h"
+#include "experiment_state.h"
 
 #include "text/text_numbers.h"
 #include "text/text_trim.h"
@@ -21,8 +22,8 @@ struct Peak {
 Peak PeakOf(const Experiment& e, int32_t channel) {
     const auto samples = e.SampleBuffer();
     Peak peak;
-    for (int32_t j = 0; j < e.WorkHeader().NumSamples; ++j) {
-        const size_t position = SamplePosition(e.WorkHeader(), e.Channels(), channel, j);
+    for (int32_t j = 0; j < WorkHeaderOf(e).NumSamples; ++j) {
+        const size_t position = SamplePosition(WorkHeaderOf(e), ChannelsOf(e), channel, j);
         if (position >= samples.size())
             break;
         const int16_t v = samples[position];
@@ -34,10 +35,10 @@ Peak PeakOf(const Experiment& e, int32_t channel) {
 
 // "46.8 mV at 1.93 ms" for sample `sample` at index `index` of channel 0, timed from `zeroTime`.
 std::string ValueAt(const Experiment& e, int32_t index, int32_t zeroTime, int16_t sample) {
-    const TChannel& ch0 = e.Channels()[0];
+    const TChannel& ch0 = ChannelsOf(e)[0];
     const long double value = (static_cast<long double>(sample) - ch0.ADCZero) * ch0.ADCScale;
     const long double ms =
-        static_cast<long double>(index - zeroTime) * e.AnalysisBlock().dt * 1000.0L;
+        static_cast<long double>(index - zeroTime) * AnalysisBlockOf(e).dt * 1000.0L;
     return FormatText("%.1f ", {value}) + std::string(TrimPadding(ch0.Units)) +
            FormatText(" at %.2f ms", {ms});
 }
@@ -49,8 +50,8 @@ std::string DescribeDisplay(const Experiment& e, CursorIndexes cursors) {
     if (records < 1)
         return "No records";
     std::string text =
-        FormatText("Record %d of %d", {1.0L * e.WorkHeader().CurrentRecord, 1.0L * records});
-    const std::string label(TrimPadding(e.AnalysisBlock().Ident));
+        FormatText("Record %d of %d", {1.0L * WorkHeaderOf(e).CurrentRecord, 1.0L * records});
+    const std::string label(TrimPadding(AnalysisBlockOf(e).Ident));
     if (!label.empty())
         text += ", " + label;
     const Peak peak = PeakOf(e, 0);

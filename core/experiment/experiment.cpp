@@ -1,5 +1,9 @@
 #include "experiment.h"
 
+#include "experiment_state.h"
+#include "model/model_fields.h"
+#include "records_copy_files.h"
+
 #include "display/display_math.h"
 #include "files/experiment_file.h"
 #include "files/file_name_limit.h"
@@ -11,9 +15,9 @@
 #include "files/work_file.h"
 #include "files/work_file_log.h"
 #include "files/work_file_messages.h"
+#include "model/preparation.h"
 #include "model/seed_streams.h"
 #include "model/sweep.h"
-#include "preparation.h"
 #include "text/concentration_text.h"
 #include "text/text_case.h"
 #include "text/text_numbers.h"
@@ -137,8 +141,10 @@ fs::path LogPathFor(const fs::path& experimentFile) {
 }
 
 Experiment::Experiment(WarningSink sink, fs::path workFolder, WorkFileName name)
-    : sink_(std::move(sink)), workFolder_(std::move(workFolder)), workFileName_(name),
-      buffer_(SampleBufferSize, 0), clock_(LocalClock), seconds_(MonotonicSeconds) {}
+    : s_(std::make_unique<State>()), sink_(std::move(sink)), workFolder_(std::move(workFolder)),
+      workFileName_(name), clock_(LocalClock), seconds_(MonotonicSeconds) {
+    s_->buffer_.assign(SampleBufferSize, 0);
+}
 
 std::string Experiment::Now() const {
     return clock_ ? clock_() : std::string();
@@ -152,17 +158,17 @@ void Experiment::AddLogEntry(std::string clock, int32_t record, LogKind kind, st
     // and the log in memory are whole, and saving writes the log beside the experiment file.
     if (workFileName_ != WorkFileName::Kept || !hasWorkFile())
         return;
-    if (!workLog_.Append(header_.FileName, LogLine(log_.Entries().back()) + "\n"))
-        (void)workLog_.Restart(header_.FileName, log_.Text());
+    if (!s_->workLog_.Append(s_->header_.FileName, LogLine(log_.Entries().back()) + "\n"))
+        (void)s_->workLog_.Restart(s_->header_.FileName, log_.Text());
 }
 
 void Experiment::LogChange(std::string text) {
-    AddLogEntry(Now(), header_.NumRecords + 1, LogKind::Change, std::move(text));
+    AddLogEntry(Now(), s_->header_.NumRecords + 1, LogKind::Change, std::move(text));
 }
 
 void Experiment::StartLog(std::string text, ExperimentLog earlier) {
     ++revisions_.log;
-    workLog_.Close(); // the log's file is written whole again at the entry below
+    s_->workLog_.Close(); // the log's file is written whole again at the entry below
     log_ = std::move(earlier);
     refusedLog_.clear();
     refusedLogReason_.clear();
@@ -172,9 +178,9 @@ void Experiment::StartLog(std::string text, ExperimentLog earlier) {
 }
 
 void Experiment::LogStimulus() {
-    const LoggedStimulus now{stimulus_.mode, model_.StimAmplitude, model_.StimDuration};
+    const LoggedStimulus now{stimulus_.mode, s_->model_.StimAmplitude, s_->model_.StimDuration};
     std::optional<std::string> clock; // read once, when the first entry needs it
-    const int32_t record = header_.NumRecords;
+    const int32_t record = s_->header_.NumRecords;
     auto add = [&](std::string text) {
         if (!clock)
             clock = Now();
@@ -234,16 +240,16 @@ Experiment::~Experiment() {
 
 FileResult Experiment::NewExperiment() {
     train_.Stop();
-    workLog_.Close();
+    s_->workLog_.Close();
     if (hasWorkFile())
-        RemoveWorkFileLog(header_.FileName);
-    CloseWorkFile(header_, workFileName_ == WorkFileName::Kept);
+        RemoveWorkFileLog(s_->header_.FileName);
+    CloseWorkFile(s_->header_, workFileName_ == WorkFileName::Kept);
     ++revisions_.records;
     ++revisions_.selection;
     bool created = false;
     try {
-        created =
-            CreateWorkFile(header_, workFolder_.empty() ? fs::temp_directory_path() : workFolder_);
+        created = CreateWorkFile(s_->header_,
+                                 workFolder_.empty() ? fs::temp_directory_path() : workFolder_);
     } catch (const std::exception&) {
         created = false; // no usable temporary folder
     }
@@ -251,15 +257,15 @@ FileResult Experiment::NewExperiment() {
         return Failed(FileFailure::WorkFileNotCreated);
     if (workFileName_ == WorkFileName::Removed) {
         std::error_code ignored;
-        fs::remove(header_.FileName, ignored);
+        fs::remove(s_->header_.FileName, ignored);
     }
-    ResetWorkHeader(header_);
-    ResetChannels(channels_, header_);
-    SetModelDefaults(model_);
+    ResetWorkHeader(s_->header_);
+    ResetChannels(s_->channels_, s_->header_);
+    SetModelDefaults(s_->model_);
     ++revisions_.preparation;
     headerWriteFailing_ = false; // a new file: its first failure is told
     FileResult written = WriteHeader();
-    header_.Unsaved = false;
+    s_->header_.Unsaved = false;
     redrawDue_ = true; // the display's list is emptied when it sees the new layout
     ++revisions_.layout;
     experimentFile_.clear();
@@ -271,7 +277,7 @@ FileResult Experiment::NewExperiment() {
 }
 
 void Experiment::TakeNormalModel() {
-    normalModel_ = model_;
+    s_->normalModel_ = s_->model_;
     ++revisions_.preparation;
 }
 
@@ -283,43 +289,44 @@ void Experiment::setStimulus(StimulusSettings stimulus) {
 }
 
 void Experiment::SetUnsaved(bool unsaved) {
-    if (header_.Unsaved == unsaved)
+    if (s_->header_.Unsaved == unsaved)
         return;
-    header_.Unsaved = unsaved;
+    s_->header_.Unsaved = unsaved;
     ++revisions_.file;
 }
 
 FileResult Experiment::WriteHeader() {
-    const WriteOutcome written = StoreFileHeader(header_, channels_, sink_);
+    const WriteOutcome written = StoreFileHeader(s_->header_, s_->channels_, sink_);
     const bool toldAlready = headerWriteFailing_;
     headerWriteFailing_ = !written.ok();
     if (written.ok())
         return {};
     if (!toldAlready)
         Warn(sink_, WorkHeaderNotWrittenMessage(written.error));
-    return Failed(FileFailure::HeaderNotWritten, header_.FileName, written.error);
+    return Failed(FileFailure::HeaderNotWritten, s_->header_.FileName, written.error);
 }
 
 FileResult Experiment::Close() {
-    if (header_.FileHandle == nullptr)
+    if (s_->header_.FileHandle == nullptr)
         return {};
     FileResult written = WriteHeader();
-    workLog_.Close();
-    RemoveWorkFileLog(header_.FileName);
-    CloseWorkFile(header_, workFileName_ == WorkFileName::Kept);
+    s_->workLog_.Close();
+    RemoveWorkFileLog(s_->header_.FileName);
+    CloseWorkFile(s_->header_, workFileName_ == WorkFileName::Kept);
     return written;
 }
 
 FileResult Experiment::CloseKeepingUnsaved() {
-    if (header_.FileHandle == nullptr || !header_.Unsaved || workFileName_ == WorkFileName::Removed)
+    if (s_->header_.FileHandle == nullptr || !s_->header_.Unsaved ||
+        workFileName_ == WorkFileName::Removed)
         return Close();
     FileResult written = WriteHeader();
     // Written while the work file is still locked, so that no copy starting meanwhile finds the
     // work file without its log. Without the log the records are still kept.
-    if (workLog_.Restart(header_.FileName, log_.Text()))
-        (void)workLog_.Flush();
-    workLog_.Close();
-    CloseWorkFile(header_, false);
+    if (s_->workLog_.Restart(s_->header_.FileName, log_.Text()))
+        (void)s_->workLog_.Flush();
+    s_->workLog_.Close();
+    CloseWorkFile(s_->header_, false);
     return written;
 }
 
@@ -365,10 +372,10 @@ void Experiment::RequestRedraw() {
 bool Experiment::SelectRecord(int32_t n, AbandonReason reason) {
     if (!AbandonSweep(reason))
         return false;
-    if (header_.NumRecords > 0) {
-        const int32_t wanted = std::clamp(n, 1, header_.NumRecords);
-        if (wanted != header_.CurrentRecord) {
-            header_.CurrentRecord = wanted;
+    if (s_->header_.NumRecords > 0) {
+        const int32_t wanted = std::clamp(n, 1, s_->header_.NumRecords);
+        if (wanted != s_->header_.CurrentRecord) {
+            s_->header_.CurrentRecord = wanted;
             ++revisions_.selection;
         }
     }
@@ -392,46 +399,47 @@ void Experiment::StepDone(LoopState step) {
     if (loopState_ != step)
         return;
     if (step == LoopState::ShowRecord)
-        loopState_ = header_.NumRecords > 0 ? LoopState::ShowCursor : LoopState::Idle;
+        loopState_ = s_->header_.NumRecords > 0 ? LoopState::ShowCursor : LoopState::Idle;
     else if (step == LoopState::ShowCursor)
         loopState_ = LoopState::Idle;
 }
 
 void Experiment::StartSweep() {
     train_.SweepStarted(seconds_ ? seconds_() : 0.0);
-    std::fill(buffer_.begin(), buffer_.end(), EmptySample);
+    std::fill(s_->buffer_.begin(), s_->buffer_.end(), EmptySample);
     // Every sweep is recorded at a 0.15 V range, 0.001 V per mV and gain 1.
-    header_.ADCVoltageRange = 0.15f;
+    s_->header_.ADCVoltageRange = 0.15f;
     for (int32_t i = 0; i < NumChannels(); ++i) {
-        TChannel& ch = channels_[static_cast<size_t>(i)];
+        TChannel& ch = s_->channels_[static_cast<size_t>(i)];
         ch.CalibrationFactor = 0.001f;
         ch.Gain = 1.0f;
-        ch.ADCScale = header_.ADCVoltageRange / (ch.CalibrationFactor * 2048);
+        ch.ADCScale = s_->header_.ADCVoltageRange / (ch.CalibrationFactor * 2048);
     }
     sweepX_ = 0.0f;
     sweepPos_ = 1;
-    sweepChannel_ = header_.NumChannels - 1;
-    model_.SampleIndex = 0;
+    sweepChannel_ = s_->header_.NumChannels - 1;
+    s_->model_.SampleIndex = 0;
     if (seed_)
-        rng_.SetState(SweepGeneratorState(*seed_, header_.NumRecords + 1));
+        s_->rng_.SetState(SweepGeneratorState(*seed_, s_->header_.NumRecords + 1));
     loopState_ = LoopState::Sweep;
 }
 
 void Experiment::RunSlice(const SampleCallback& plot) {
-    SimulateSweep(model_, rng_, stimulus_, header_, channels_[0].ADCScale, buffer_);
-    const auto end = static_cast<int32_t>(buffer_.size());
+    SimulateSweep(s_->model_, s_->rng_, stimulus_, s_->header_, s_->channels_[0].ADCScale,
+                  s_->buffer_);
+    const auto end = static_cast<int32_t>(s_->buffer_.size());
     while (loopState_ == LoopState::Sweep && sweepPos_ < end &&
-           buffer_[static_cast<size_t>(sweepPos_)] != EmptySample) {
+           s_->buffer_[static_cast<size_t>(sweepPos_)] != EmptySample) {
         const SweepSample sample{std::clamp(sweepChannel_, 0, 1), sweepX_,
-                                 buffer_[static_cast<size_t>(sweepPos_ - 1)], sweepPos_ == 1};
+                                 s_->buffer_[static_cast<size_t>(sweepPos_ - 1)], sweepPos_ == 1};
         if (plot)
             plot(sample);
         ++sweepPos_;
         if (--sweepChannel_ < 0) {
-            sweepChannel_ = header_.NumChannels - 1;
+            sweepChannel_ = s_->header_.NumChannels - 1;
             sweepX_ += 1.0f;
         }
-        if (sweepPos_ >= header_.NumRecordSamples)
+        if (sweepPos_ >= s_->header_.NumRecordSamples)
             loopState_ = LoopState::CommitRecord;
     }
 }
@@ -439,28 +447,29 @@ void Experiment::RunSlice(const SampleCallback& plot) {
 FileResult Experiment::CommitSamples(std::span<const int16_t> samples, float dt,
                                      const std::string& ident) {
     StartSweep();
-    std::copy_n(samples.begin(), std::min(samples.size(), buffer_.size()), buffer_.begin());
-    model_.Dt = dt;
+    std::copy_n(samples.begin(), std::min(samples.size(), s_->buffer_.size()), s_->buffer_.begin());
+    s_->model_.Dt = dt;
     return CommitRecord(ident);
 }
 
 FileResult Experiment::CommitRecord(const std::string& identText) {
-    FillCommittedBlock(block_, header_, channels_, header_.NumRecords + 1, model_.Dt, identText);
+    FillCommittedBlock(s_->block_, s_->header_, s_->channels_, s_->header_.NumRecords + 1,
+                       s_->model_.Dt, identText);
     // A sweep the file cannot take is not counted: the display returns to the selected record
     // and the next sweep gets the same number.
-    const WriteOutcome stored = AppendRecord(header_, block_, buffer_);
+    const WriteOutcome stored = AppendRecord(s_->header_, s_->block_, s_->buffer_);
     if (!stored.ok()) {
         loopState_ = LoopState::ShowRecord;
         train_.Stop(); // the next sweep would fare no better
         Warn(sink_, SweepNotRecordedMessage(stored.error));
-        return Failed(FileFailure::RecordNotWritten, header_.FileName, stored.error);
+        return Failed(FileFailure::RecordNotWritten, s_->header_.FileName, stored.error);
     }
     ++revisions_.records;
     train_.SweepRecorded();
     LogStimulus();
-    AddLogEntry(Now(), header_.NumRecords, LogKind::Record, std::string(RecordedText));
+    AddLogEntry(Now(), s_->header_.NumRecords, LogKind::Record, std::string(RecordedText));
     FileResult written = WriteHeader();
-    header_.CurrentRecord = header_.NumRecords;
+    s_->header_.CurrentRecord = s_->header_.NumRecords;
     ++revisions_.selection;
     SetUnsaved(true);
     loopState_ = LoopState::ShowRecord;
@@ -468,9 +477,9 @@ FileResult Experiment::CommitRecord(const std::string& identText) {
 }
 
 void Experiment::SelectRecord(int32_t n) {
-    if (n != header_.CurrentRecord)
+    if (n != s_->header_.CurrentRecord)
         ++revisions_.selection;
-    header_.CurrentRecord = n;
+    s_->header_.CurrentRecord = n;
 }
 
 void Experiment::ReadListedRecords(TDisplayList& list, const RecordCallback& draw) {
@@ -485,7 +494,7 @@ void Experiment::ReadListedRecords(TDisplayList& list, const RecordCallback& dra
         if (status == DisplayStatus::Drawn)
             continue;
         // A record that cannot be read is drawn from what arrived: a damaged record still shows.
-        (void)ReadRecord(header_, block_, list.RecordNum[i], buffer_, channels_);
+        (void)ReadRecord(s_->header_, s_->block_, list.RecordNum[i], s_->buffer_, s_->channels_);
         if (status == DisplayStatus::Current) {
             list.Current = list.RecordNum[i];
         } else {
@@ -493,7 +502,7 @@ void Experiment::ReadListedRecords(TDisplayList& list, const RecordCallback& dra
             status = DisplayStatus::Drawn;
         }
     }
-    (void)ReadRecord(header_, block_, list.Current, buffer_, channels_);
+    (void)ReadRecord(s_->header_, s_->block_, list.Current, s_->buffer_, s_->channels_);
     show(RecordRole::Selected);
     list.Redraw = false;
     redrawDue_ = false;
@@ -501,15 +510,17 @@ void Experiment::ReadListedRecords(TDisplayList& list, const RecordCallback& dra
 
 CursorReadout Experiment::ReadCursor(CursorIndexes cursors) const {
     CursorReadout readout;
-    readout.channels = ChannelCount(header_);
+    readout.channels = ChannelCount(s_->header_);
     readout.time =
-        static_cast<float>(static_cast<double>(cursors.readout - cursors.zeroTime) * block_.dt);
+        static_cast<float>(static_cast<double>(cursors.readout - cursors.zeroTime) * s_->block_.dt);
     for (int32_t i = 0; i < readout.channels; ++i) {
-        const TChannel& ch = channels_[static_cast<size_t>(i)];
-        const size_t position =
-            cursors.readout >= 0 ? SamplePosition(header_, channels_, i, cursors.readout) : 0;
-        const int16_t sample =
-            cursors.readout >= 0 && position < buffer_.size() ? buffer_[position] : int16_t{0};
+        const TChannel& ch = s_->channels_[static_cast<size_t>(i)];
+        const size_t position = cursors.readout >= 0
+                                    ? SamplePosition(s_->header_, s_->channels_, i, cursors.readout)
+                                    : 0;
+        const int16_t sample = cursors.readout >= 0 && position < s_->buffer_.size()
+                                   ? s_->buffer_[position]
+                                   : int16_t{0};
         readout.values[static_cast<size_t>(i)] =
             static_cast<float>((static_cast<double>(sample) - ch.ADCZero) * ch.ADCScale);
     }
@@ -518,54 +529,54 @@ CursorReadout Experiment::ReadCursor(CursorIndexes cursors) const {
 
 FileResult Experiment::SetRecordIdent(const std::string& text) {
     // With no record selected there is no block to rewrite: the work file stays as it is.
-    if (header_.CurrentRecord < 1 || header_.CurrentRecord > header_.NumRecords)
-        return Failed(FileFailure::NoRecordSelected, header_.FileName);
-    block_.Ident = text.substr(0, 16);
+    if (s_->header_.CurrentRecord < 1 || s_->header_.CurrentRecord > s_->header_.NumRecords)
+        return Failed(FileFailure::NoRecordSelected, s_->header_.FileName);
+    s_->block_.Ident = text.substr(0, 16);
     errno = 0;
-    if (!WriteAnalysisBlock(header_, block_, header_.CurrentRecord)) {
+    if (!WriteAnalysisBlock(s_->header_, s_->block_, s_->header_.CurrentRecord)) {
         const int error = errno;
-        Warn(sink_, LabelNotStoredMessage(header_.CurrentRecord, error));
-        return Failed(FileFailure::RecordNotWritten, header_.FileName, error);
+        Warn(sink_, LabelNotStoredMessage(s_->header_.CurrentRecord, error));
+        return Failed(FileFailure::RecordNotWritten, s_->header_.FileName, error);
     }
     ++revisions_.records;
     return {};
 }
 
 void Experiment::SetIdentLine(const std::string& text) {
-    if (text != header_.IdentLine)
+    if (text != s_->header_.IdentLine)
         ++revisions_.file;
-    header_.IdentLine = text;
-    header_.SaveHeader = true;
+    s_->header_.IdentLine = text;
+    s_->header_.SaveHeader = true;
 }
 
 FileResult Experiment::WriteChangedHeader() {
-    if (!header_.SaveHeader)
+    if (!s_->header_.SaveHeader)
         return {};
     FileResult written = WriteHeader();
-    header_.SaveHeader = false;
+    s_->header_.SaveHeader = false;
     return written;
 }
 
 int32_t Experiment::SetZeroLevel(int32_t channel, int32_t level) {
-    int32_t& zero = channels_[static_cast<size_t>(std::clamp(channel, 0, 1))].ADCZero;
+    int32_t& zero = s_->channels_[static_cast<size_t>(std::clamp(channel, 0, 1))].ADCZero;
     const int32_t previous = zero;
     zero = level;
     return previous;
 }
 
 float Experiment::DrugConcentration(Drug drug) const {
-    if (hidden_ && hidden_->drug == drug)
-        return hidden_->named;
-    return (model_.*RowOf(drug).field).Conc;
+    if (s_->hidden_ && s_->hidden_->drug == drug)
+        return s_->hidden_->named;
+    return DrugIn(s_->model_, drug).Conc;
 }
 
 void Experiment::ApplyDrug(Drug drug, std::string_view typed) {
     const DrugRow& row = RowOf(drug);
-    if (hidden_ && hidden_->drug == drug) {
-        ApplyHiddenDose(hidden_->named, typed, LowerCase(row.dialogName));
+    if (s_->hidden_ && s_->hidden_->drug == drug) {
+        ApplyHiddenDose(s_->hidden_->named, typed, LowerCase(row.dialogName));
         return;
     }
-    TDrug& target = model_.*row.field;
+    TDrug& target = DrugIn(s_->model_, row.code);
     const float before = target.Conc;
     target.Conc = ConcentrationOr(typed, ConcentrationOf::Drug, target.Conc, sink_);
     if (target.Conc == before)
@@ -575,9 +586,9 @@ void Experiment::ApplyDrug(Drug drug, std::string_view typed) {
 }
 
 void Experiment::RemoveAllDrugs() {
-    tav::RemoveAllDrugs(model_);
-    if (hidden_)
-        hidden_->named = hidden_->unknown = 0;
+    tav::RemoveAllDrugs(s_->model_);
+    if (s_->hidden_)
+        s_->hidden_->named = s_->hidden_->unknown = 0;
     ++revisions_.preparation;
     LogChange("all drugs washed out");
 }
@@ -585,7 +596,7 @@ void Experiment::RemoveAllDrugs() {
 void Experiment::SetIons(std::span<const TypedIon> typedExternal) {
     for (const TypedIon& typed : typedExternal) {
         const IonRow& row = IonTable[IndexOf(typed.ion)];
-        TIonChannel& ion = model_.*row.field;
+        TIonChannel& ion = IonIn(s_->model_, row.code);
         const float before = ion.Cout;
         ion.Cout = ConcentrationOr(typed.text, ConcentrationOf::Ion, ion.Cout, sink_);
         if (ion.Cout == before)
@@ -597,40 +608,42 @@ void Experiment::SetIons(std::span<const TypedIon> typedExternal) {
 
 void Experiment::ResetIonsToNormal() {
     for (const IonRow& row : IonTable) {
-        (model_.*row.field).Cin = (normalModel_.*row.field).Cin;
-        (model_.*row.field).Cout = (normalModel_.*row.field).Cout;
+        IonIn(s_->model_, row.code).Cin = IonIn(s_->normalModel_, row.code).Cin;
+        IonIn(s_->model_, row.code).Cout = IonIn(s_->normalModel_, row.code).Cout;
     }
     ++revisions_.preparation;
     LogChange("ions back to normal");
 }
 
 void Experiment::SetTemperature(float celsius) {
-    const float before = model_.Temperature;
-    model_.Temperature = celsius;
-    model_.RTOverF = ThermalVoltage(model_.Temperature);
-    if (model_.Temperature == before)
+    const float before = s_->model_.Temperature;
+    s_->model_.Temperature = celsius;
+    s_->model_.RTOverF = ThermalVoltage(s_->model_.Temperature);
+    if (s_->model_.Temperature == before)
         return;
     ++revisions_.preparation;
     LogChange("temperature " + FormatGeneral(celsius, 4) + " \u00B0C");
 }
 
 std::vector<std::string> Experiment::StatusLines() const {
-    return tav::StatusLines(model_, normalModel_, hidden_);
+    return tav::StatusLines(s_->model_, s_->normalModel_, s_->hidden_);
 }
 
 FileResult Experiment::Save(const fs::path& path) {
     uint64_t fingerprint = 0;
-    FileResult saved =
-        SaveExperiment(header_, channels_, block_, buffer_, path, sink_, {}, &fingerprint);
+    FileResult saved = SaveExperiment(s_->header_, s_->channels_, s_->block_, s_->buffer_, path,
+                                      sink_, {}, &fingerprint);
     return SavedTo(path, std::move(saved), fingerprint);
 }
 
 RecordsCopy Experiment::BeginSave(const fs::path& path) {
     (void)AbandonSweep(AbandonReason::Dialog);
     if (hasWorkFile())
-        std::fflush(header_.FileHandle); // the copy reads the file through its own open
+        std::fflush(s_->header_.FileHandle); // the copy reads the file through its own open
     heldFor_ = HeldRecords{RecordsCopy::Kind::Save, path};
-    return RecordsCopy(RecordsCopy::Kind::Save, path, header_, channels_);
+    return RecordsCopy(
+        RecordsCopy::Kind::Save, path,
+        std::make_unique<RecordsCopy::Files>(RecordsCopy::Files{s_->header_, s_->channels_, {}}));
 }
 
 FileResult Experiment::FinishSave(RecordsCopy& copy) {
@@ -731,7 +744,7 @@ FileResult Experiment::LoadInto(const fs::path& path, int32_t& records, RecordsT
                                 uint64_t* fingerprint) {
     bool workFileMade = true;
     FileResultOf<int32_t> loaded = LoadExperiment(
-        path, header_, channels_, block_, buffer_, sink_,
+        path, s_->header_, s_->channels_, s_->block_, s_->buffer_, sink_,
         [this, &workFileMade] {
             workFileMade = NewExperiment().has_value() || hasWorkFile();
             return workFileMade;
@@ -775,7 +788,7 @@ void Experiment::LoadedFrom(const fs::path& path, int32_t records, uint64_t fing
 FileResultOf<RecordsCopy> Experiment::BeginLoad(const fs::path& path) {
     bool workFileMade = true;
     FileResultOf<LoadSource> source =
-        PrepareLoad(path, header_, channels_, sink_, [this, &workFileMade] {
+        PrepareLoad(path, s_->header_, s_->channels_, sink_, [this, &workFileMade] {
             workFileMade = NewExperiment().has_value() || hasWorkFile();
             return workFileMade;
         });
@@ -784,18 +797,20 @@ FileResultOf<RecordsCopy> Experiment::BeginLoad(const fs::path& path) {
             source.error().cause = FileFailure::WorkFileNotCreated;
         return Unexpected(std::move(source.error()));
     }
-    std::fflush(header_.FileHandle); // the copy writes the file through its own open
+    std::fflush(s_->header_.FileHandle); // the copy writes the file through its own open
     heldFor_ = HeldRecords{RecordsCopy::Kind::Load, path};
-    return RecordsCopy(RecordsCopy::Kind::Load, path, header_, channels_, std::move(*source));
+    return RecordsCopy(RecordsCopy::Kind::Load, path,
+                       std::make_unique<RecordsCopy::Files>(
+                           RecordsCopy::Files{s_->header_, s_->channels_, std::move(*source)}));
 }
 
 FileResult Experiment::FinishLoad(RecordsCopy& copy) {
     ReleaseRecords(copy);
-    header_.NumRecords = copy.loaded_;
-    header_.SaveHeader = true; // the header on disk counts the records at the next idle tick
+    s_->header_.NumRecords = copy.loaded_;
+    s_->header_.SaveHeader = true; // the header on disk counts the records at the next idle tick
     // This handle may hold what it read before the copy wrote the file: dropped.
     if (hasWorkFile())
-        std::fflush(header_.FileHandle);
+        std::fflush(s_->header_.FileHandle);
     TookInRecords();
     LoadedFrom(copy.file(), copy.loaded_, copy.fingerprint_);
     return {};
@@ -814,7 +829,7 @@ FileResult Experiment::Recover(const fs::path& path, int32_t records) {
         ContinueScenario();
     FileResult written = WriteHeader();
     if (written.has_value() && taken < records)
-        return Failed(FileFailure::RecordNotWritten, header_.FileName);
+        return Failed(FileFailure::RecordNotWritten, s_->header_.FileName);
     return written;
 }
 
@@ -832,9 +847,4 @@ std::optional<ExperimentLog> Experiment::KeptWorkFileLog(const fs::path& workFil
         return std::nullopt;
     return std::move(parsed.log);
 }
-
-bool Experiment::ReadRecordAt(int32_t n) {
-    return ReadRecord(header_, block_, n, buffer_, channels_);
-}
-
 } // namespace tav

@@ -13,21 +13,18 @@
 // returns a FileResult for the caller to decide on its cause.
 
 #include "abandon_reason.h"
+#include "analysis/records_source.h"
+#include "base/drug_table.h"
 #include "base/file_error.h"
+#include "base/ion_table.h"
 #include "base/stimulus.h"
+#include "base/warning_sink.h"
 #include "classroom/scenario_session.h"
 #include "display/display_list.h"
-#include "drug_table.h"
 #include "experiment_log.h"
-#include "files/data_file.h"
-#include "files/experiment_file.h"
-#include "files/left_over_work_files.h"
-#include "files/work_file_log.h"
-#include "ion_table.h"
+#include "experiment_values.h"
+#include "left_over_work_files.h"
 #include "loop_state.h"
-#include "model/deviates.h"
-#include "model/model_parameters.h"
-#include "preparation.h"
 #include "records_copy.h"
 #include "revisions.h"
 #include "sweep_train.h"
@@ -36,6 +33,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,6 +41,8 @@
 #include <vector>
 
 namespace tav {
+
+enum class RecordsToLoad : uint8_t;
 
 // One sample of a running sweep that can now be plotted: the sample after it exists.
 struct SweepSample {
@@ -111,7 +111,7 @@ public:
     // for the next start to offer; otherwise as Close. A work file without a name in its folder
     // (WorkFileName::Removed) cannot be kept.
     [[nodiscard]] FileResult CloseKeepingUnsaved();
-    [[nodiscard]] bool hasWorkFile() const { return header_.FileHandle != nullptr; }
+    [[nodiscard]] bool hasWorkFile() const;
 
     // --- What changed ---
     [[nodiscard]] const Revisions& revisions() const { return revisions_; }
@@ -244,7 +244,7 @@ public:
     // Whether the scenario locks these controls (false without a scenario).
     [[nodiscard]] bool Locked(ScenarioLock lock) const;
     // Whether the scenario has an unknown drug, applied as UnknownDrugLabel.
-    [[nodiscard]] bool HasUnknownDrug() const { return hidden_.has_value(); }
+    [[nodiscard]] bool HasUnknownDrug() const;
     // The unknown drug's concentration as applied by ApplyUnknownDrug (mol/l; 0 without one).
     [[nodiscard]] float UnknownDrugConcentration() const;
     // The concentration typed for the unknown drug (as ApplyDrug reads it), logged as "drug X";
@@ -323,19 +323,42 @@ public:
     // `records` came over.
     [[nodiscard]] FileResult Recover(const std::filesystem::path& path, int32_t records);
 
-    // --- The records themselves, for drawing, printing and tools ---
-    [[nodiscard]] const TFileHeader& WorkHeader() const { return header_; }
-    [[nodiscard]] const TChannels& Channels() const { return channels_; }
-    [[nodiscard]] const TAnalysisBlock& AnalysisBlock() const { return block_; }
-    // For tools and tests that set up a preparation directly; such changes are not counted.
-    [[nodiscard]] TModelParameters& Model() { return model_; }
-    [[nodiscard]] const TModelParameters& Model() const { return model_; }
-    [[nodiscard]] const TModelParameters& NormalModel() const { return normalModel_; }
-    [[nodiscard]] std::span<const int16_t> SampleBuffer() const { return buffer_; }
-    [[nodiscard]] int32_t NumRecords() const { return header_.NumRecords; }
-    [[nodiscard]] int32_t NumChannels() const { return ChannelCount(header_); }
-    // Reads record n into the buffer and block (for printing and tools). False when it cannot.
+    // --- The records and the preparation, as values ---
+    [[nodiscard]] int32_t NumRecords() const;
+    [[nodiscard]] int32_t NumChannels() const;
+    // Samples per channel in a record, and the time between two of them (s).
+    [[nodiscard]] int32_t SamplesPerChannel() const;
+    [[nodiscard]] double SampleInterval() const;
+    // Channel `channel` (held within the channels): its name, units, scale and zero level.
+    [[nodiscard]] ChannelCalibration Channel(int32_t channel) const;
+    // The selected record (0 before the first), and the record last read into the buffer.
+    [[nodiscard]] int32_t CurrentRecord() const;
+    [[nodiscard]] RecordRead LastRead() const;
+    // Records made or loaded that are in no experiment file yet.
+    [[nodiscard]] bool Unsaved() const;
+    // A new experiment's comment line.
+    [[nodiscard]] static std::string_view DefaultIdentLine();
+    // The experiment's comment line, and the characters the header keeps of it.
+    [[nodiscard]] std::string IdentLine() const;
+    [[nodiscard]] int32_t IdentLineRoom() const;
+    // The sample buffer: the record last read or the sweep under way, the channels' samples
+    // interleaved (ChannelCalibration::place).
+    [[nodiscard]] std::span<const int16_t> SampleBuffer() const;
+    // Reads record n into the buffer (for printing and tools). False when it cannot.
     [[nodiscard]] bool ReadRecordAt(int32_t n);
+    // The bath's ions (mmol/l) and the reversal potential (mV) an ion would have at the bath's
+    // temperature for other concentrations; not finite without a logarithm.
+    [[nodiscard]] BathIons Ions() const;
+    [[nodiscard]] double ReversalPotentialMv(Ion ion, float external, float internal) const;
+    // The end-plate channel's reversal potential (mV) and the spontaneous potentials a record is
+    // expected to hold in this bath.
+    [[nodiscard]] double EndPlateReversalMv() const;
+    [[nodiscard]] double ExpectedMinisPerRecord() const;
+    // The quanta the last sweep released: the nerve stimulus's and the spontaneous ones.
+    [[nodiscard]] SweepQuanta LastSweepQuanta() const;
+    // The records as they stand, for an analysis that reads them through its own open of the
+    // work file, on a thread of its own.
+    [[nodiscard]] RecordsSource AnalysisSource() const;
 
 private:
     // After the copy of a save (`saved` its outcome, `fingerprint` that of the records written):
@@ -352,8 +375,7 @@ private:
     // Load's copy into a fresh experiment: the records taken in, or a failure with nothing loaded.
     // `fingerprint`, when given, receives the RecordsFingerprint of the records taken in.
     [[nodiscard]] FileResult LoadInto(const std::filesystem::path& path, int32_t& records,
-                                      RecordsToLoad which = RecordsToLoad::HeaderCount,
-                                      uint64_t* fingerprint = nullptr);
+                                      RecordsToLoad which, uint64_t* fingerprint = nullptr);
     // The log kept beside a left-over work file, when it tells of `records` records.
     [[nodiscard]] static std::optional<ExperimentLog>
     KeptWorkFileLog(const std::filesystem::path& workFile, int32_t records);
@@ -393,21 +415,17 @@ private:
     // aside as NAME.refused.log, with a warning saying where. False, told, when it could not be.
     bool SetAsideForeignLog(const std::filesystem::path& logPath);
 
+    // What the experiment keeps of the file format and the model (experiment_state.h).
+    struct State;
+    friend struct ExperimentInside;
+    std::unique_ptr<State> s_;
     WarningSink sink_;
     std::filesystem::path workFolder_;
     WorkFileName workFileName_;
-    TFileHeader header_;
-    TChannels channels_{};
-    TAnalysisBlock block_;
-    TModelParameters model_;
-    TModelParameters normalModel_;
-    RandomGenerator rng_;
-    std::vector<int16_t> buffer_;
     bool redrawDue_ = true;
     StimulusSettings stimulus_;
     LoopState loopState_ = LoopState::Idle;
     ExperimentLog log_;
-    GrowingWorkFileLog workLog_; // the log beside a window's work file, for a crash
     Revisions revisions_;
     std::function<std::string()> clock_;
     std::function<double()> seconds_;
@@ -419,12 +437,11 @@ private:
     std::filesystem::path experimentFile_;
     std::optional<uint32_t> seed_;
     std::optional<ScenarioSession> session_;
-    std::optional<HiddenDrugDoses> hidden_; // with an unknown drug
-    bool headerWriteFailing_ = false;       // the last header write failed and the student was told
-    std::optional<HeldRecords> heldFor_;    // a save's or load's copy runs elsewhere
-    int32_t sweepPos_ = 0;                  // next buffer position to hand out, from 1
-    int32_t sweepChannel_ = 0;              // channel of that position's predecessor
-    float sweepX_ = 0;                      // its sample index within the channel
+    bool headerWriteFailing_ = false;    // the last header write failed and the student was told
+    std::optional<HeldRecords> heldFor_; // a save's or load's copy runs elsewhere
+    int32_t sweepPos_ = 0;               // next buffer position to hand out, from 1
+    int32_t sweepChannel_ = 0;           // channel of that position's predecessor
+    float sweepX_ = 0;                   // its sample index within the channel
 };
 
 } // namespace tav

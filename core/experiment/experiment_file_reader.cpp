@@ -1,4 +1,5 @@
 #include "experiment_file_reader.h"
+#include "experiment_state.h"
 
 #include "analysis/record_measurement.h"
 #include "files/experiment_file.h"
@@ -59,8 +60,8 @@ FileResultOf<ExperimentFileReader> ExperimentFileReader::Open(const std::filesys
 
 ExperimentFileReader ExperimentFileReader::Over(const Experiment& experiment) {
     ExperimentFileReader reader;
-    reader.header_ = experiment.WorkHeader();
-    reader.channels_ = experiment.Channels();
+    reader.header_ = WorkHeaderOf(experiment);
+    reader.channels_ = ChannelsOf(experiment);
     return reader;
 }
 

@@ -1,4 +1,5 @@
 #include "experiment_file_writer.h"
+#include "experiment_state.h"
 
 #include "files/left_over_hidden_files.h"
 #include "files/replacement_file.h"
@@ -199,7 +200,7 @@ ExperimentFileWriter::~ExperimentFileWriter() {
 FileResult ExperimentFileWriter::AppendRecord(const Experiment& experiment) {
     const auto read = experiment.SampleBuffer();
     samples_.assign(read.begin(), read.end());
-    if (!MakeRecordImage(experiment.WorkHeader(), experiment.AnalysisBlock(), samples_, record_,
+    if (!MakeRecordImage(WorkHeaderOf(experiment), AnalysisBlockOf(experiment), samples_, record_,
                          {}))
         return Failed(FileFailure::NotWritten, {}, 0,
                       "record " + std::to_string(experiment.NumRecords()) + " could not be made");
@@ -213,10 +214,10 @@ FileResult ExperimentFileWriter::Finish(const Experiment& experiment, const Warn
     // The records still in the buffer first, so that a failure is told with its reason.
     if (std::fflush(file_) != 0)
         return Failure(FileFailure::NotWritten, errno, std::strerror(errno));
-    TFileHeader h = experiment.WorkHeader();
+    TFileHeader h = WorkHeaderOf(experiment);
     h.FileName = shownName_;
     h.FileHandle = file_;
-    if (!WriteFileHeader(h, experiment.Channels(), sink))
+    if (!WriteFileHeader(h, ChannelsOf(experiment), sink))
         return Failure(FileFailure::NotWritten, 0, "its header could not be written");
     if (std::fflush(file_) != 0)
         return Failure(FileFailure::NotWritten, errno, std::strerror(errno));

@@ -3,6 +3,12 @@
 
 #include "experiment.h"
 
+#include "experiment_state.h"
+
+#include "classroom/session_model.h"
+#include "model/applied_variation.h"
+#include "model/model_fields.h"
+
 #include "text/concentration_text.h"
 #include "text/text_numbers.h"
 
@@ -38,27 +44,27 @@ bool Experiment::Locked(ScenarioLock lock) const {
 }
 
 float Experiment::UnknownDrugConcentration() const {
-    return hidden_ ? hidden_->unknown : 0.0f;
+    return s_->hidden_ ? s_->hidden_->unknown : 0.0f;
 }
 
 void Experiment::ApplyUnknownDrug(std::string_view typed) {
-    if (hidden_)
-        ApplyHiddenDose(hidden_->unknown, typed, UnknownDrugLogName);
+    if (s_->hidden_)
+        ApplyHiddenDose(s_->hidden_->unknown, typed, UnknownDrugLogName);
 }
 
 void Experiment::ApplyHiddenDose(float& dose, std::string_view typed, std::string_view name) {
     const float before = dose;
     dose = ConcentrationOr(typed, ConcentrationOf::Drug, dose, sink_);
-    (model_.*RowOf(hidden_->drug).field).Conc = hidden_->named + hidden_->unknown;
+    DrugIn(s_->model_, s_->hidden_->drug).Conc = s_->hidden_->named + s_->hidden_->unknown;
     ++revisions_.preparation;
     if (dose != before)
         LogChange(std::string(name) + " " + FormatGeneral(dose, 4) + " M");
 }
 
 void Experiment::SetUpScenario() {
-    ApplyVariation(model_, session_->variation);
-    normalModel_ = model_;
-    hidden_ = ApplyStartingBath(*session_, model_);
+    ApplyVariation(s_->model_, session_->variation);
+    s_->normalModel_ = s_->model_;
+    s_->hidden_ = ApplyStartingBath(*session_, s_->model_);
     const Scenario& s = session_->scenario;
     if (s.stim)
         stimulus_.mode = *s.stim;

@@ -2,8 +2,6 @@
 
 // The main loop's state, what a drag on the display moves, and which time cursor is meant.
 
-#include "files/data_file.h"
-
 #include <algorithm>
 #include <cstdint>
 
@@ -30,11 +28,5 @@ enum class CursorMode : uint8_t { cmReadout = 0, cmZeroTime = 1, cmZeroLevel = 2
 
 // The two vertical lines: the readout cursor (labelled "1") and the zero-time cursor ("0").
 enum class TimeCursor : uint8_t { Readout, ZeroTime };
-
-// The channels a record holds, as every routine over the two channel records counts them: 1 or 2
-// whatever a header read from a file said.
-[[nodiscard]] inline int32_t ChannelCount(const TFileHeader& header) {
-    return std::clamp(header.NumChannels, 1, 2);
-}
 
 } // namespace tav

@@ -1,6 +1,7 @@
 #include "records_copy.h"
 
-#include "files/data_file.h"
+#include "files/file_ptr.h"
+#include "records_copy_files.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -11,15 +12,17 @@
 
 namespace tav {
 
-RecordsCopy::RecordsCopy(Kind kind, std::filesystem::path file, const TFileHeader& work,
-                         const TChannels& channels, std::optional<LoadSource> load)
-    : kind_(kind), file_(std::move(file)), work_(work), channels_(channels),
-      load_(std::move(load)) {
-    work_.FileHandle = nullptr; // the experiment's own; Run opens the file again
+RecordsCopy::RecordsCopy(Kind kind, std::filesystem::path file, std::unique_ptr<Files> files)
+    : kind_(kind), file_(std::move(file)), files_(std::move(files)) {
+    files_->work.FileHandle = nullptr; // the experiment's own; Run opens the file again
 }
 
+RecordsCopy::RecordsCopy(RecordsCopy&&) noexcept = default;
+RecordsCopy& RecordsCopy::operator=(RecordsCopy&&) noexcept = default;
+RecordsCopy::~RecordsCopy() = default;
+
 int32_t RecordsCopy::total() const {
-    return load_ ? load_->count : work_.NumRecords;
+    return files_->load ? files_->load->count : files_->work.NumRecords;
 }
 
 namespace {
@@ -41,9 +44,9 @@ FILE* ReopenWorkFile(const std::string& path, bool write) {
 
 } // namespace
 
-bool RecordsCopy::OpenWorkFile(FilePtr& opened) {
+bool RecordsCopy::OpenWorkFile(std::FILE*& opened) {
     errno = 0;
-    opened.reset(ReopenWorkFile(work_.FileName, kind_ == Kind::Load));
+    opened = ReopenWorkFile(files_->work.FileName, kind_ == Kind::Load);
     if (opened)
         return true;
     const int error = errno;
@@ -62,25 +65,27 @@ bool RecordsCopy::OpenWorkFile(FilePtr& opened) {
 }
 
 void RecordsCopy::Run(const CopyProgress& progress) {
-    FilePtr work;
-    if (!OpenWorkFile(work))
+    std::FILE* opened = nullptr;
+    if (!OpenWorkFile(opened))
         return;
+    const FilePtr work(opened);
+    TFileHeader& work_ = files_->work;
     work_.FileHandle = work.get();
     const WarningSink keep = [this](const std::string& text) { messages_.push_back(text); };
     TAnalysisBlock block;
     std::vector<int16_t> samples(SampleBufferSize, 0);
     if (kind_ == Kind::Save) {
-        saved_ =
-            SaveExperiment(work_, channels_, block, samples, file_, keep, progress, &fingerprint_);
+        saved_ = SaveExperiment(work_, files_->channels, block, samples, file_, keep, progress,
+                                &fingerprint_);
     } else {
         const CopyProgress goOn = [&progress](int32_t done, int32_t total) {
             if (progress)
                 (void)progress(done, total);
             return true;
         };
-        loaded_ =
-            CopyLoadedRecords(*load_, work_, channels_, block, samples, keep, goOn, &fingerprint_);
-        load_->file.file.reset(); // the experiment file is closed once its records are in
+        loaded_ = CopyLoadedRecords(*files_->load, work_, files_->channels, block, samples, keep,
+                                    goOn, &fingerprint_);
+        files_->load->file.file.reset(); // the experiment file is closed once its records are in
     }
     work_.FileHandle = nullptr;
 }

@@ -7,10 +7,12 @@
 // holds; the messages it would tell are kept, in order, for the finishing step to tell.
 
 #include "base/file_error.h"
-#include "files/experiment_file.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,9 +21,16 @@ namespace tav {
 
 class Experiment;
 
+// How far a copy has come; false asks a save to stop (a load goes on whatever it returns).
+using CopyProgress = std::function<bool(int32_t done, int32_t total)>;
+
 class RecordsCopy {
 public:
     enum class Kind : uint8_t { Save, Load };
+
+    RecordsCopy(RecordsCopy&&) noexcept;
+    RecordsCopy& operator=(RecordsCopy&&) noexcept;
+    ~RecordsCopy();
 
     // Copies the records (once): into the experiment file for a save, into the work file for a
     // load. `progress` as SaveExperiment takes it; a load goes on whatever it returns.
@@ -35,17 +44,16 @@ public:
 
 private:
     friend class Experiment;
-    RecordsCopy(Kind kind, std::filesystem::path file, const TFileHeader& work,
-                const TChannels& channels, std::optional<LoadSource> load = std::nullopt);
+    // The work file's header and channels as the copy began, and a load's source (its file).
+    struct Files;
+    RecordsCopy(Kind kind, std::filesystem::path file, std::unique_ptr<Files> files);
     // The work file opened again for this copy alone; false (and the failure told) when it
     // cannot be.
-    bool OpenWorkFile(FilePtr& opened);
+    bool OpenWorkFile(std::FILE*& opened);
 
     Kind kind_;
     std::filesystem::path file_;
-    TFileHeader work_; // the work file's header as the copy began
-    TChannels channels_{};
-    std::optional<LoadSource> load_;
+    std::unique_ptr<Files> files_;
     FileResult saved_;         // a save's outcome
     int32_t loaded_ = 0;       // the records a load copied
     uint64_t fingerprint_ = 0; // of the records saved or loaded, as the experiment file holds them

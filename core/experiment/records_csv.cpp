@@ -1,4 +1,5 @@
 #include "records_csv.h"
+#include "experiment_state.h"
 
 #include "analysis/record_measurement.h"
 #include "experiment_file_reader.h"
@@ -194,7 +195,8 @@ FileResult WriteRecordsCsv(ExperimentFileReader& input, std::span<const int32_t>
 FileResultOf<std::string> RecordsAsCsv(const Experiment& experiment,
                                        std::span<const int32_t> recordNumbers,
                                        std::string_view experimentName) {
-    std::string text = CsvTitleRow(experimentName, Latin1ToUtf8(experiment.WorkHeader().IdentLine));
+    std::string text =
+        CsvTitleRow(experimentName, Latin1ToUtf8(WorkHeaderOf(experiment).IdentLine));
     ExperimentFileReader reader = ExperimentFileReader::Over(experiment);
     const FileResult written =
         WriteRecordsCsv(reader, recordNumbers, [&text](std::string_view part) { text += part; });

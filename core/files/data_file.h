@@ -7,6 +7,7 @@
 
 #include "base/warning_sink.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -142,5 +143,11 @@ BuildHeaderBlock(const TFileHeader& header, const TChannels& channels, const War
 
 // Byte offset of record n in a file of this layout.
 [[nodiscard]] int64_t RecordOffset(const TFileHeader& header, int32_t n);
+
+// The channels a record holds, as every routine over the two channel records counts them: 1 or 2
+// whatever a header read from a file said.
+[[nodiscard]] inline int32_t ChannelCount(const TFileHeader& header) {
+    return std::clamp(header.NumChannels, 1, 2);
+}
 
 } // namespace tav

@@ -4,27 +4,13 @@
 
 namespace tav::gui::dialogs {
 
-AnalysisJob::AnalysisJob(const RecordFile& file, AnalysisRequest request, RecordRange range)
-    : file_(std::fopen(file.path.c_str(), "rb")) {
-    if (file_ == nullptr) {
-        result_.range = range;
-        result_.failedRecord = result_.analysis.unreadRecord = range.first;
-        result_.status = AnalysisStatus(request, result_, file.header.NumRecords);
-        finished_ = true;
-        return;
-    }
-    TFileHeader header = file.header;
-    header.FileHandle = file_;
-    thread_ = std::thread(&AnalysisJob::run, this, std::move(header), file.channels,
-                          std::move(request), range);
-}
+AnalysisJob::AnalysisJob(RecordsSource records, AnalysisRequest request, RecordRange range)
+    : thread_(&AnalysisJob::run, this, std::move(records), std::move(request), range) {}
 
 AnalysisJob::~AnalysisJob() {
     cancel_ = true;
     if (thread_.joinable())
         thread_.join();
-    if (file_ != nullptr)
-        std::fclose(file_);
 }
 
 AnalysisRun AnalysisJob::take() {
@@ -33,9 +19,8 @@ AnalysisRun AnalysisJob::take() {
     return std::move(result_);
 }
 
-void AnalysisJob::run(TFileHeader header, TChannels channels, AnalysisRequest request,
-                      RecordRange range) {
-    result_ = AnalyseRange(request, range, header, channels, [this](int64_t done, int64_t total) {
+void AnalysisJob::run(RecordsSource records, AnalysisRequest request, RecordRange range) {
+    result_ = AnalyseRange(request, range, records, [this](int64_t done, int64_t total) {
         permille_ = total > 0 ? static_cast<int>(done * 1000 / total) : 0;
         return !cancel_;
     });

@@ -8,7 +8,7 @@
 #include "analysis/analysis_run.h"
 #include "analysis/quantal_analysis.h"
 #include "analysis/record_range.h"
-#include "files/data_file.h"
+#include "analysis/records_source.h"
 #include "quantal_charts.h"
 
 #include <atomic>
@@ -18,18 +18,10 @@
 
 namespace tav::gui::dialogs {
 
-// The data file to analyse as it stood when the analysis began: its path, and its header and
-// channels (whose handle is not used).
-struct RecordFile {
-    std::string path;
-    TFileHeader header;
-    TChannels channels{};
-};
-
 class AnalysisJob {
 public:
-    // Analyses records range.first..range.last of `file` as AnalyseRange does for `request`.
-    AnalysisJob(const RecordFile& file, AnalysisRequest request, RecordRange range);
+    // Analyses records range.first..range.last of `records` as AnalyseRange does for `request`.
+    AnalysisJob(RecordsSource records, AnalysisRequest request, RecordRange range);
     ~AnalysisJob(); // stops the analysis and waits for its thread
     AnalysisJob(const AnalysisJob&) = delete;
     AnalysisJob& operator=(const AnalysisJob&) = delete;
@@ -46,9 +38,8 @@ public:
     [[nodiscard]] const HistogramData& histogram() const { return histogram_; }
 
 private:
-    void run(TFileHeader header, TChannels channels, AnalysisRequest request, RecordRange range);
+    void run(RecordsSource records, AnalysisRequest request, RecordRange range);
 
-    std::FILE* file_ = nullptr; // the thread's own
     std::atomic<bool> cancel_ = false;
     std::atomic<bool> finished_ = false;
     std::atomic<int> permille_ = 0;

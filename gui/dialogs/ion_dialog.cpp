@@ -66,7 +66,7 @@ void ShowStandardForm(QLineEdit* box, std::optional<float> value) {
 } // namespace
 
 IonDialog::IonDialog(Experiment& experiment, QWidget* parent)
-    : QDialog(parent), experiment_(experiment), model_(experiment.Model()) {
+    : QDialog(parent), experiment_(experiment) {
     setWindowTitle("Set Ion Concentrations");
     setFixedSize(360, 236);
 
@@ -143,14 +143,15 @@ bool IonDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void IonDialog::FillConcentrations() {
-    edNaCout->setText(ExternalMilliMolar(model_.Na.Cout));
-    edKCout->setText(ExternalMilliMolar(model_.K.Cout));
-    EdClCOut->setText(ExternalMilliMolar(model_.Cl.Cout));
-    edCaCout->setText(ExternalMilliMolar(model_.Ca.Cout));
-    EdMgCout->setText(ExternalMilliMolar(model_.Mg.Cout));
-    edNaCin->setText(MilliMolar(model_.Na.Cin));
-    EdKCin->setText(MilliMolar(model_.K.Cin));
-    EdClCin->setText(MilliMolar(model_.Cl.Cin));
+    const BathIons ions = experiment_.Ions();
+    edNaCout->setText(ExternalMilliMolar(ions[Ion::Na].external));
+    edKCout->setText(ExternalMilliMolar(ions[Ion::K].external));
+    EdClCOut->setText(ExternalMilliMolar(ions[Ion::Cl].external));
+    edCaCout->setText(ExternalMilliMolar(ions[Ion::Ca].external));
+    EdMgCout->setText(ExternalMilliMolar(ions[Ion::Mg].external));
+    edNaCin->setText(MilliMolar(ions[Ion::Na].internal));
+    EdKCin->setText(MilliMolar(ions[Ion::K].internal));
+    EdClCin->setText(MilliMolar(ions[Ion::Cl].internal));
 }
 
 void IonDialog::FormShow() {
@@ -159,35 +160,38 @@ void IonDialog::FormShow() {
 }
 
 void IonDialog::ShowReversalPotentials() {
+    const BathIons ions = experiment_.Ions();
     const struct {
         Ion code;
-        const TIonChannel& ion;
+        const IonLevels& ion;
         QLineEdit* out;
         QLineEdit* in;
         QLineEdit* vrev;
     } rows[] = {
-        {Ion::Na, model_.Na, edNaCout, edNaCin, EdNaVRev},
-        {Ion::K, model_.K, edKCout, EdKCin, EdKVRev},
-        {Ion::Cl, model_.Cl, EdClCOut, EdClCin, EdClVRev},
+        {Ion::Na, ions[Ion::Na], edNaCout, edNaCin, EdNaVRev},
+        {Ion::K, ions[Ion::K], edKCout, EdKCin, EdKVRev},
+        {Ion::Cl, ions[Ion::Cl], EdClCOut, EdClCin, EdClVRev},
     };
     for (const auto& row : rows) {
-        const std::optional<float> cout = Typed(row.out, row.ion.Cout);
-        const float cin = Typed(row.in, row.ion.Cin).value_or(row.ion.Cin);
-        const double e = cout ? ReversalPotentialMv(model_, row.code, *cout, cin) : std::nan("");
+        const std::optional<float> cout = Typed(row.out, row.ion.external);
+        const float cin = Typed(row.in, row.ion.internal).value_or(row.ion.internal);
+        const double e =
+            cout ? experiment_.ReversalPotentialMv(row.code, *cout, cin) : std::nan("");
         row.vrev->setText(std::isfinite(e) ? QString::fromStdString(FormatText(
                                                  " %.1f mV ", {static_cast<long double>(e)}))
                                            : QString(NoPotential));
         ShowStandardForm(row.out, cout);
     }
-    ShowStandardForm(edCaCout, Typed(edCaCout, model_.Ca.Cout));
-    ShowStandardForm(EdMgCout, Typed(EdMgCout, model_.Mg.Cout));
+    ShowStandardForm(edCaCout, Typed(edCaCout, ions[Ion::Ca].external));
+    ShowStandardForm(EdMgCout, Typed(EdMgCout, ions[Ion::Mg].external));
 }
 
 bool IonDialog::bOKClick() {
+    const BathIons ions = experiment_.Ions();
     std::vector<TypedIon> typed;
     for (const IonRow& row : IonTable) {
         const QString text = ExternalBox(row.code)->text();
-        if (text == ExternalMilliMolar((model_.*row.field).Cout))
+        if (text == ExternalMilliMolar(ions[row.code].external))
             continue; // the box still shows the bath as it is
         typed.push_back({row.code, WithPointDecimals(text).toUtf8().toStdString()});
         if (check_ && !check_(row.code, typed.back().text))

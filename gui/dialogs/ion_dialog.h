@@ -69,7 +69,6 @@ private:
 
     Experiment& experiment_;
     Check check_;
-    const TModelParameters& model_; // the experiment's, read for the boxes and the potentials
 };
 
 } // namespace tav::gui::dialogs

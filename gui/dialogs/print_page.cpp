@@ -84,7 +84,6 @@ PrintedPage DrawPrintPage(Canvas& c, const PageMetrics& page, const PageSettings
                           const PageSources& src, const QString& dateTime) {
     PrintedPage out;
     Experiment& experiment = src.experiment;
-    const TFileHeader& header = experiment.WorkHeader();
     const TDisplayList& list = src.list;
     auto write = [&](int32_t x, int32_t y, const QString& text) {
         c.textOut(x, y, text);
@@ -95,7 +94,7 @@ PrintedPage DrawPrintPage(Canvas& c, const PageMetrics& page, const PageSettings
     c.setFont("Arial", 12);
     const int32_t h = c.textExtent("X").height();
     const int32_t half = h / 2;
-    out.layout = LayoutPage(page, settings, h, header.NumChannels);
+    out.layout = LayoutPage(page, settings, h, experiment.NumChannels());
     const PageLayout& l = out.layout;
     const int32_t n = l.numChannels;
     c.setPenWidth(l.penWidth);
@@ -103,11 +102,13 @@ PrintedPage DrawPrintPage(Canvas& c, const PageMetrics& page, const PageSettings
     // A teacher reads which experiment this is; the temporary work file's path tells nothing.
     write(l.left, l.top,
           src.experimentFile.isEmpty() ? QStringLiteral("unsaved experiment") : src.experimentFile);
-    write(l.left, AddPixels(l.top, h), Latin1(header.IdentLine));
+    write(l.left, AddPixels(l.top, h), Latin1(experiment.IdentLine()));
 
     // The page's own copies of the channels, with the strips' boxes and scales; reading records
     // below refreshes the shared channels' scales, the bars use the copies'.
-    const TChannels copies = experiment.Channels();
+    std::array<ChannelCalibration, 2> copies{};
+    for (int32_t k = 0; k < experiment.NumChannels(); ++k)
+        copies[static_cast<size_t>(k)] = experiment.Channel(k);
     std::array<PlotMapping, 2> maps{};
     for (int32_t k = 0; k < n; ++k)
         maps[static_cast<size_t>(k)] =
@@ -115,7 +116,7 @@ PrintedPage DrawPrintPage(Canvas& c, const PageMetrics& page, const PageSettings
 
     for (int32_t k = 0; k < n; ++k) {
         const PageBox& strip = l.strips[static_cast<size_t>(k)];
-        const QString name = Latin1(copies[static_cast<size_t>(k)].Name);
+        const QString name = Latin1(copies[static_cast<size_t>(k)].name);
         write(AddPixels(strip.Left, -width(name)), (strip.Top + strip.Bottom) / 2, name);
     }
 
@@ -130,9 +131,9 @@ PrintedPage DrawPrintPage(Canvas& c, const PageMetrics& page, const PageSettings
         if (!experiment.ReadRecordAt(record))
             return;
         for (int32_t k = 0; k < n; ++k)
-            TraceRecord(maps[static_cast<size_t>(k)], experiment.SampleBuffer(), header.NumSamples,
-                        n, copies[static_cast<size_t>(k)].ChannelOffset, pen,
-                        EdgeRounding::AddEdgeThenTruncate);
+            TraceRecord(maps[static_cast<size_t>(k)], experiment.SampleBuffer(),
+                        experiment.SamplesPerChannel(), n, copies[static_cast<size_t>(k)].place,
+                        pen, EdgeRounding::AddEdgeThenTruncate);
         ++out.recordsDrawn;
     };
     const QColor ink = c.penColor();
@@ -155,11 +156,11 @@ PrintedPage DrawPrintPage(Canvas& c, const PageMetrics& page, const PageSettings
     c.setPenColor(ink);
 
     for (int32_t k = 0; k < n; ++k)
-        PrintZeroLevel(c, maps[static_cast<size_t>(k)], copies[static_cast<size_t>(k)].ADCZero,
+        PrintZeroLevel(c, maps[static_cast<size_t>(k)], copies[static_cast<size_t>(k)].zeroLevel,
                        l.penWidth);
 
     // Before any record has been recorded or read there is no sampling interval: no time bar.
-    if (const auto length = TimeBarLength(maps[0].xScale, experiment.AnalysisBlock().dt)) {
+    if (const auto length = TimeBarLength(maps[0].xScale, experiment.SampleInterval())) {
         const PageBar bar = TimeBar(l, page, *length);
         const PagePoint o = bar.origin, e = bar.end;
         c.polyline({o.x, o.y}, {e.x, e.y});
@@ -171,12 +172,12 @@ PrintedPage DrawPrintPage(Canvas& c, const PageMetrics& page, const PageSettings
     }
 
     for (int32_t k = 0; k < n; ++k) {
-        const TChannel& ch = copies[static_cast<size_t>(k)];
+        const ChannelCalibration& ch = copies[static_cast<size_t>(k)];
         const auto length =
-            AmplitudeBarLength(maps[static_cast<size_t>(k)].yScale, ch.ADCScale, l.stripHeight);
+            AmplitudeBarLength(maps[static_cast<size_t>(k)].yScale, ch.readScale, l.stripHeight);
         if (!length)
             continue;
-        const QString label = Latin1(AmplitudeLabel(ch.Units));
+        const QString label = Latin1(AmplitudeLabel(ch.units));
         const int32_t labelWidth = width(label);
         const PageBar bar = AmplitudeBar(l.strips[static_cast<size_t>(k)], labelWidth, *length);
         const PagePoint o = bar.origin, e = bar.end;

@@ -209,13 +209,13 @@ void QuantalAnalysisWindow::Analyse() {
     request_ = AnalysisRequest{edRecords->text().toStdString(), settings()};
     const AnalysisRequest& request = request_;
     const std::optional<RecordRange> range = ParseRecordRange(request.recordsText, count);
-    if (count == 0 || !range || !source_.file) {
+    if (count == 0 || !range || !source_.records) {
         AnalysisRun nothing;
         nothing.range = range;
         showNothing(QString::fromStdString(AnalysisStatus(request, nothing, count)));
         return;
     }
-    job_ = std::make_unique<AnalysisJob>(source_.file(), request, *range);
+    job_ = std::make_unique<AnalysisJob>(source_.records(), request, *range);
     lbStatus->setText(QString("Analysing records %1 to %2...").arg(range->first).arg(range->last));
     pbAnalysis->setValue(0);
     pbAnalysis->show();

@@ -45,7 +45,7 @@ public:
     // and the experiment's name for exports.
     struct Source {
         std::function<int32_t()> recordCount;
-        std::function<RecordFile()> file;
+        std::function<RecordsSource()> records;
         std::function<QString()> name;
         std::function<std::vector<LogEntry>()> changes; // the experiment log's changes
         // The bath now, as the drug and ion memo writes it, for the heading of an analysis.

@@ -113,7 +113,7 @@ void ZoomDialog::showEvent(QShowEvent* event) {
 
 void ZoomDialog::takeFrame() {
     Frame = ZoomFrame(strips_[ChannelShown], display->width(), display->height(),
-                      experiment_.WorkHeader().NumSamples);
+                      experiment_.SamplesPerChannel());
     drawPicture();
     ButtonDown = false;
 }
@@ -124,19 +124,18 @@ void ZoomDialog::drawPicture() {
     SetFrameScales(Frame);
     Selection = SelectionOfWindow(Frame, strips_[ChannelShown]);
 
-    const TFileHeader& header = experiment_.WorkHeader();
+    const int32_t samples = experiment_.SamplesPerChannel();
     lbTMin->setText(MsText(0));
-    lbTMax->setText(MsText(static_cast<long double>(header.NumSamples) *
-                           experiment_.AnalysisBlock().dt * 1000.0L));
+    lbTMax->setText(MsText(static_cast<long double>(samples) *
+                           static_cast<long double>(experiment_.SampleInterval()) * 1000.0L));
     lbTMin->adjustSize();
     lbTMax->adjustSize();
     const QRect box = display->geometry();
     lbTMin->move(box.left(), box.bottom() + 2);
     lbTMax->move(box.right() + 1 - lbTMax->width(), box.bottom() + 2);
-    const TChannel& ch = experiment_.Channels()[ChannelShown];
-    const double perCount = UnitsPerCount(header, ch);
+    const ChannelCalibration ch = experiment_.Channel(static_cast<int32_t>(ChannelShown));
     const auto mV = [&](double count) {
-        return static_cast<long double>(count - ch.ADCZero) * perCount;
+        return static_cast<long double>(count - ch.zeroLevel) * ch.unitsPerCount;
     };
     lbVMax->setText(MVText(mV(Frame.yMax)));
     lbVMin->setText(MVText(mV(Frame.yMin)));
@@ -151,14 +150,14 @@ void ZoomDialog::drawPicture() {
         canvas.setPenMode(PenMode::Copy);
         canvas.setPenStyle(Qt::SolidLine);
         canvas.setPenColor(QColor(0, 0, 255));
-        const auto& samples = experiment_.SampleBuffer();
-        const size_t step = static_cast<size_t>(std::max(header.NumChannels, 1));
-        for (int32_t i = 0; i < header.NumSamples; ++i) {
+        const std::span<const int16_t> buffer = experiment_.SampleBuffer();
+        const size_t step = static_cast<size_t>(experiment_.NumChannels());
+        for (int32_t i = 0; i < samples; ++i) {
             const size_t index = static_cast<size_t>(i) * step + ChannelShown;
-            if (index >= samples.size())
+            if (index >= buffer.size())
                 break;
             const int32_t x = CursorColumn(m, i);
-            const int32_t y = ZeroLevelRow(m, samples[index]);
+            const int32_t y = ZeroLevelRow(m, buffer[index]);
             if (i == 0)
                 canvas.moveTo(x, y);
             else
@@ -232,7 +231,7 @@ bool ZoomDialog::keyPressed(const QKeyEvent& key) {
 }
 
 void ZoomDialog::bOKClick() {
-    ApplySelection(Selection, Frame, strips_, experiment_.WorkHeader().NumChannels);
+    ApplySelection(Selection, Frame, strips_, experiment_.NumChannels());
 }
 
 } // namespace tav::gui::dialogs

@@ -11,9 +11,4 @@ std::optional<Ion> IonNamed(std::string_view name) {
     return std::nullopt;
 }
 
-double ReversalPotentialMv(const TModelParameters& model, Ion ion, float external, float internal) {
-    const double valence = ion == Ion::Cl ? -1.0 : 1.0;
-    return valence * 1000.0 * NernstPotential(model.RTOverF, external, internal);
-}
-
 } // namespace tav

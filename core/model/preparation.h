@@ -3,8 +3,8 @@
 // Drugs and ions applied to the model: the wash and the status memo's lines, by the drug and ion
 // tables.
 
-#include "drug_table.h"
-#include "model/model_parameters.h"
+#include "base/drug_table.h"
+#include "model_parameters.h"
 
 #include <optional>
 #include <string>

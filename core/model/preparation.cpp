@@ -1,15 +1,16 @@
 #include "preparation.h"
 
-#include "classroom/scenario_session.h"
-#include "drug_table.h"
-#include "ion_table.h"
+#include "model_fields.h"
+
+#include "base/drug_table.h"
+#include "base/ion_table.h"
 #include "text/text_numbers.h"
 
 namespace tav {
 
 void RemoveAllDrugs(TModelParameters& m) {
     for (const DrugRow& row : DrugTable)
-        (m.*row.field).Conc = 0;
+        DrugIn(m, row.code).Conc = 0;
     m.SuxChannel.m = 0;
     m.SuxChannel.h = 1.0f;
 }
@@ -25,14 +26,14 @@ std::vector<std::string> StatusLines(const TModelParameters& m, const TModelPara
         for (const DrugRow& row : DrugTable)
             if (row.memoOrder == place) {
                 const bool isHidden = hidden && hidden->drug == row.code;
-                addIfChanged(row.memoFormat, isHidden ? hidden->named : (m.*row.field).Conc,
-                             (normal.*row.field).Conc);
+                addIfChanged(row.memoFormat, isHidden ? hidden->named : DrugIn(m, row.code).Conc,
+                             DrugIn(normal, row.code).Conc);
             }
     if (hidden)
         addIfChanged(UnknownDrugMemoFormat, hidden->unknown, 0);
     for (const IonRow& row : IonTable)
         if (!row.memoFormat.empty())
-            addIfChanged(row.memoFormat, (m.*row.field).Cout, (normal.*row.field).Cout);
+            addIfChanged(row.memoFormat, IonIn(m, row.code).Cout, IonIn(normal, row.code).Cout);
     return lines;
 }
 

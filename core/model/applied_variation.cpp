@@ -1,4 +1,4 @@
-#include "preparation_variation.h"
+#include "applied_variation.h"
 
 #include "seed_streams.h"
 

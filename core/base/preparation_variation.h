@@ -8,10 +8,6 @@
 //   input resistance    +-15 %   (the fibre's size: a smaller fibre has a higher resistance and
 //                                 a smaller capacitance, with the same time constant)
 
-#include "model_parameters.h"
-
-#include <cstdint>
-
 namespace tav {
 
 inline constexpr double RestShiftRangeMv = 4.0;
@@ -27,12 +23,5 @@ struct PreparationVariation {
 
     bool operator==(const PreparationVariation&) const = default;
 };
-
-// The variation of the preparation of the student whose seed is `seed`.
-[[nodiscard]] PreparationVariation DrawVariation(uint32_t seed);
-
-// Applies `variation` to a model that holds the usual preparation (after SetModelDefaults). The
-// usual variation changes nothing.
-void ApplyVariation(TModelParameters& model, const PreparationVariation& variation);
 
 } // namespace tav

@@ -1,9 +1,9 @@
 #include "left_over_work_files.h"
 
-#include "data_file.h"
-#include "experiment_file.h"
-#include "unique_name_part.h"
-#include "work_file_log.h"
+#include "files/data_file.h"
+#include "files/experiment_file.h"
+#include "files/unique_name_part.h"
+#include "files/work_file_log.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,8 +3,6 @@
 // The five external ions the student can change: one row each, read by the ion dialog, the
 // status memo and tavsim.
 
-#include "model/model_parameters.h"
-
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -20,16 +18,15 @@ struct IonRow {
     std::string_view commandName; // tavsim's --ion name (any case)
     std::string_view name;        // the ion dialog's row label
     std::string_view memoFormat;  // status memo line of the external mmol/l; empty: no line
-    TIonChannel TModelParameters::*field;
 };
 
 // In the order the ion dialog reads its external boxes, which is also the memo's order.
 inline constexpr std::array<IonRow, 5> IonTable = {{
-    {Ion::Na, "na", "Na", "[Na]= %.1f mM", &TModelParameters::Na},
-    {Ion::K, "k", "K", "[K]= %.1f mM", &TModelParameters::K},
-    {Ion::Cl, "cl", "Cl", "", &TModelParameters::Cl},
-    {Ion::Ca, "ca", "Ca", "[Ca]= %.1f mM", &TModelParameters::Ca},
-    {Ion::Mg, "mg", "Mg", "[Mg]= %.1f mM", &TModelParameters::Mg},
+    {Ion::Na, "na", "Na", "[Na]= %.1f mM"},
+    {Ion::K, "k", "K", "[K]= %.1f mM"},
+    {Ion::Cl, "cl", "Cl", ""},
+    {Ion::Ca, "ca", "Ca", "[Ca]= %.1f mM"},
+    {Ion::Mg, "mg", "Mg", "[Mg]= %.1f mM"},
 }};
 
 [[nodiscard]] constexpr size_t IndexOf(Ion ion) {
@@ -42,12 +39,6 @@ struct TypedIon {
     Ion ion;
     std::string text;
 };
-
-// The reversal potential (mV) of sodium, potassium or chloride across the membrane for these
-// external and internal concentrations, at the bath temperature of `model`; not finite when
-// the ratio has no logarithm (a concentration of zero or below).
-[[nodiscard]] double ReversalPotentialMv(const TModelParameters& model, Ion ion, float external,
-                                         float internal);
 
 // The ion whose command name is `name`, in any case.
 [[nodiscard]] std::optional<Ion> IonNamed(std::string_view name);
