@@ -4,14 +4,15 @@
 
 #include "analysis/analysis_report.h"
 #include "analysis/analysis_run.h"
-#include "class_pack.h"
+#include "classroom/class_pack.h"
+#include "classroom/marking.h"
 #include "command_line.h"
 #include "dump_output.h"
 #include "experiment/experiment.h"
 #include "experiment/experiment_file_reader.h"
 #include "experiment/experiment_file_writer.h"
 #include "experiment/records_csv.h"
-#include "marking.h"
+#include "pack_progress.h"
 #include "scenario_options.h"
 #include "terminal_text.h"
 #include "text/point_numbers.h"
@@ -170,6 +171,25 @@ void Analyse(const CommandLine& cl, TextOutput& out) {
     out << (cl.json ? tav::AnalysisJson(run.analysis) : tav::AnalysisText(run.analysis));
 }
 
+// The class pack as the command line asks for it, and where each file went.
+void MakePack(const CommandLine& cl, TextOutput& out) {
+    const tav::ClassPack pack = [&cl] {
+        TerminalPackProgress progress; // its line ended before the files are listed
+        return ValueOrThrow(
+            tav::MakeClassPack(cl.classScenario, cl.roster, cl.outDir,
+                               [&progress](tav::PackStage stage, size_t done, size_t total) {
+                                   progress.Report(stage, done, total);
+                               }));
+    }();
+    for (const tav::PackedStudent& s : pack.students)
+        out << s.name << " -> " << EscapeControlCharacters(s.file.string()) << "\n";
+    out << "marking key -> " << EscapeControlCharacters(pack.key.string()) << "\n";
+}
+
+void Mark(const CommandLine& cl, TextOutput& out) {
+    out << ValueOrThrow(tav::MarkAnswers(cl.markingKey, cl.answers, PrintWarning));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -191,10 +211,10 @@ int main(int argc, char** argv) {
             Simulate(cl, out);
             break;
         case CommandLine::Action::ClassPack:
-            MakeClassPack(cl, out);
+            MakePack(cl, out);
             break;
         case CommandLine::Action::Mark:
-            MarkAnswers(cl, out, PrintWarning);
+            Mark(cl, out);
             break;
         }
         out.Flush();

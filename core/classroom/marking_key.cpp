@@ -1,10 +1,9 @@
 #include "marking_key.h"
 
-#include "csv_rows.h"
+#include "classroom/csv_rows.h"
 #include "experiment/drug_table.h"
 #include "files/small_text_file.h"
 #include "text/csv_text.h"
-#include "tool_error.h"
 
 #include <charconv>
 #include <cmath>
@@ -12,7 +11,7 @@
 #include <type_traits>
 #include <unordered_set>
 
-namespace tavsim {
+namespace tav {
 
 namespace {
 
@@ -38,6 +37,10 @@ std::string Joined(const std::vector<std::string>& fields) {
     return line;
 }
 
+Unexpected<FileError> Unreadable(const std::string& path, std::string message) {
+    return Failed(FileFailure::NotRead, path, 0, std::move(message));
+}
+
 } // namespace
 
 std::string RestingText(double mv) {
@@ -53,21 +56,24 @@ std::string QuantalContentText(double m) {
 }
 
 std::string KeyLine(const KeyRow& row) {
-    return tav::CsvField(row.student) + "," + std::to_string(row.seed) + "," + row.unknownDrug +
-           "," + RestingText(row.restingMv) + "," + MeppText(row.meppMv) + "," +
+    return CsvField(row.student) + "," + std::to_string(row.seed) + "," + row.unknownDrug + "," +
+           RestingText(row.restingMv) + "," + MeppText(row.meppMv) + "," +
            QuantalContentText(row.quantalContent) + "\n";
 }
 
-std::vector<KeyRow> ReadMarkingKey(const std::string& path) {
+FileResultOf<std::vector<KeyRow>> ReadMarkingKey(const std::string& path) {
     // A key of many thousand students is larger than the small files a user writes by hand.
     constexpr size_t LargestKey = size_t{64} << 20;
-    const tav::SmallTextFile file = tav::ReadSmallTextFile(path, LargestKey);
+    const SmallTextFile file = ReadSmallTextFile(path, LargestKey);
     if (!file.problem.empty())
-        throw FileError("cannot read the marking key " + path + ": " + file.problem);
-    const std::vector<CsvRow> rows = ReadCsvRows(file.text, "the marking key " + path);
+        return Unreadable(path, "cannot read the marking key " + path + ": " + file.problem);
+    const FileResultOf<std::vector<CsvRow>> csv = ReadCsvRows(file.text, "the marking key " + path);
+    if (!csv)
+        return Unexpected(csv.error());
+    const std::vector<CsvRow>& rows = *csv;
     if (rows.empty() || Joined(rows[0].fields) != MarkingKeyHeader)
-        throw FileError("cannot read the marking key " + path + ": its first line is not " +
-                        std::string(MarkingKeyHeader));
+        return Unreadable(path, "cannot read the marking key " + path + ": its first line is not " +
+                                    std::string(MarkingKeyHeader));
     std::vector<KeyRow> key;
     std::unordered_set<std::string> students;
     for (size_t i = 1; i < rows.size(); ++i) {
@@ -75,20 +81,21 @@ std::vector<KeyRow> ReadMarkingKey(const std::string& path) {
         KeyRow row;
         const bool read =
             r.fields.size() == 6 && !r.fields[0].empty() && ReadNumber(r.fields[1], row.seed) &&
-            (r.fields[2].empty() || tav::DrugNamed(r.fields[2])) &&
+            (r.fields[2].empty() || DrugNamed(r.fields[2])) &&
             ReadNumber(r.fields[3], row.restingMv) && ReadNumber(r.fields[4], row.meppMv) &&
             ReadNumber(r.fields[5], row.quantalContent);
         if (!read)
-            throw FileError("cannot read the marking key " + path + ", line " +
-                            std::to_string(r.line) + ": it is not a student's row");
+            return Unreadable(path, "cannot read the marking key " + path + ", line " +
+                                        std::to_string(r.line) + ": it is not a student's row");
         row.student = r.fields[0];
         row.unknownDrug = r.fields[2];
         if (!students.insert(row.student).second)
-            throw FileError("cannot read the marking key " + path + ", line " +
-                            std::to_string(r.line) + ": " + row.student + " has a row already");
+            return Unreadable(path, "cannot read the marking key " + path + ", line " +
+                                        std::to_string(r.line) + ": " + row.student +
+                                        " has a row already");
         key.push_back(std::move(row));
     }
     return key;
 }
 
-} // namespace tavsim
+} // namespace tav

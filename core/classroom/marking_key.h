@@ -3,12 +3,14 @@
 // The marking key of a class pack: one row per student with their seed, hidden drug and the
 // noise-free figures of their preparation at the scenario's bath.
 
+#include "base/file_error.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace tavsim {
+namespace tav {
 
 inline constexpr std::string_view MarkingKeyHeader =
     "student,seed,unknown_drug,resting_mV,mepp_mV,quantal_content";
@@ -36,8 +38,8 @@ struct KeyRow {
 [[nodiscard]] std::string MeppText(double mv);
 [[nodiscard]] std::string QuantalContentText(double m);
 
-// The key at `path`. Throws FileError when it cannot be read or is not a marking key (naming
-// the line).
-[[nodiscard]] std::vector<KeyRow> ReadMarkingKey(const std::string& path);
+// The key at `path`; or a failure, when it cannot be read or is not a marking key, whose reason
+// is the whole message (naming the line).
+[[nodiscard]] FileResultOf<std::vector<KeyRow>> ReadMarkingKey(const std::string& path);
 
-} // namespace tavsim
+} // namespace tav

@@ -3,9 +3,8 @@
 #include "text/csv_text.h"
 #include "text/text_lines.h"
 #include "text/text_trim.h"
-#include "tool_error.h"
 
-namespace tavsim {
+namespace tav {
 
 namespace {
 
@@ -36,23 +35,24 @@ std::vector<std::string> SplitLine(std::string_view line, bool& open) {
 
 } // namespace
 
-std::vector<CsvRow> ReadCsvRows(std::string_view text, const std::string& name) {
+FileResultOf<std::vector<CsvRow>> ReadCsvRows(std::string_view text, const std::string& name) {
     std::vector<CsvRow> rows;
-    for (tav::TextLines lines(text); lines.Next();) {
+    for (TextLines lines(text); lines.Next();) {
         const int32_t number = lines.Number();
         const std::string_view line = lines.Line();
-        if (tav::TrimBlanksAndTabs(line).empty())
+        if (TrimBlanksAndTabs(line).empty())
             continue;
         bool open = false;
         CsvRow row{number, SplitLine(line, open)};
         for (std::string& field : row.fields)
-            field = tav::SpreadsheetText(field);
+            field = SpreadsheetText(field);
         if (open)
-            throw FileError("cannot read " + name + ", line " + std::to_string(number) +
-                            ": a quoted field is not closed on its line");
+            return Failed(FileFailure::NotRead, {}, 0,
+                          "cannot read " + name + ", line " + std::to_string(number) +
+                              ": a quoted field is not closed on its line");
         rows.push_back(std::move(row));
     }
     return rows;
 }
 
-} // namespace tavsim
+} // namespace tav

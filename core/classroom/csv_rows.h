@@ -8,19 +8,23 @@
 // student's answers, is read the same way: a quote before = + - @ is what a spreadsheet shows as
 // text, so "'-84.2" is the answer -84.2.
 
+#include "base/file_error.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace tavsim {
+namespace tav {
 
 struct CsvRow {
     int32_t line = 0; // 1 for the file's first line
     std::vector<std::string> fields;
 };
 
-// The rows of `text`. Throws FileError naming `name` and the line of a quote left open.
-[[nodiscard]] std::vector<CsvRow> ReadCsvRows(std::string_view text, const std::string& name);
+// The rows of `text`, or a failure whose reason, the whole message, names `name` and the line of
+// a quote left open.
+[[nodiscard]] FileResultOf<std::vector<CsvRow>> ReadCsvRows(std::string_view text,
+                                                            const std::string& name);
 
-} // namespace tavsim
+} // namespace tav

@@ -1,15 +1,14 @@
 #include "marking.h"
 
-#include "csv_rows.h"
+#include "classroom/csv_rows.h"
+#include "classroom/marking_key.h"
 #include "experiment/drug_table.h"
 #include "files/small_text_file.h"
-#include "marking_key.h"
-#include "terminal_text.h"
 #include "text/csv_text.h"
 #include "text/name_match.h"
 #include "text/text_case.h"
 #include "text/text_trim.h"
-#include "tool_error.h"
+#include "text/unsafe_characters.h"
 
 #include <array>
 #include <charconv>
@@ -18,7 +17,7 @@
 #include <optional>
 #include <unordered_map>
 
-namespace tavsim {
+namespace tav {
 
 namespace {
 
@@ -26,17 +25,17 @@ constexpr std::array<std::string_view, 4> Quantities = {UnknownDrugQuantity, Res
                                                         MeppQuantity, QuantalContentQuantity};
 
 std::string Trim(std::string_view text) {
-    return std::string(tav::TrimBlanksAndTabs(text));
+    return std::string(TrimBlanksAndTabs(text));
 }
 
 // A name or heading as compared: whatever its Unicode form, case or apostrophes.
 std::string Folded(std::string_view text) {
-    return tav::text::NameForMatching(Trim(text));
+    return text::NameForMatching(Trim(text));
 }
 
 std::optional<std::string_view> QuantityNamed(std::string_view name) {
     for (std::string_view q : Quantities)
-        if (tav::EqualIgnoringCase(q, Trim(name)))
+        if (EqualIgnoringCase(q, Trim(name)))
             return q;
     return std::nullopt;
 }
@@ -48,7 +47,7 @@ std::optional<double> AnswerNumber(std::string_view answer, std::string_view uni
     if (const size_t minus = text.find("\xE2\x88\x92"); minus == 0)
         text.replace(0, 3, "-");
     if (!unit.empty() && text.size() > unit.size() &&
-        tav::EqualIgnoringCase(std::string_view(text).substr(text.size() - unit.size()), unit))
+        EqualIgnoringCase(std::string_view(text).substr(text.size() - unit.size()), unit))
         text = Trim(std::string_view(text).substr(0, text.size() - unit.size()));
     if (text.find('.') == std::string::npos && std::count(text.begin(), text.end(), ',') == 1)
         text[text.find(',')] = '.';
@@ -61,14 +60,13 @@ std::optional<double> AnswerNumber(std::string_view answer, std::string_view uni
 }
 
 bool DrugMatches(std::string_view answer, std::string_view truth) {
-    const std::optional<tav::Drug> drug = tav::DrugNamed(truth);
+    const std::optional<Drug> drug = DrugNamed(truth);
     if (!drug)
         return false;
-    const tav::DrugRow& row = tav::RowOf(*drug);
+    const DrugRow& row = RowOf(*drug);
     const std::string given = Trim(answer);
-    return tav::EqualIgnoringCase(given, row.commandName) ||
-           tav::EqualIgnoringCase(given, row.menuCaption) ||
-           tav::EqualIgnoringCase(given, row.dialogName);
+    return EqualIgnoringCase(given, row.commandName) || EqualIgnoringCase(given, row.menuCaption) ||
+           EqualIgnoringCase(given, row.dialogName);
 }
 
 bool Within(double answer, double truth, std::string_view quantity) {
@@ -135,24 +133,31 @@ struct KeyIndex {
     std::unordered_map<std::string, size_t> folded; // the first row of each folded name
 };
 
-Answers ReadAnswers(const std::string& path, const std::vector<KeyRow>& key,
-                    const std::function<void(const std::string&)>& warn) {
-    const tav::SmallTextFile file = tav::ReadSmallTextFile(path, LargestAnswers(key.size()));
+Unexpected<FileError> Unreadable(const std::string& path, std::string message) {
+    return Failed(FileFailure::NotRead, path, 0, std::move(message));
+}
+
+FileResultOf<Answers> ReadAnswers(const std::string& path, const std::vector<KeyRow>& key,
+                                  const WarningSink& warn) {
+    const SmallTextFile file = ReadSmallTextFile(path, LargestAnswers(key.size()));
     if (!file.problem.empty())
-        throw FileError("cannot read the answers " + path + ": " + file.problem);
-    const std::vector<CsvRow> rows = ReadCsvRows(file.text, "the answers " + path);
+        return Unreadable(path, "cannot read the answers " + path + ": " + file.problem);
+    const FileResultOf<std::vector<CsvRow>> csv = ReadCsvRows(file.text, "the answers " + path);
+    if (!csv)
+        return Unexpected(csv.error());
+    const std::vector<CsvRow>& rows = *csv;
     if (rows.empty() || rows[0].fields.size() != 3 || Folded(rows[0].fields[0]) != "student" ||
         Folded(rows[0].fields[1]) != "quantity" || Folded(rows[0].fields[2]) != "value")
-        throw FileError("cannot read the answers " + path +
-                        ": its first line is not student,quantity,value");
+        return Unreadable(path, "cannot read the answers " + path +
+                                    ": its first line is not student,quantity,value");
     const KeyIndex index(key);
     Answers answers;
     for (size_t i = 1; i < rows.size(); ++i) {
         const CsvRow& r = rows[i];
         const std::string where = path + ", line " + std::to_string(r.line);
         if (r.fields.size() < 3)
-            throw FileError("cannot read the answers " + where +
-                            ": it is not student,quantity,value");
+            return Unreadable(path, "cannot read the answers " + where +
+                                        ": it is not student,quantity,value");
         // A value with a comma that was not quoted ("3,4-diaminopyridine", "84,2") is kept whole.
         std::string value = r.fields[2];
         for (size_t f = 3; f < r.fields.size(); ++f)
@@ -162,27 +167,34 @@ Answers ReadAnswers(const std::string& path, const std::vector<KeyRow>& key,
         const auto known = row ? key.begin() + static_cast<std::ptrdiff_t>(*row) : key.end();
         const std::optional<std::string_view> quantity = QuantityNamed(r.fields[1]);
         if (known == key.end() || !quantity) {
-            warn(where + ": " +
-                 (known == key.end() ? "no student " + student + " in the key"
-                                     : "no quantity " + Trim(r.fields[1]) + " in the key") +
-                 ", not marked");
+            Warn(warn,
+                 where + ": " +
+                     (known == key.end() ? "no student " + student + " in the key"
+                                         : "no quantity " + Trim(r.fields[1]) + " in the key") +
+                     ", not marked");
             continue;
         }
         const auto [at, fresh] = answers.insert_or_assign({known->student, *quantity}, value);
         if (!fresh)
-            warn(where + ": a second answer for " + known->student + "'s " +
-                 std::string(*quantity) + "; this one is marked");
+            Warn(warn, where + ": a second answer for " + known->student + "'s " +
+                           std::string(*quantity) + "; this one is marked");
     }
     return answers;
 }
 
 } // namespace
 
-void MarkAnswers(const CommandLine& cl, TextOutput& out,
-                 const std::function<void(const std::string&)>& warn) {
-    const std::vector<KeyRow> key = ReadMarkingKey(cl.markingKey);
-    const Answers answers = ReadAnswers(cl.answers, key, warn);
-    out << "student,quantity,answer,truth,verdict\n";
+FileResultOf<std::string> MarkAnswers(const std::string& keyPath, const std::string& answersPath,
+                                      const WarningSink& warn) {
+    const FileResultOf<std::vector<KeyRow>> read = ReadMarkingKey(keyPath);
+    if (!read)
+        return Unexpected(read.error());
+    const std::vector<KeyRow>& key = *read;
+    const FileResultOf<Answers> given = ReadAnswers(answersPath, key, warn);
+    if (!given)
+        return Unexpected(given.error());
+    const Answers& answers = *given;
+    std::string out = "student,quantity,answer,truth,verdict\n";
     for (const KeyRow& row : key)
         for (std::string_view quantity : Quantities) {
             if (quantity == UnknownDrugQuantity && row.unknownDrug.empty())
@@ -191,10 +203,12 @@ void MarkAnswers(const CommandLine& cl, TextOutput& out,
             const std::optional<std::string> answer =
                 found == answers.end() ? std::nullopt : std::optional(found->second);
             // Texts from the files reach a terminal too: their control characters as escapes.
-            out << tav::CsvField(EscapeControlCharacters(row.student)) << "," << quantity << ","
-                << tav::CsvField(EscapeControlCharacters(answer ? Trim(*answer) : "")) << ","
-                << Truth(row, quantity) << "," << Verdict(row, quantity, answer) << "\n";
+            out += CsvField(text::EscapeUnsafeCharacters(row.student)) + "," +
+                   std::string(quantity) + "," +
+                   CsvField(text::EscapeUnsafeCharacters(answer ? Trim(*answer) : "")) + "," +
+                   Truth(row, quantity) + "," + std::string(Verdict(row, quantity, answer)) + "\n";
         }
+    return out;
 }
 
-} // namespace tavsim
+} // namespace tav
