@@ -1239,3 +1239,38 @@ TEST(TavsimMark, EachAnswerAgainstTheStudentsOwnTruth) {
         EXPECT_NE(bad.err.find(u.says), std::string::npos) << bad.err;
     }
 }
+
+TEST(TavsimMark, AnswersAsSpreadsheetsAndPeopleWriteThem) {
+    TempDir dir;
+    WriteAll(dir.path / "key.csv", "student,seed,unknown_drug,resting_mV,mepp_mV,quantal_content\n"
+                                   "Zo\xC3\xAB M\xC3\xBCller,1,dap,-82.00,2.000,1.50\n"
+                                   "Se\xC3\xA1n O'Brien,2,,-86.50,1.500,0.80\n");
+    // Semicolons and decimal commas, a byte order mark and CR LF; "Zoë" with a combining
+    // diaeresis, "O’Brien" with a typographic apostrophe.
+    WriteAll(dir.path / "answers.csv",
+             "\xEF\xBB\xBFstudent;quantity;value\r\n"
+             "Zoe\xCC\x88 Mu\xCC\x88ller;unknown_drug;3,4-diaminopyridine\r\n"
+             "ZOE\xCC\x88 MU\xCC\x88LLER;resting_mV;-82,3\r\n"
+             "Zo\xC3\xAB M\xC3\xBCller;mepp_mV;2,01 mV\r\n"
+             "se\xC3\xA1n o\xE2\x80\x99"
+             "brien;quantal_content;0,81\r\n"
+             "Nobody;quantal_content;1\r\n");
+    const RunResult r = RunTavsim({"--mark", (dir.path / "key.csv").string(), "--answers",
+                                   (dir.path / "answers.csv").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> rows = Lines(r.out);
+    const auto verdictOf = [&](const std::string& start) {
+        for (const std::string& row : rows)
+            if (row.starts_with(start))
+                return row.substr(row.rfind(',') + 1);
+        return std::string("absent");
+    };
+    EXPECT_EQ(verdictOf("Zo\xC3\xAB M\xC3\xBCller,unknown_drug,"), "ok") << r.out;
+    EXPECT_EQ(verdictOf("Zo\xC3\xAB M\xC3\xBCller,resting_mV,"), "ok") << r.out;
+    EXPECT_EQ(verdictOf("Zo\xC3\xAB M\xC3\xBCller,mepp_mV,"), "ok") << r.out;
+    EXPECT_EQ(verdictOf("Zo\xC3\xAB M\xC3\xBCller,quantal_content,"), "missing") << r.out;
+    EXPECT_EQ(verdictOf("Se\xC3\xA1n O'Brien,quantal_content,"), "ok") << r.out;
+    EXPECT_EQ(verdictOf("Se\xC3\xA1n O'Brien,resting_mV,"), "missing") << r.out;
+    // The name that matches no student is told, with the line, never dropped in silence.
+    EXPECT_NE(r.err.find("line 6: no student Nobody in the key"), std::string::npos) << r.err;
+}

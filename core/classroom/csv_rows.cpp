@@ -8,7 +8,7 @@ namespace tav {
 
 namespace {
 
-std::vector<std::string> SplitLine(std::string_view line, bool& open) {
+std::vector<std::string> SplitLine(std::string_view line, char separator, bool& open) {
     std::vector<std::string> fields(1);
     open = false;
     for (size_t i = 0; i < line.size(); ++i) {
@@ -24,7 +24,7 @@ std::vector<std::string> SplitLine(std::string_view line, bool& open) {
             }
         } else if (c == '"') {
             open = true;
-        } else if (c == ',') {
+        } else if (c == separator) {
             fields.emplace_back();
         } else {
             fields.back() += c;
@@ -35,7 +35,8 @@ std::vector<std::string> SplitLine(std::string_view line, bool& open) {
 
 } // namespace
 
-FileResultOf<std::vector<CsvRow>> ReadCsvRows(std::string_view text, const std::string& name) {
+FileResultOf<std::vector<CsvRow>> ReadCsvRows(std::string_view text, const std::string& name,
+                                              char separator) {
     std::vector<CsvRow> rows;
     for (TextLines lines(text); lines.Next();) {
         const int32_t number = lines.Number();
@@ -43,7 +44,7 @@ FileResultOf<std::vector<CsvRow>> ReadCsvRows(std::string_view text, const std::
         if (TrimBlanksAndTabs(line).empty())
             continue;
         bool open = false;
-        CsvRow row{number, SplitLine(line, open)};
+        CsvRow row{number, SplitLine(line, separator, open)};
         for (std::string& field : row.fields)
             field = SpreadsheetText(field);
         if (open)
@@ -53,6 +54,21 @@ FileResultOf<std::vector<CsvRow>> ReadCsvRows(std::string_view text, const std::
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+char CsvSeparatorFor(std::string_view text, std::string_view heading,
+                     std::string (*fold)(std::string_view)) {
+    for (TextLines lines(text); lines.Next();) {
+        if (TrimBlanksAndTabs(lines.Line()).empty())
+            continue;
+        bool open = false;
+        const std::vector<std::string> fields = SplitLine(lines.Line(), ';', open);
+        std::string joined;
+        for (size_t i = 0; i < fields.size(); ++i)
+            joined += (i == 0 ? "" : ",") + fold(TrimBlanksAndTabs(fields[i]));
+        return fields.size() > 1 && joined == heading ? ';' : ',';
+    }
+    return ',';
 }
 
 } // namespace tav

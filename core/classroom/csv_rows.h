@@ -1,7 +1,8 @@
 #pragma once
 
 // Reading the small CSV files a teacher gives tavsim (a marking key, the students' answers): one
-// record a line, fields separated by commas, a field in double quotes may hold commas and doubled
+// record a line, fields separated by commas (or semicolons, as spreadsheets write CSV where the
+// decimal mark is a comma), a field in double quotes may hold commas and doubled
 // quotes. Line feed or CR LF line ends, an optional byte order mark; blank lines are skipped.
 // A cell the program wrote with a single quote in front so that a spreadsheet takes it as text
 // ("'=SUM(1)", "'-2+3") is read as the text it stands for ("=SUM(1)"). A file typed by hand, a
@@ -22,9 +23,15 @@ struct CsvRow {
     std::vector<std::string> fields;
 };
 
-// The rows of `text`, or a failure whose reason, the whole message, names `name` and the line of
-// a quote left open.
-[[nodiscard]] FileResultOf<std::vector<CsvRow>> ReadCsvRows(std::string_view text,
-                                                            const std::string& name);
+// The rows of `text`, fields separated by `separator`; or a failure whose reason, the whole
+// message, names `name` and the line of a quote left open.
+[[nodiscard]] FileResultOf<std::vector<CsvRow>>
+ReadCsvRows(std::string_view text, const std::string& name, char separator = ',');
+
+// The separator of a CSV text whose first line that is not blank is the heading `heading`
+// (comma-separated names, compared as `fold` gives them): ';' when that line, split at its
+// semicolons, is the heading, else ','.
+[[nodiscard]] char CsvSeparatorFor(std::string_view text, std::string_view heading,
+                                   std::string (*fold)(std::string_view));
 
 } // namespace tav

@@ -33,6 +33,12 @@ std::string Folded(std::string_view text) {
     return text::NameForMatching(Trim(text));
 }
 
+constexpr std::string_view AnswersHeading = "student,quantity,value";
+
+std::string FoldedHeading(std::string_view text) {
+    return Folded(text);
+}
+
 std::optional<std::string_view> QuantityNamed(std::string_view name) {
     for (std::string_view q : Quantities)
         if (EqualIgnoringCase(q, Trim(name)))
@@ -142,7 +148,9 @@ FileResultOf<Answers> ReadAnswers(const std::string& path, const std::vector<Key
     const SmallTextFile file = ReadSmallTextFile(path, LargestAnswers(key.size()));
     if (!file.problem.empty())
         return Unreadable(path, "cannot read the answers " + path + ": " + file.problem);
-    const FileResultOf<std::vector<CsvRow>> csv = ReadCsvRows(file.text, "the answers " + path);
+    const char separator = CsvSeparatorFor(file.text, AnswersHeading, FoldedHeading);
+    const FileResultOf<std::vector<CsvRow>> csv =
+        ReadCsvRows(file.text, "the answers " + path, separator);
     if (!csv)
         return Unexpected(csv.error());
     const std::vector<CsvRow>& rows = *csv;
@@ -158,10 +166,11 @@ FileResultOf<Answers> ReadAnswers(const std::string& path, const std::vector<Key
         if (r.fields.size() < 3)
             return Unreadable(path, "cannot read the answers " + where +
                                         ": it is not student,quantity,value");
-        // A value with a comma that was not quoted ("3,4-diaminopyridine", "84,2") is kept whole.
+        // A value with a separator that was not quoted ("3,4-diaminopyridine", "84,2") is kept
+        // whole.
         std::string value = r.fields[2];
         for (size_t f = 3; f < r.fields.size(); ++f)
-            value += "," + r.fields[f];
+            value += std::string(1, separator) + r.fields[f];
         const std::string student = Trim(r.fields[0]);
         const std::optional<size_t> row = index.Find(student);
         const auto known = row ? key.begin() + static_cast<std::ptrdiff_t>(*row) : key.end();
