@@ -2,7 +2,7 @@
 // formulas and a decomposed letter. Besides memory errors and undefined behaviour it stops when a
 // cell read from the answers does not read back the same once written as a CSV field, when the
 // verdicts hold a control character or a character that reorders text, when a verdict line does
-// not read as its five cells, or when a cell of it would start a formula in a spreadsheet.
+// not read as its eight cells, or when a cell of it would start a formula in a spreadsheet.
 
 #include "classroom/csv_rows.h"
 #include "classroom/marking.h"
@@ -63,10 +63,10 @@ void CheckCellsRoundTrip(std::string_view text) {
 std::string Marked(std::string_view answers) {
     const std::string& folder = ScratchFolder();
     std::ofstream(folder + "/answers.csv", std::ios::binary | std::ios::trunc) << answers;
-    const tav::FileResultOf<std::string> marked = tav::MarkAnswers(
-        folder + "/key.csv", folder + "/answers.csv",
+    const tav::FileResultOf<tav::Marking> marked = tav::MarkAnswers(
+        folder + "/key.csv", folder + "/answers.csv", {},
         [](const std::string& warning) { Check(!warning.empty(), "a warning says something"); });
-    return marked ? *marked : std::string();
+    return marked ? tav::VerdictsCsv(*marked) : std::string();
 }
 
 // The cells of a CSV line as a spreadsheet takes them: quotes removed, nothing else undone.
@@ -97,7 +97,7 @@ void CheckVerdicts(const std::string& out) {
     const tav::FileResultOf<std::vector<tav::CsvRow>> rows = tav::ReadCsvRows(out, "verdicts");
     Check(rows.has_value(), "the verdicts read as CSV");
     for (const tav::CsvRow& row : *rows)
-        Check(row.fields.size() == 5, "a verdict line reads as five cells");
+        Check(row.fields.size() == 8, "a verdict line reads as eight cells");
     size_t start = 0;
     while (start < out.size()) {
         const size_t end = out.find('\n', start);

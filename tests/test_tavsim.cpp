@@ -98,6 +98,29 @@ std::vector<std::string> Fields(const std::string& line, char separator) {
     return fields;
 }
 
+// The cells of a CSV line: fields in double quotes may hold commas and doubled quotes.
+std::vector<std::string> CsvCells(const std::string& line) {
+    std::vector<std::string> cells(1);
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"' && quoted && i + 1 < line.size() && line[i + 1] == '"')
+            cells.back() += line[++i];
+        else if (line[i] == '"')
+            quoted = !quoted;
+        else if (line[i] == ',' && !quoted)
+            cells.emplace_back();
+        else
+            cells.back() += line[i];
+    }
+    return cells;
+}
+
+// The verdict cell of a line of the marking's CSV.
+std::string VerdictCell(const std::string& line) {
+    const std::vector<std::string> cells = CsvCells(line);
+    return cells.size() == 8 ? cells[6] : "(not a verdict line: " + line + ")";
+}
+
 // The program after start-up, driven through the experiment's operations as the window's ticks
 // drive them: each sweep is started, run slice by slice, committed into the work file and read
 // back for display, and saving copies the work file.
@@ -1108,7 +1131,7 @@ TEST(TavsimMark, ALargeClassIsMarked) {
     const std::vector<std::string> rows = Lines(r.out);
     ASSERT_EQ(rows.size(), 40001u);
     EXPECT_TRUE(std::all_of(rows.begin() + 1, rows.end(),
-                            [](const std::string& row) { return row.ends_with(",ok"); }));
+                            [](const std::string& row) { return VerdictCell(row) == "ok"; }));
 }
 
 TEST(TavsimClass, FormulasInNamesAreWrittenAsTextAndLookAlikeNamesAreOneStudent) {
@@ -1178,8 +1201,15 @@ TEST(TavsimClass, FormulasInNamesAreWrittenAsTextAndLookAlikeNamesAreOneStudent)
     const auto has = [&](const std::string& line) {
         return std::find(verdicts.begin(), verdicts.end(), line) != verdicts.end();
     };
-    EXPECT_TRUE(has("'@SUM(1+1),resting_mV,-1000," + keyField(3, 3) + ",wrong")) << marked.out;
-    EXPECT_TRUE(has("Zoe\xCC\x88,mepp_mV," + meppOfZoe + "," + meppOfZoe + ",ok")) << marked.out;
+    const std::string restingOfSum = keyField(3, 3);
+    EXPECT_TRUE(has("'@SUM(1+1),resting_mV,-1000," + restingOfSum + ",2.00," + restingOfSum +
+                    ",wrong,off by " + PointFixed(std::fabs(-1000 - std::stod(restingOfSum)), 2) +
+                    "; no records checked"))
+        << marked.out;
+    EXPECT_TRUE(has("Zoe\xCC\x88,mepp_mV," + meppOfZoe + "," + meppOfZoe + "," +
+                    PointFixed(0.1 * std::stod(meppOfZoe), 3) + "," + meppOfZoe +
+                    ",ok,no records checked"))
+        << marked.out;
     for (const std::string& line : verdicts)
         EXPECT_FALSE(std::string_view("=+-@\t\r").find(line.front()) != std::string_view::npos)
             << line;
@@ -1205,15 +1235,16 @@ TEST(TavsimMark, EachAnswerAgainstTheStudentsOwnTruth) {
     const RunResult r = RunTavsim({"--mark", (dir.path / "key.csv").string(), "--answers",
                                    (dir.path / "answers.csv").string()});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "student,quantity,answer,truth,verdict\n"
-                     "Ann,unknown_drug,\"3,4-Diaminopyridine\",dap,ok\n"
-                     "Ann,resting_mV,-84.0,-82.00,ok\n"
-                     "Ann,mepp_mV,2.21,2.000,wrong\n"
-                     "Ann,quantal_content,\"30,0\",40.00,ok\n"
+    EXPECT_EQ(r.out, "student,quantity,answer,expected,allowance,truth,verdict,reason\n"
+                     "Ann,unknown_drug,\"3,4-Diaminopyridine\",dap,,dap,ok,no records checked\n"
+                     "Ann,resting_mV,-84.0,-82.00,2.00,-82.00,ok,no records checked\n"
+                     "Ann,mepp_mV,2.21,2.000,0.200,2.000,wrong,off by 0.210; no records checked\n"
+                     "Ann,quantal_content,\"30,0\",40.00,10.00,40.00,ok,no records checked\n"
                      "\"Lee, Bo\",resting_mV,\xE2\x88\x92"
-                     "84.4 mV,-86.50,wrong\n"
-                     "\"Lee, Bo\",mepp_mV,1.35,1.500,ok\n"
-                     "\"Lee, Bo\",quantal_content,ten,8.00,wrong\n");
+                     "84.4 mV,-86.50,2.00,-86.50,wrong,off by 2.10; no records checked\n"
+                     "\"Lee, Bo\",mepp_mV,1.35,1.500,0.150,1.500,ok,no records checked\n"
+                     "\"Lee, Bo\",quantal_content,ten,8.00,2.00,8.00,wrong,not a number; no "
+                     "records checked\n");
     EXPECT_NE(r.err.find("no student Max"), std::string::npos) << r.err;
 
     WriteAll(dir.path / "notakey.csv", "student,seed\nAnn,1\n");
@@ -1262,7 +1293,7 @@ TEST(TavsimMark, AnswersAsSpreadsheetsAndPeopleWriteThem) {
     const auto verdictOf = [&](const std::string& start) {
         for (const std::string& row : rows)
             if (row.starts_with(start))
-                return row.substr(row.rfind(',') + 1);
+                return VerdictCell(row);
         return std::string("absent");
     };
     EXPECT_EQ(verdictOf("Zo\xC3\xAB M\xC3\xBCller,unknown_drug,"), "ok") << r.out;
@@ -1271,6 +1302,9 @@ TEST(TavsimMark, AnswersAsSpreadsheetsAndPeopleWriteThem) {
     EXPECT_EQ(verdictOf("Zo\xC3\xAB M\xC3\xBCller,quantal_content,"), "missing") << r.out;
     EXPECT_EQ(verdictOf("Se\xC3\xA1n O'Brien,quantal_content,"), "ok") << r.out;
     EXPECT_EQ(verdictOf("Se\xC3\xA1n O'Brien,resting_mV,"), "missing") << r.out;
+    EXPECT_NE(r.out.find("Se\xC3\xA1n O'Brien,resting_mV,,,,,missing,no answer\n"),
+              std::string::npos)
+        << r.out;
     // The name that matches no student is told, with the line, never dropped in silence.
     EXPECT_NE(r.err.find("line 6: no student Nobody in the key"), std::string::npos) << r.err;
 }

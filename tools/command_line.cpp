@@ -339,11 +339,13 @@ start-up: a fresh experiment, then N presses of "Do Sweep" (default 1).
                       Nothing is written when DIR already holds any of these files
   --roster ROSTER     the class list for --class
   --out-dir DIR       the folder for --class (made when missing)
-  --mark KEY          mark the answers in --answers (CSV: student,quantity,value; quantities
-                      as the key's columns) against a marking key; prints CSV
-                      student,quantity,answer,truth,verdict with ok, wrong or missing.
-                      Resting potential within 2 mV, MEPP within 10 %, quantal content within
-                      25 %, the drug by its short or full name in any case
+  --mark KEY          mark the answers in --answers (CSV: student,quantity,value, separated
+                      by commas or semicolons; quantities as the key's columns) against a
+                      marking key; prints CSV student,quantity,answer,expected,allowance,
+                      truth,verdict,reason with ok, wrong or missing. Without --work no
+                      records are checked: the resting potential within 2 mV, MEPP within
+                      10 %, quantal content within 25 % of the key's noise-free figures,
+                      the drug by its short or full name in any case
   --answers ANSWERS   the students' answers for --mark
 
 Without --out or --csv the records are summarised, one line each. Exit status: 0 done

@@ -187,7 +187,9 @@ void MakePack(const CommandLine& cl, TextOutput& out) {
 }
 
 void Mark(const CommandLine& cl, TextOutput& out) {
-    out << ValueOrThrow(tav::MarkAnswers(cl.markingKey, cl.answers, PrintWarning));
+    const tav::Marking marking =
+        ValueOrThrow(tav::MarkAnswers(cl.markingKey, cl.answers, {}, PrintWarning));
+    out << tav::VerdictsCsv(marking);
 }
 
 } // namespace

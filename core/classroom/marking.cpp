@@ -10,12 +10,14 @@
 #include "text/text_trim.h"
 #include "text/unsafe_characters.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <map>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace tav {
 
@@ -75,38 +77,165 @@ bool DrugMatches(std::string_view answer, std::string_view truth) {
            EqualIgnoringCase(given, row.dialogName);
 }
 
-bool Within(double answer, double truth, std::string_view quantity) {
-    // The key holds rounded figures: a hair of slack keeps an answer at the very edge ok.
+std::string Fixed(double value, int decimals) {
+    char text[64];
+    const auto [end, ec] =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    return ec == std::errc() ? std::string(text, end) : std::string("nan");
+}
+
+// What a numerical answer is held against.
+struct Target {
+    double expected = 0;
+    double allowance = 0;
+    int decimals = 2;            // of the figures shown
+    std::optional<double> truth; // of the same records (the preparation's, unchecked)
+    int truthDecimals = 2;
+    std::string truthNote; // the estimate's standard error, when there is one
+    double far = 0;        // an answer this far from the truth is named; 0: never
+};
+
+std::string_view UnitOf(std::string_view quantity) {
+    return quantity == QuantalContentQuantity ? "" : "mV";
+}
+
+// The key's figures: the preparation's, noise-free, with the wide tolerances of a measurement
+// nobody checked.
+Target KeyTarget(const KeyRow& row, std::string_view quantity) {
+    Target t;
+    if (quantity == RestingQuantity) {
+        t.expected = row.restingMv;
+        t.allowance = RestingToleranceMv;
+    } else if (quantity == MeppQuantity) {
+        t.expected = row.meppMv;
+        t.allowance = MeppTolerance * std::fabs(row.meppMv);
+        t.decimals = 3;
+    } else {
+        t.expected = row.quantalContent;
+        t.allowance = QuantalContentTolerance * std::fabs(row.quantalContent);
+    }
+    t.truth = t.expected;
+    t.truthDecimals = t.decimals;
+    return t;
+}
+
+double OwnAllowance(double expected) {
+    return std::max(OwnFraction * std::fabs(expected), OwnSmallestAllowance);
+}
+
+// The student's own records' figures, within what rounding leaves; none when the analysis could
+// not give the figure.
+std::optional<Target> OwnTarget(const KeyRow& row, const OwnFigures& own,
+                                std::string_view quantity) {
+    Target t;
+    if (quantity == RestingQuantity) {
+        t.expected = own.restingMv;
+        t.allowance = OwnRestingAllowanceMv;
+        t.truth = row.restingMv;
+        return t;
+    }
+    t.decimals = 3;
+    t.truthDecimals = 3;
+    if (quantity == MeppQuantity) {
+        if (!own.meppMv)
+            return std::nullopt;
+        t.expected = *own.meppMv;
+        t.allowance = OwnAllowance(t.expected);
+        t.truth = row.meppMv;
+        return t;
+    }
+    if (!own.m)
+        return std::nullopt;
+    t.expected = *own.m;
+    t.allowance = OwnAllowance(t.expected);
+    t.truth = own.trueQuanta;
+    if (own.mSe > 0) {
+        t.truthNote = "the " + own.estimate + " estimate's standard error is " + Fixed(own.mSe, 3);
+        t.far = FarInStandardErrors * own.mSe;
+    }
+    return t;
+}
+
+std::string Joined(const std::vector<std::string>& parts) {
+    std::string text;
+    for (size_t i = 0; i < parts.size(); ++i)
+        text += (i == 0 ? "" : "; ") + parts[i];
+    return text;
+}
+
+VerdictRow Judged(VerdictRow v, const std::optional<double>& value, const Target& t, bool checked) {
+    v.expected = Fixed(t.expected, t.decimals);
+    v.allowance = Fixed(t.allowance, t.decimals);
+    if (t.truth)
+        v.truth = Fixed(*t.truth, t.truthDecimals);
+    // The figures are rounded: a hair of slack keeps an answer at the very edge ok.
     constexpr double slack = 1e-9;
-    const double off = std::fabs(answer - truth);
-    if (quantity == RestingQuantity)
-        return off <= RestingToleranceMv + slack;
-    const double tolerance = quantity == MeppQuantity ? MeppTolerance : QuantalContentTolerance;
-    return off <= tolerance * std::fabs(truth) + slack;
+    std::vector<std::string> why;
+    if (!value) {
+        v.verdict = VerdictWrong;
+        why.emplace_back("not a number");
+    } else if (std::fabs(*value - t.expected) <= t.allowance + slack) {
+        v.verdict = VerdictOk;
+    } else {
+        v.verdict = VerdictWrong;
+        why.push_back("off by " + Fixed(std::fabs(*value - t.expected), t.decimals));
+    }
+    if (value && t.truth && t.far > 0 && std::fabs(*value - *t.truth) > t.far)
+        why.emplace_back("far from the truth of these records");
+    if (!t.truthNote.empty())
+        why.push_back(t.truthNote);
+    if (!checked)
+        why.emplace_back("no records checked");
+    v.reason = Joined(why);
+    return v;
 }
 
-std::string Truth(const KeyRow& row, std::string_view quantity) {
-    if (quantity == UnknownDrugQuantity)
-        return row.unknownDrug;
-    if (quantity == RestingQuantity)
-        return RestingText(row.restingMv);
-    if (quantity == MeppQuantity)
-        return MeppText(row.meppMv);
-    return QuantalContentText(row.quantalContent);
+VerdictRow JudgedDrug(VerdictRow v, const KeyRow& row, bool checked) {
+    v.expected = row.unknownDrug;
+    v.truth = row.unknownDrug;
+    const bool ok = DrugMatches(v.answer, row.unknownDrug);
+    v.verdict = ok ? VerdictOk : VerdictWrong;
+    std::vector<std::string> why;
+    if (!ok)
+        why.emplace_back("another drug");
+    if (!checked)
+        why.emplace_back("no records checked");
+    v.reason = Joined(why);
+    return v;
 }
 
-std::string_view Verdict(const KeyRow& row, std::string_view quantity,
-                         const std::optional<std::string>& answer) {
-    if (!answer || Trim(*answer).empty())
-        return "missing";
+// The verdict on one quantity of one student: `check` is the records' check, none when no
+// records are checked.
+VerdictRow Verdict(const KeyRow& row, std::string_view quantity,
+                   const std::optional<std::string>& answer, const RecordsCheck* check,
+                   bool answeredAny) {
+    VerdictRow v;
+    v.student = row.student;
+    v.quantity = std::string(quantity);
+    v.answer = answer ? Trim(*answer) : "";
+    if (check != nullptr && !check->has_value()) {
+        v.verdict = VerdictNotTheirRecords;
+        v.reason = check->error().reason;
+        return v;
+    }
+    const bool checked = check != nullptr;
+    if (v.answer.empty()) {
+        v.verdict = VerdictMissing;
+        v.reason = answeredAny ? "no answer" : "no answers from this student";
+        return v;
+    }
     if (quantity == UnknownDrugQuantity)
-        return DrugMatches(*answer, row.unknownDrug) ? "ok" : "wrong";
-    const std::optional<double> value =
-        AnswerNumber(*answer, quantity == QuantalContentQuantity ? "" : "mV");
-    const double truth = quantity == RestingQuantity ? row.restingMv
-                         : quantity == MeppQuantity  ? row.meppMv
-                                                     : row.quantalContent;
-    return value && Within(*value, truth, quantity) ? "ok" : "wrong";
+        return JudgedDrug(std::move(v), row, checked);
+    const std::optional<double> value = AnswerNumber(v.answer, UnitOf(quantity));
+    if (!checked)
+        return Judged(std::move(v), value, KeyTarget(row, quantity), false);
+    const std::optional<Target> own = OwnTarget(row, **check, quantity);
+    if (!own) {
+        v.verdict = VerdictWrong;
+        v.reason = "the analysis of this student's records gives no " + v.quantity;
+        return v;
+    }
+    return Judged(std::move(v), value, *own, true);
 }
 
 using Answers = std::map<std::pair<std::string, std::string_view>, std::string>;
@@ -143,8 +272,13 @@ Unexpected<FileError> Unreadable(const std::string& path, std::string message) {
     return Failed(FileFailure::NotRead, path, 0, std::move(message));
 }
 
-FileResultOf<Answers> ReadAnswers(const std::string& path, const std::vector<KeyRow>& key,
-                                  const WarningSink& warn) {
+struct ReadAnswersOutcome {
+    Answers answers;
+    std::vector<std::string> unmatched; // why each line naming no student or quantity was left
+};
+
+FileResultOf<ReadAnswersOutcome>
+ReadAnswers(const std::string& path, const std::vector<KeyRow>& key, const WarningSink& warn) {
     const SmallTextFile file = ReadSmallTextFile(path, LargestAnswers(key.size()));
     if (!file.problem.empty())
         return Unreadable(path, "cannot read the answers " + path + ": " + file.problem);
@@ -159,7 +293,7 @@ FileResultOf<Answers> ReadAnswers(const std::string& path, const std::vector<Key
         return Unreadable(path, "cannot read the answers " + path +
                                     ": its first line is not student,quantity,value");
     const KeyIndex index(key);
-    Answers answers;
+    ReadAnswersOutcome outcome;
     for (size_t i = 1; i < rows.size(); ++i) {
         const CsvRow& r = rows[i];
         const std::string where = path + ", line " + std::to_string(r.line);
@@ -176,47 +310,71 @@ FileResultOf<Answers> ReadAnswers(const std::string& path, const std::vector<Key
         const auto known = row ? key.begin() + static_cast<std::ptrdiff_t>(*row) : key.end();
         const std::optional<std::string_view> quantity = QuantityNamed(r.fields[1]);
         if (known == key.end() || !quantity) {
-            Warn(warn,
-                 where + ": " +
-                     (known == key.end() ? "no student " + student + " in the key"
-                                         : "no quantity " + Trim(r.fields[1]) + " in the key") +
-                     ", not marked");
+            const std::string why =
+                where + ": " +
+                (known == key.end() ? "no student " + student + " in the key"
+                                    : "no quantity " + Trim(r.fields[1]) + " in the key") +
+                ", not marked";
+            Warn(warn, why);
+            outcome.unmatched.push_back(why);
             continue;
         }
-        const auto [at, fresh] = answers.insert_or_assign({known->student, *quantity}, value);
+        const auto [at, fresh] =
+            outcome.answers.insert_or_assign({known->student, *quantity}, value);
         if (!fresh)
             Warn(warn, where + ": a second answer for " + known->student + "'s " +
                            std::string(*quantity) + "; this one is marked");
     }
-    return answers;
+    return outcome;
 }
 
 } // namespace
 
-FileResultOf<std::string> MarkAnswers(const std::string& keyPath, const std::string& answersPath,
-                                      const WarningSink& warn) {
+FileResultOf<Marking> MarkAnswers(const std::string& keyPath, const std::string& answersPath,
+                                  const RecordsChecker& checker, const WarningSink& warn) {
     const FileResultOf<std::vector<KeyRow>> read = ReadMarkingKey(keyPath);
     if (!read)
         return Unexpected(read.error());
     const std::vector<KeyRow>& key = *read;
-    const FileResultOf<Answers> given = ReadAnswers(answersPath, key, warn);
+    FileResultOf<ReadAnswersOutcome> given = ReadAnswers(answersPath, key, warn);
     if (!given)
         return Unexpected(given.error());
-    const Answers& answers = *given;
-    std::string out = "student,quantity,answer,truth,verdict\n";
-    for (const KeyRow& row : key)
+    const Answers& answers = given->answers;
+    Marking marking;
+    marking.unmatched = std::move(given->unmatched);
+    marking.recordsChecked = static_cast<bool>(checker);
+    for (const KeyRow& row : key) {
+        const std::optional<RecordsCheck> check =
+            checker ? std::optional<RecordsCheck>(checker(row)) : std::nullopt;
+        const auto first = answers.lower_bound({row.student, std::string_view()});
+        const bool answeredAny = first != answers.end() && first->first.first == row.student;
+        if (!answeredAny)
+            marking.notAnswered.push_back(row.student);
+        if (check && !check->has_value())
+            marking.notTheirs.push_back({row.student, check->error().reason});
         for (std::string_view quantity : Quantities) {
             if (quantity == UnknownDrugQuantity && row.unknownDrug.empty())
                 continue; // the scenario hid no drug
             const auto found = answers.find({row.student, quantity});
             const std::optional<std::string> answer =
                 found == answers.end() ? std::nullopt : std::optional(found->second);
-            // Texts from the files reach a terminal too: their control characters as escapes.
-            out += CsvField(text::EscapeUnsafeCharacters(row.student)) + "," +
-                   std::string(quantity) + "," +
-                   CsvField(text::EscapeUnsafeCharacters(answer ? Trim(*answer) : "")) + "," +
-                   Truth(row, quantity) + "," + std::string(Verdict(row, quantity, answer)) + "\n";
+            marking.rows.push_back(
+                Verdict(row, quantity, answer, check ? &*check : nullptr, answeredAny));
         }
+    }
+    return marking;
+}
+
+std::string VerdictsCsv(const Marking& marking) {
+    // Texts from the files reach a terminal too: their control characters as escapes.
+    const auto cell = [](const std::string& text) {
+        return CsvField(text::EscapeUnsafeCharacters(text));
+    };
+    std::string out = std::string(VerdictsHeading) + "\n";
+    for (const VerdictRow& v : marking.rows)
+        out += cell(v.student) + "," + v.quantity + "," + cell(v.answer) + "," + cell(v.expected) +
+               "," + v.allowance + "," + cell(v.truth) + "," + std::string(v.verdict) + "," +
+               cell(v.reason) + "\n";
     return out;
 }
 
