@@ -1308,3 +1308,142 @@ TEST(TavsimMark, AnswersAsSpreadsheetsAndPeopleWriteThem) {
     // The name that matches no student is told, with the line, never dropped in silence.
     EXPECT_NE(r.err.find("line 6: no student Nobody in the key"), std::string::npos) << r.err;
 }
+
+// A small class as a teacher runs it: a pack, each student's records made as the window makes
+// them (with the log beside them), answers handed in, and the records checked at marking.
+struct SmallClass {
+    TempDir dir;
+    fs::path pack = dir.path / "pack";
+    fs::path work = dir.path / "work";
+
+    explicit SmallClass(const std::string& roster) {
+        WriteAll(dir.path / "class.tavs",
+                 "title=Lab 2\nstim=nerve\nion=ca=0.5\nion=mg=2\nunknown=random\n"
+                 "variation=student\nlock=drugs\n");
+        WriteAll(dir.path / "roster.txt", roster);
+        const RunResult made =
+            RunTavsim({"--class", (dir.path / "class.tavs").string(), "--roster",
+                       (dir.path / "roster.txt").string(), "--out-dir", pack.string()});
+        EXPECT_EQ(made.status, 0) << made.err;
+        fs::create_directory(work);
+    }
+    // Records `sweeps` sweeps under `scenario` as work/NAME.tav; the quanta released, per sweep.
+    std::vector<double> Record(const fs::path& scenario, const std::string& name, int sweeps,
+                               std::vector<std::string> more = {}) const {
+        std::vector<std::string> args = {"--scenario",
+                                         scenario.string(),
+                                         "--sweeps",
+                                         std::to_string(sweeps),
+                                         "--truth",
+                                         "--out",
+                                         (work / (name + ".tav")).string()};
+        args.insert(args.end(), more.begin(), more.end());
+        const RunResult r = RunTavsim(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<double> quanta;
+        for (const std::string& line : Lines(r.out))
+            if (!line.starts_with("sweep"))
+                quanta.push_back(std::stod(Fields(line, ',')[1]));
+        return quanta;
+    }
+    // The direct estimate of m and the mean MEPP of work/NAME.tav, as the analysis gives them.
+    std::pair<std::string, std::string> Analysed(const std::string& name) const {
+        const RunResult r = RunTavsim({"--analyse", (work / (name + ".tav")).string()});
+        const auto after = [&](const std::string& label) {
+            const size_t at = r.out.find(label);
+            return at == std::string::npos ? std::string("?")
+                                           : Fields(r.out.substr(at + label.size()), ' ')[0];
+        };
+        return {after("direct    m = "), after("mean MEPP ")};
+    }
+    std::string KeyResting(const std::string& student) const {
+        for (const std::string& line : Lines(ReadAll(pack / "marking-key.csv")))
+            if (line.starts_with(student + ","))
+                return Fields(line, ',')[3];
+        return "?";
+    }
+    RunResult Mark(const std::string& answers, bool checked = true) const {
+        WriteAll(dir.path / "answers.csv", "student,quantity,value\n" + answers);
+        std::vector<std::string> args = {"--mark", (pack / "marking-key.csv").string(), "--answers",
+                                         (dir.path / "answers.csv").string()};
+        if (checked)
+            args.insert(args.end(), {"--work", work.string()});
+        return RunTavsim(args);
+    }
+};
+
+// The cells of the verdict line of `student`'s `quantity`.
+std::vector<std::string> VerdictLine(const std::string& out, const std::string& student,
+                                     const std::string& quantity) {
+    for (const std::string& line : Lines(out)) {
+        const std::vector<std::string> cells = CsvCells(line);
+        if (cells.size() == 8 && cells[0] == student && cells[1] == quantity)
+            return cells;
+    }
+    return std::vector<std::string>(8, "(none)");
+}
+
+TEST(TavsimMark, EachStudentJudgedOnTheirOwnRecords) {
+    const SmallClass c("Ann\nBob\nCat\nDan\nEve\n");
+    // Ann and Bob honest; Cat hands in Ann's records with her own log; Dan took the lock out of
+    // his scenario and applied a named drug; Eve hands in nothing.
+    const std::vector<double> quanta = c.Record(c.pack / "Ann.tavs", "Ann", 60);
+    c.Record(c.pack / "Bob.tavs", "Bob", 60);
+    c.Record(c.pack / "Cat.tavs", "Cat", 60);
+    fs::copy_file(c.work / "Ann.tav", c.work / "Cat.tav", fs::copy_options::overwrite_existing);
+    std::string dan = ReadAll(c.pack / "Dan.tavs");
+    dan.erase(dan.find("lock=drugs\n"), 11);
+    WriteAll(c.dir.path / "Dan.tavs", dan);
+    c.Record(c.dir.path / "Dan.tavs", "Dan", 30, {"--drug", "tub=2e-7"});
+
+    const auto [annM, annMepp] = c.Analysed("Ann");
+    const auto [bobM, bobMepp] = c.Analysed("Bob");
+    std::string answers;
+    for (const std::string s : {"Ann", "Bob", "Cat", "Dan"})
+        answers += s + ",quantal_content," + annM + "\n" + s + ",mepp_mV," + annMepp + "\n" + s +
+                   ",resting_mV," + c.KeyResting(s) + "\n";
+    const RunResult r = c.Mark(answers);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    const std::vector<std::string> ann = VerdictLine(r.out, "Ann", "quantal_content");
+    EXPECT_EQ(ann[6], "ok") << r.out;
+    EXPECT_NEAR(std::stod(ann[3]), std::stod(annM), 0.0005);
+    double mean = 0;
+    for (double q : quanta)
+        mean += q / static_cast<double>(quanta.size());
+    EXPECT_EQ(ann[5], PointFixed(mean, 3)) << "the truth of Ann's own sweeps";
+    EXPECT_NE(ann[7].find("standard error"), std::string::npos) << ann[7];
+    for (const std::string q : {"mepp_mV", "resting_mV"})
+        EXPECT_EQ(VerdictLine(r.out, "Ann", q)[6], "ok") << r.out;
+
+    // Bob's records are his own, but Ann's numbers are not his records' numbers.
+    EXPECT_EQ(VerdictLine(r.out, "Bob", "resting_mV")[6], "ok") << r.out;
+    EXPECT_TRUE(VerdictLine(r.out, "Bob", "quantal_content")[6] == "wrong" ||
+                VerdictLine(r.out, "Bob", "mepp_mV")[6] == "wrong")
+        << r.out;
+    const std::vector<std::string> cat = VerdictLine(r.out, "Cat", "quantal_content");
+    EXPECT_EQ(cat[6], "not this student's records");
+    EXPECT_EQ(cat[7], "record 1 differs from what this student's preparation makes");
+    EXPECT_EQ(VerdictLine(r.out, "Dan", "mepp_mV")[6], "not this student's records") << r.out;
+    const std::vector<std::string> eve = VerdictLine(r.out, "Eve", "quantal_content");
+    EXPECT_EQ(eve[6], "not this student's records");
+    EXPECT_NE(eve[7].find("no records handed in"), std::string::npos) << eve[7];
+
+    // Records copied with their log name another student's seed; more records than the log
+    // tells of are not this preparation's either.
+    fs::copy_file(c.work / "Ann.log", c.work / "Cat.log", fs::copy_options::overwrite_existing);
+    std::string log = ReadAll(c.work / "Bob.log");
+    log.erase(log.rfind("record 60  recorded"));
+    log.erase(log.rfind('\n') + 1);
+    WriteAll(c.work / "Bob.log", log);
+    const RunResult again = c.Mark(answers);
+    EXPECT_NE(VerdictLine(again.out, "Cat", "mepp_mV")[7].find("student Ann, seed"),
+              std::string::npos)
+        << again.out;
+    EXPECT_EQ(VerdictLine(again.out, "Bob", "mepp_mV")[7],
+              "record 60 is in no log: it was not made by this student's preparation");
+
+    // Without --work nothing is checked, and the verdicts say so.
+    const RunResult unchecked = c.Mark(answers, false);
+    EXPECT_EQ(VerdictLine(unchecked.out, "Cat", "resting_mV")[7], "no records checked");
+}

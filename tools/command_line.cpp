@@ -100,6 +100,7 @@ bool TeacherOption(const Word& w, CommandLine& cl, const std::function<std::stri
                           : w.option == "--out-dir" ? &cl.outDir
                           : w.option == "--mark"    ? &cl.markingKey
                           : w.option == "--answers" ? &cl.answers
+                          : w.option == "--work"    ? &cl.workDir
                                                     : nullptr;
     if (target == nullptr)
         return false;
@@ -110,12 +111,12 @@ bool TeacherOption(const Word& w, CommandLine& cl, const std::function<std::stri
 // The class pack's or marking's action once every option is read; Simulate when neither.
 CommandLine::Action TeacherAction(const CommandLine& cl, bool otherOption) {
     const bool pack = !cl.classScenario.empty() || !cl.roster.empty() || !cl.outDir.empty();
-    const bool mark = !cl.markingKey.empty() || !cl.answers.empty();
+    const bool mark = !cl.markingKey.empty() || !cl.answers.empty() || !cl.workDir.empty();
     if (!pack && !mark)
         return CommandLine::Action::Simulate;
     if ((pack && mark) || otherOption)
         throw UsageError(pack ? "--class, --roster and --out-dir take no other options"
-                              : "--mark and --answers take no other options");
+                              : "--mark, --answers and --work take no other options");
     if (pack && (cl.classScenario.empty() || cl.roster.empty() || cl.outDir.empty()))
         throw UsageError("a class pack needs --class SCENARIO, --roster ROSTER and --out-dir DIR");
     if (mark && (cl.markingKey.empty() || cl.answers.empty()))
@@ -282,7 +283,7 @@ std::string_view UsageText() {
   tavsim [simulation options] --truth [--out FILE]
   tavsim [--seed N] [--scenario FILE [--student NAME]] [simulation options]
   tavsim --class SCENARIO --roster ROSTER --out-dir DIR
-  tavsim --mark KEY --answers ANSWERS
+  tavsim --mark KEY --answers ANSWERS [--work DIR]
   tavsim --dump FILE [--csv]
   tavsim --analyse FILE [--threshold MV] [--correct] [--json]
   tavsim --help
@@ -347,6 +348,15 @@ start-up: a fresh experiment, then N presses of "Do Sweep" (default 1).
                       10 %, quantal content within 25 % of the key's noise-free figures,
                       the drug by its short or full name in any case
   --answers ANSWERS   the students' answers for --mark
+  --work DIR          with --mark: check each student's records, DIR/NAME.tav with its log
+                      beside it (NAME as the class pack named the student's .tavs; the key
+                      must lie in its pack folder). Each student's preparation is replayed
+                      from the pack's scenario and the actions in the log: records it does
+                      not make are "not this student's records", naming the first record
+                      that differs. The answers are held against the analysis of the
+                      student's own records (all records, the direct estimate of m): resting
+                      potential within 1 mV, MEPP and quantal content within 3 %; the truth
+                      of those records (mean quanta released) is shown beside them
 
 Without --out or --csv the records are summarised, one line each. Exit status: 0 done
 (also once answers are marked, whatever the verdicts), 1 a file could not be read or

@@ -6,7 +6,7 @@
 //   tavsim [simulation options] --truth [--out FILE]
 //   (simulation options also: --seed N, --scenario FILE [--student NAME])
 //   tavsim --class SCENARIO --roster ROSTER --out-dir DIR
-//   tavsim --mark KEY --answers ANSWERS
+//   tavsim --mark KEY --answers ANSWERS [--work DIR]
 //   tavsim --dump FILE [--csv]
 //   tavsim --analyse FILE [--threshold MV] [--correct] [--json]
 //   tavsim --help
@@ -58,6 +58,7 @@ struct CommandLine {
     // For Action::Mark.
     std::string markingKey;
     std::string answers;
+    std::string workDir; // empty: no records checked
 
     // For Action::Analyse.
     std::optional<double> thresholdMv; // empty: the analysis's own

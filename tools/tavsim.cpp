@@ -5,6 +5,7 @@
 #include "analysis/analysis_report.h"
 #include "analysis/analysis_run.h"
 #include "classroom/class_pack.h"
+#include "classroom/handed_in_records.h"
 #include "classroom/marking.h"
 #include "command_line.h"
 #include "dump_output.h"
@@ -187,8 +188,11 @@ void MakePack(const CommandLine& cl, TextOutput& out) {
 }
 
 void Mark(const CommandLine& cl, TextOutput& out) {
+    tav::RecordsChecker checker;
+    if (!cl.workDir.empty())
+        checker = ValueOrThrow(tav::HandedInRecordsChecker(cl.markingKey, cl.workDir));
     const tav::Marking marking =
-        ValueOrThrow(tav::MarkAnswers(cl.markingKey, cl.answers, {}, PrintWarning));
+        ValueOrThrow(tav::MarkAnswers(cl.markingKey, cl.answers, checker, PrintWarning));
     out << tav::VerdictsCsv(marking);
 }
 
