@@ -869,7 +869,7 @@ TEST(TavsimScenario, SeedsGiveTheirOwnRecordsAndNoSeedTodays) {
     WriteAll(dir.path / "plain.tavs", "title=Plain\nstim=nerve\n");
     WriteAll(dir.path / "class.tavs", "title=Class\nstim=nerve\nvariation=student\n");
     auto truth = [&](std::vector<std::string> args) {
-        args.insert(args.end(), {"--sweeps", "3", "--truth"});
+        args.insert(args.end(), {"--sweeps", "3", "--csv"});
         const RunResult r = RunTavsim(args);
         EXPECT_EQ(r.status, 0) << r.err;
         return r.out;
@@ -973,7 +973,10 @@ TEST(TavsimClass, APackPerRosterWithTheKeyOfEachStudentsOwnPreparation) {
 
     const std::vector<std::string> key = Lines(ReadAll(pack / "marking-key.csv"));
     ASSERT_EQ(key.size(), 6u);
-    EXPECT_EQ(key[0], "student,seed,unknown_drug,resting_mV,mepp_mV,quantal_content");
+    EXPECT_EQ(key[0], "student,seed,unknown_drug,resting_mV,mepp_mV,quantal_content,class_secret");
+    const std::string secret = key[1].substr(key[1].rfind(',') + 1);
+    EXPECT_EQ(secret.size(), 32u);
+    EXPECT_EQ(secret.find_first_not_of("0123456789abcdef"), std::string::npos) << secret;
     const std::vector<std::string> files = {"Ann_Smith.tavs", "Zo\xC3\xAB_\xC3\x9Cnal.tavs",
                                             "O_Brien_Pat.tavs", "etc_passwd.tavs",
                                             "ann_smith-2.tavs"};
@@ -996,7 +999,7 @@ TEST(TavsimClass, APackPerRosterWithTheKeyOfEachStudentsOwnPreparation) {
         const std::string student = i == 2 ? "\"O'Brien, \"\"Pat\"\"\"" : names[i];
         EXPECT_EQ(key[i + 1], student + "," + std::to_string(*own.scenario.seed) + "," +
                                   std::string(RowOf(*start.session.unknown).commandName) + "," +
-                                  figures);
+                                  figures + "," + secret);
         EXPECT_NE(ReadAll(pack / files[i]).find("# the class\ntitle=Identify"), std::string::npos);
     }
     EXPECT_EQ(seeds.size(), files.size());
@@ -1179,14 +1182,14 @@ TEST(TavsimClass, FormulasInNamesAreWrittenAsTextAndLookAlikeNamesAreOneStudent)
 
     // Answers under the names as the students typed them, in another form or case: each is
     // marked against that student's row, and the verdicts hold the names as text again.
-    // A key row's field `fromEnd` places from its end (2: mepp_mV, 3: resting_mV).
+    // A key row's field `fromEnd` places from its end (3: mepp_mV, 4: resting_mV).
     const auto keyField = [&](size_t row, int fromEnd) {
         std::string_view line = key[row];
         for (int i = 1; i < fromEnd; ++i)
             line = line.substr(0, line.rfind(','));
         return std::string(line.substr(line.rfind(',') + 1));
     };
-    const std::string meppOfZoe = keyField(5, 2);
+    const std::string meppOfZoe = keyField(5, 3);
     WriteAll(dir.path / "answers.csv", "student,quantity,value\n"
                                        "'@sum(1+1),resting_mV,-1000\n"
                                        "Zo\xC3\xAB,mepp_mV," +
@@ -1201,7 +1204,7 @@ TEST(TavsimClass, FormulasInNamesAreWrittenAsTextAndLookAlikeNamesAreOneStudent)
     const auto has = [&](const std::string& line) {
         return std::find(verdicts.begin(), verdicts.end(), line) != verdicts.end();
     };
-    const std::string restingOfSum = keyField(3, 3);
+    const std::string restingOfSum = keyField(3, 4);
     EXPECT_TRUE(has("'@SUM(1+1),resting_mV,-1000," + restingOfSum + ",2.00," + restingOfSum +
                     ",wrong,off by " + PointFixed(std::fabs(-1000 - std::stod(restingOfSum)), 2) +
                     "; no records checked"))
@@ -1335,6 +1338,8 @@ struct SmallClass {
                                          "--sweeps",
                                          std::to_string(sweeps),
                                          "--truth",
+                                         "--key",
+                                         (pack / "marking-key.csv").string(),
                                          "--out",
                                          (work / (name + ".tav")).string()};
         args.insert(args.end(), more.begin(), more.end());
@@ -1446,4 +1451,44 @@ TEST(TavsimMark, EachStudentJudgedOnTheirOwnRecords) {
     // Without --work nothing is checked, and the verdicts say so.
     const RunResult unchecked = c.Mark(answers, false);
     EXPECT_EQ(VerdictLine(unchecked.out, "Cat", "resting_mV")[7], "no records checked");
+}
+
+TEST(TavsimTruth, ASeededPreparationsTruthOnlyWithTheKey) {
+    const SmallClass c("Ann\nBob\n");
+    const std::string ann = (c.pack / "Ann.tavs").string();
+    const std::string key = (c.pack / "marking-key.csv").string();
+    // The seed from Ann's file alone, on the command line or in her scenario: refused.
+    const std::string seed =
+        ReadAll(c.pack / "Ann.tavs").substr(ReadAll(c.pack / "Ann.tavs").find("seed=") + 5);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--scenario", ann, "--truth"},
+          {"--stim", "nerve", "--seed", seed.substr(0, seed.find('\n')), "--truth"}}) {
+        const RunResult r = RunTavsim(args);
+        EXPECT_EQ(r.status, 2) << args[1];
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("needs --key KEY"), std::string::npos) << r.err;
+    }
+    // A key written by hand has no class secret; the key of another class gives no such seed.
+    WriteAll(c.dir.path / "mine.csv",
+             "student,seed,unknown_drug,resting_mV,mepp_mV,quantal_content\n"
+             "Ann," +
+                 seed.substr(0, seed.find('\n')) + ",,-80,1,1\n");
+    const SmallClass other("Cat\n");
+    for (const auto& [forged, says] :
+         {std::pair<std::string, std::string>{(c.dir.path / "mine.csv").string(),
+                                              "no class secret"},
+          {(other.pack / "marking-key.csv").string(), "gives no student the seed"}}) {
+        const RunResult r = RunTavsim({"--scenario", ann, "--truth", "--key", forged});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+    }
+    const RunResult teacher =
+        RunTavsim({"--scenario", ann, "--sweeps", "2", "--truth", "--key", key});
+    EXPECT_EQ(teacher.status, 0) << teacher.err;
+    EXPECT_EQ(Lines(teacher.out).size(), 3u) << teacher.out;
+    // The key, which holds the secret and every seed, is the teacher's alone.
+    struct stat st {};
+    ASSERT_EQ(::stat(key.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }

@@ -237,6 +237,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
         } else if (w.option == "--truth") {
             noValue();
             cl.truth = true;
+        } else if (w.option == "--key") {
+            cl.truthKey = FileName(w, value());
         } else if (w.option == "--out") {
             cl.out = std::string(value());
             if (cl.out.empty())
@@ -251,6 +253,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
         throw UsageError("--out - and --csv cannot both write to standard output");
     if (cl.truth && (cl.csv || cl.out == StandardOutputName))
         throw UsageError("--truth writes to standard output: not with --csv or --out -");
+    if (!cl.truthKey.empty() && !cl.truth)
+        throw UsageError("--key goes with --truth");
     if (dump && analyse)
         throw UsageError("--dump and --analyse cannot be given together");
     if (cl.student && cl.scenarioFile.empty())
@@ -280,7 +284,7 @@ std::string_view UsageText() {
     return R"(Usage:
   tavsim [--stim none|nerve|muscle] [--amplitude TEXT] [--duration TEXT]
          [--drug NAME=CONC]... [--ion NAME=MM]... [--sweeps N] [--out FILE] [--csv]
-  tavsim [simulation options] --truth [--out FILE]
+  tavsim [simulation options] --truth [--key KEY] [--out FILE]
   tavsim [--seed N] [--scenario FILE [--student NAME]] [simulation options]
   tavsim --class SCENARIO --roster ROSTER --out-dir DIR
   tavsim --mark KEY --answers ANSWERS [--work DIR]
@@ -320,7 +324,11 @@ start-up: a fresh experiment, then N presses of "Do Sweep" (default 1).
   --drug x=CONC       with a scenario that has an unknown drug: apply it ("Drug X")
   --truth             print, per sweep, the quanta the nerve stimulus released and the
                       spontaneous quanta, as CSV (sweep,evoked_quanta,spontaneous_quanta),
-                      in place of the summary; with --out FILE the file is written too
+                      in place of the summary; with --out FILE the file is written too.
+                      With a seed (--seed, or a scenario's) the truth is the teacher's:
+                      refused without --key KEY
+  --key KEY           with --truth: the class pack's marking key that gives a student this
+                      seed
   --dump FILE         print a data file's header and one line per record; with --csv, its
                       records as CSV (channel 0 of each record)
   --analyse FILE      the quantal analysis of an experiment file's records, as the analysis

@@ -3,7 +3,7 @@
 // tavsim's command line:
 //   tavsim [--stim none|nerve|muscle] [--amplitude TEXT] [--duration TEXT]
 //          [--drug NAME=CONC]... [--ion NAME=MM]... [--sweeps N] [--out FILE] [--csv]
-//   tavsim [simulation options] --truth [--out FILE]
+//   tavsim [simulation options] --truth [--key KEY] [--out FILE]
 //   (simulation options also: --seed N, --scenario FILE [--student NAME])
 //   tavsim --class SCENARIO --roster ROSTER --out-dir DIR
 //   tavsim --mark KEY --answers ANSWERS [--work DIR]
@@ -45,7 +45,8 @@ struct CommandLine {
     std::string out;      // empty: no experiment file; StandardOutputName: standard output
     std::string dumpFile; // for Action::Dump and Action::Analyse
     bool csv = false;
-    bool truth = false; // per sweep, the quanta released, as CSV on standard output
+    bool truth = false;   // per sweep, the quanta released, as CSV on standard output
+    std::string truthKey; // the marking key that lets --truth show a seeded preparation's truth
     std::optional<uint32_t> seed;
     std::string scenarioFile;           // empty: none
     std::optional<std::string> student; // with a scenario: the student running it

@@ -7,6 +7,7 @@
 #include "classroom/class_pack.h"
 #include "classroom/handed_in_records.h"
 #include "classroom/marking.h"
+#include "classroom/truth_permit.h"
 #include "command_line.h"
 #include "dump_output.h"
 #include "experiment/experiment.h"
@@ -97,10 +98,21 @@ void WriteTruth(int32_t sweep, const tav::Experiment& experiment, TextOutput& ou
         << std::to_string(m.MiniLast + 1) << "\n";
 }
 
+// The truth of a seeded preparation, shown only to the holder of a key that gives it.
+void CheckTruthPermitted(const tav::Experiment& experiment, const CommandLine& cl) {
+    if (!cl.truth || !experiment.Seed())
+        return;
+    if (cl.truthKey.empty())
+        throw UsageError("the true quanta of a seeded preparation are the teacher's: --truth "
+                         "needs --key KEY, the class pack's marking key");
+    ValueOrThrow(tav::PermitTruth(cl.truthKey, *experiment.Seed()));
+}
+
 void Simulate(const CommandLine& cl, TextOutput& out) {
     tav::Experiment experiment(PrintWarning, {}, tav::WorkFileName::Removed);
     StartUp(experiment);
     SetUpSession(experiment, cl);
+    CheckTruthPermitted(experiment, cl);
     ApplyDrugs(experiment, cl);
     if (!cl.ions.empty())
         ApplyIons(experiment, cl.ions);

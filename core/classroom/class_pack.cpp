@@ -67,7 +67,7 @@ void NameAndSeed(std::vector<Student>& students) {
     }
 }
 
-KeyRow KeyRowOf(const Student& s, const Scenario& scenario) {
+KeyRow KeyRowOf(const Student& s, const Scenario& scenario, const std::string& secret) {
     const SessionStart start = StartSession(scenario, s.name, s.seed);
     const NoiseFreeFigures figures = ComputeNoiseFreeFigures(StartingModel(start.session));
     KeyRow row;
@@ -78,6 +78,7 @@ KeyRow KeyRowOf(const Student& s, const Scenario& scenario) {
     row.restingMv = figures.restingMv;
     row.meppMv = figures.meppMv;
     row.quantalContent = figures.quantalContent;
+    row.classSecret = secret;
     return row;
 }
 
@@ -88,14 +89,15 @@ struct StudentFiles {
     std::string problem;
 };
 
-StudentFiles FilesOf(const Student& s, const std::string& classScenario) {
+StudentFiles FilesOf(const Student& s, const std::string& classScenario,
+                     const std::string& secret) {
     StudentFiles files;
     files.scenario = ScenarioForStudent(classScenario, s.name, s.seed);
     const ScenarioRead own = ParseScenario(files.scenario);
     if (!own.ok())
         files.problem = "cannot make " + s.name + "'s scenario: " + own.error.message;
     else
-        files.keyLine = KeyLine(KeyRowOf(s, own.scenario));
+        files.keyLine = KeyLine(KeyRowOf(s, own.scenario, secret));
     return files;
 }
 
@@ -103,13 +105,14 @@ StudentFiles FilesOf(const Student& s, const std::string& classScenario) {
 // few milliseconds: the students are shared among the processor's cores.
 FileResultOf<std::vector<StudentFiles>> MakeEveryStudentsFiles(const std::vector<Student>& students,
                                                                const std::string& classScenario,
+                                                               const std::string& secret,
                                                                const PackProgress& progress) {
     std::vector<StudentFiles> made(students.size());
     std::atomic<size_t> next{0};
     std::atomic<size_t> done{0};
     auto work = [&](bool tells) {
         for (size_t i = next++; i < students.size(); i = next++) {
-            made[i] = FilesOf(students[i], classScenario);
+            made[i] = FilesOf(students[i], classScenario, secret);
             const size_t count = ++done;
             if (tells && progress)
                 progress(PackStage::Prepared, count, students.size());
@@ -150,7 +153,7 @@ FileResultOf<ClassPack> MakeClassPack(const std::string& scenarioPath,
     std::vector<Student>& students = *roster;
     NameAndSeed(students);
     const FileResultOf<std::vector<StudentFiles>> made =
-        MakeEveryStudentsFiles(students, file.text, progress);
+        MakeEveryStudentsFiles(students, file.text, FreshClassSecret(), progress);
     if (!made)
         return Unexpected(made.error());
     // Only now is anything written: a signal before this point leaves nothing to remove.
@@ -167,7 +170,7 @@ FileResultOf<ClassPack> MakeClassPack(const std::string& scenarioPath,
         if (progress)
             progress(PackStage::Written, i + 1, students.size());
     }
-    // The key holds every student's seed: for the teacher's eyes alone.
+    // The key holds every student's seed and the class secret: for the teacher's eyes alone.
     if (FileResult w = pack->Write(std::string(MarkingKeyFileName), key, KeyMode); !w)
         return Unexpected(w.error());
     if (FileResult published = pack->Publish(); !published)

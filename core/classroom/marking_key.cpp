@@ -7,7 +7,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <random>
 #include <type_traits>
 #include <unordered_set>
 
@@ -58,7 +60,18 @@ std::string QuantalContentText(double m) {
 std::string KeyLine(const KeyRow& row) {
     return CsvField(row.student) + "," + std::to_string(row.seed) + "," + row.unknownDrug + "," +
            RestingText(row.restingMv) + "," + MeppText(row.meppMv) + "," +
-           QuantalContentText(row.quantalContent) + "\n";
+           QuantalContentText(row.quantalContent) + "," + row.classSecret + "\n";
+}
+
+std::string FreshClassSecret() {
+    std::random_device device;
+    std::string secret;
+    for (int i = 0; i < 4; ++i) {
+        char word[9];
+        std::snprintf(word, sizeof word, "%08x", static_cast<unsigned>(device()));
+        secret += word;
+    }
+    return secret;
 }
 
 FileResultOf<std::vector<KeyRow>> ReadMarkingKey(const std::string& path) {
@@ -71,7 +84,8 @@ FileResultOf<std::vector<KeyRow>> ReadMarkingKey(const std::string& path) {
     if (!csv)
         return Unexpected(csv.error());
     const std::vector<CsvRow>& rows = *csv;
-    if (rows.empty() || Joined(rows[0].fields) != MarkingKeyHeader)
+    const bool secret = !rows.empty() && Joined(rows[0].fields) == MarkingKeyHeader;
+    if (rows.empty() || (!secret && Joined(rows[0].fields) != SecretlessKeyHeader))
         return Unreadable(path, "cannot read the marking key " + path + ": its first line is not " +
                                     std::string(MarkingKeyHeader));
     std::vector<KeyRow> key;
@@ -79,9 +93,10 @@ FileResultOf<std::vector<KeyRow>> ReadMarkingKey(const std::string& path) {
     for (size_t i = 1; i < rows.size(); ++i) {
         const CsvRow& r = rows[i];
         KeyRow row;
+        const size_t columns = secret ? 7 : 6;
         const bool read =
-            r.fields.size() == 6 && !r.fields[0].empty() && ReadNumber(r.fields[1], row.seed) &&
-            (r.fields[2].empty() || DrugNamed(r.fields[2])) &&
+            r.fields.size() == columns && !r.fields[0].empty() &&
+            ReadNumber(r.fields[1], row.seed) && (r.fields[2].empty() || DrugNamed(r.fields[2])) &&
             ReadNumber(r.fields[3], row.restingMv) && ReadNumber(r.fields[4], row.meppMv) &&
             ReadNumber(r.fields[5], row.quantalContent);
         if (!read)
@@ -89,6 +104,8 @@ FileResultOf<std::vector<KeyRow>> ReadMarkingKey(const std::string& path) {
                                         std::to_string(r.line) + ": it is not a student's row");
         row.student = r.fields[0];
         row.unknownDrug = r.fields[2];
+        if (secret)
+            row.classSecret = r.fields[6];
         if (!students.insert(row.student).second)
             return Unreadable(path, "cannot read the marking key " + path + ", line " +
                                         std::to_string(r.line) + ": " + row.student +

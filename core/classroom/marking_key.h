@@ -13,6 +13,9 @@
 namespace tav {
 
 inline constexpr std::string_view MarkingKeyHeader =
+    "student,seed,unknown_drug,resting_mV,mepp_mV,quantal_content,class_secret";
+// A key made before keys carried the class secret: read as well.
+inline constexpr std::string_view SecretlessKeyHeader =
     "student,seed,unknown_drug,resting_mV,mepp_mV,quantal_content";
 
 // The quantities a student answers, as the key's columns.
@@ -28,7 +31,11 @@ struct KeyRow {
     double restingMv = 0;
     double meppMv = 0;
     double quantalContent = 0;
+    std::string classSecret; // the class pack's, the same on every row; empty in an older key
 };
+
+// A fresh class secret: 32 hexadecimal digits from the system's random source.
+[[nodiscard]] std::string FreshClassSecret();
 
 // One row of the key's text, with its line feed.
 [[nodiscard]] std::string KeyLine(const KeyRow& row);
