@@ -1448,6 +1448,31 @@ TEST(TavsimMark, EachStudentJudgedOnTheirOwnRecords) {
     EXPECT_EQ(VerdictLine(again.out, "Bob", "mepp_mV")[7],
               "record 60 is in no log: it was not made by this student's preparation");
 
+    // The class summary (only Ann's records are her own by now): each quantity across the class,
+    // whose records failed, who answered nothing; its short report on standard error.
+    const fs::path summary = c.dir.path / "summary.csv";
+    WriteAll(c.dir.path / "answers.csv", "student,quantity,value\n" + answers + "Zed,mepp_mV,1\n");
+    const RunResult summed = RunTavsim({"--mark", (c.pack / "marking-key.csv").string(),
+                                        "--answers", (c.dir.path / "answers.csv").string(),
+                                        "--work", c.work.string(), "--summary", summary.string()});
+    ASSERT_EQ(summed.status, 0) << summed.err;
+    const std::vector<std::string> rows = Lines(ReadAll(summary));
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0], "section,quantity,student,count,mean,sd,min,median,max,ok,wrong,missing,"
+                       "not_their_records,reason");
+    const auto row = [&](const std::string& start) {
+        return std::count_if(rows.begin(), rows.end(),
+                             [&](const std::string& r) { return r.starts_with(start); });
+    };
+    EXPECT_EQ(row("distribution,quantal_content,,1,"), 1) << ReadAll(summary);
+    EXPECT_EQ(row("not their records,,Cat,"), 1);
+    EXPECT_EQ(row("not their records,,Eve,"), 1);
+    EXPECT_EQ(row("missing,,Eve,"), 1);
+    EXPECT_EQ(row("missing,unknown_drug,Ann,"), 1);
+    EXPECT_EQ(row("unmatched,,,"), 1);
+    EXPECT_NE(summed.err.find("5 students marked"), std::string::npos) << summed.err;
+    EXPECT_NE(summed.err.find("no answers from Eve"), std::string::npos) << summed.err;
+
     // Without --work nothing is checked, and the verdicts say so.
     const RunResult unchecked = c.Mark(answers, false);
     EXPECT_EQ(VerdictLine(unchecked.out, "Cat", "resting_mV")[7], "no records checked");

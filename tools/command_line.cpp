@@ -101,6 +101,7 @@ bool TeacherOption(const Word& w, CommandLine& cl, const std::function<std::stri
                           : w.option == "--mark"    ? &cl.markingKey
                           : w.option == "--answers" ? &cl.answers
                           : w.option == "--work"    ? &cl.workDir
+                          : w.option == "--summary" ? &cl.summary
                                                     : nullptr;
     if (target == nullptr)
         return false;
@@ -111,12 +112,13 @@ bool TeacherOption(const Word& w, CommandLine& cl, const std::function<std::stri
 // The class pack's or marking's action once every option is read; Simulate when neither.
 CommandLine::Action TeacherAction(const CommandLine& cl, bool otherOption) {
     const bool pack = !cl.classScenario.empty() || !cl.roster.empty() || !cl.outDir.empty();
-    const bool mark = !cl.markingKey.empty() || !cl.answers.empty() || !cl.workDir.empty();
+    const bool mark =
+        !cl.markingKey.empty() || !cl.answers.empty() || !cl.workDir.empty() || !cl.summary.empty();
     if (!pack && !mark)
         return CommandLine::Action::Simulate;
     if ((pack && mark) || otherOption)
         throw UsageError(pack ? "--class, --roster and --out-dir take no other options"
-                              : "--mark, --answers and --work take no other options");
+                              : "--mark, --answers, --work and --summary take no other options");
     if (pack && (cl.classScenario.empty() || cl.roster.empty() || cl.outDir.empty()))
         throw UsageError("a class pack needs --class SCENARIO, --roster ROSTER and --out-dir DIR");
     if (mark && (cl.markingKey.empty() || cl.answers.empty()))
@@ -287,7 +289,7 @@ std::string_view UsageText() {
   tavsim [simulation options] --truth [--key KEY] [--out FILE]
   tavsim [--seed N] [--scenario FILE [--student NAME]] [simulation options]
   tavsim --class SCENARIO --roster ROSTER --out-dir DIR
-  tavsim --mark KEY --answers ANSWERS [--work DIR]
+  tavsim --mark KEY --answers ANSWERS [--work DIR] [--summary FILE]
   tavsim --dump FILE [--csv]
   tavsim --analyse FILE [--threshold MV] [--correct] [--json]
   tavsim --help
@@ -365,6 +367,10 @@ start-up: a fresh experiment, then N presses of "Do Sweep" (default 1).
                       student's own records (all records, the direct estimate of m): resting
                       potential within 1 mV, MEPP and quantal content within 3 %; the truth
                       of those records (mean quanta released) is shown beside them
+  --summary FILE      with --mark: write the class summary as CSV to FILE (each quantity's
+                      answers across the class and verdicts, the students whose records are
+                      not their own, the missing answers, answers naming no student) and a
+                      short report of it to standard error
 
 Without --out or --csv the records are summarised, one line each. Exit status: 0 done
 (also once answers are marked, whatever the verdicts), 1 a file could not be read or

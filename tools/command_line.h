@@ -6,7 +6,7 @@
 //   tavsim [simulation options] --truth [--key KEY] [--out FILE]
 //   (simulation options also: --seed N, --scenario FILE [--student NAME])
 //   tavsim --class SCENARIO --roster ROSTER --out-dir DIR
-//   tavsim --mark KEY --answers ANSWERS [--work DIR]
+//   tavsim --mark KEY --answers ANSWERS [--work DIR] [--summary FILE]
 //   tavsim --dump FILE [--csv]
 //   tavsim --analyse FILE [--threshold MV] [--correct] [--json]
 //   tavsim --help
@@ -60,6 +60,7 @@ struct CommandLine {
     std::string markingKey;
     std::string answers;
     std::string workDir; // empty: no records checked
+    std::string summary; // the class summary's CSV file; empty: none
 
     // For Action::Analyse.
     std::optional<double> thresholdMv; // empty: the analysis's own

@@ -5,6 +5,7 @@
 #include "analysis/analysis_report.h"
 #include "analysis/analysis_run.h"
 #include "classroom/class_pack.h"
+#include "classroom/class_summary.h"
 #include "classroom/handed_in_records.h"
 #include "classroom/marking.h"
 #include "classroom/truth_permit.h"
@@ -13,6 +14,7 @@
 #include "experiment/experiment.h"
 #include "experiment/experiment_file_reader.h"
 #include "experiment/experiment_file_writer.h"
+#include "experiment/output_files.h"
 #include "experiment/records_csv.h"
 #include "pack_progress.h"
 #include "scenario_options.h"
@@ -206,6 +208,11 @@ void Mark(const CommandLine& cl, TextOutput& out) {
     const tav::Marking marking =
         ValueOrThrow(tav::MarkAnswers(cl.markingKey, cl.answers, checker, PrintWarning));
     out << tav::VerdictsCsv(marking);
+    if (cl.summary.empty())
+        return;
+    WriteOrThrow(tav::WriteOutputFile(cl.summary, tav::ClassSummaryCsv(marking)));
+    out.Flush();
+    std::fputs(tav::ClassSummaryText(marking).c_str(), stderr);
 }
 
 } // namespace

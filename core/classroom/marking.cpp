@@ -227,6 +227,7 @@ VerdictRow Verdict(const KeyRow& row, std::string_view quantity,
     if (quantity == UnknownDrugQuantity)
         return JudgedDrug(std::move(v), row, checked);
     const std::optional<double> value = AnswerNumber(v.answer, UnitOf(quantity));
+    v.value = value;
     if (!checked)
         return Judged(std::move(v), value, KeyTarget(row, quantity), false);
     const std::optional<Target> own = OwnTarget(row, **check, quantity);

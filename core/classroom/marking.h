@@ -64,7 +64,8 @@ using RecordsChecker = std::function<RecordsCheck(const KeyRow& student)>;
 struct VerdictRow {
     std::string student;
     std::string quantity;
-    std::string answer; // as given, trimmed
+    std::string answer;          // as given, trimmed
+    std::optional<double> value; // the answer as a number, when it reads as one
     std::string expected;
     std::string allowance;
     std::string truth;
