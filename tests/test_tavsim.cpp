@@ -1393,7 +1393,8 @@ TEST(TavsimMark, EachStudentJudgedOnTheirOwnRecords) {
     // Ann and Bob honest; Cat hands in Ann's records with her own log; Dan took the lock out of
     // his scenario and applied a named drug; Eve hands in nothing.
     const std::vector<double> quanta = c.Record(c.pack / "Ann.tavs", "Ann", 60);
-    c.Record(c.pack / "Bob.tavs", "Bob", 60);
+    // Bob types a dose with more digits than a log line shows at a glance.
+    c.Record(c.pack / "Bob.tavs", "Bob", 60, {"--drug", "x=1.23456e-9"});
     c.Record(c.pack / "Cat.tavs", "Cat", 60);
     fs::copy_file(c.work / "Ann.tav", c.work / "Cat.tav", fs::copy_options::overwrite_existing);
     std::string dan = ReadAll(c.pack / "Dan.tavs");
