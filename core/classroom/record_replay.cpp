@@ -125,10 +125,6 @@ bool SameRecord(ExperimentFileReader& handedIn, ExperimentFileReader& replay, in
     return std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(count), b.begin());
 }
 
-std::string Differs(int32_t n) {
-    return "record " + std::to_string(n) + " differs from what this student's preparation makes";
-}
-
 // One press of "Do Sweep" through to the commit, as the program makes it.
 bool RecordSweep(Experiment& experiment) {
     experiment.StartSweep();
@@ -136,6 +132,90 @@ bool RecordSweep(Experiment& experiment) {
         experiment.RunSlice({});
     return experiment.CommitRecord(" ").has_value();
 }
+
+// The student's preparation, put through their log entry by entry beside their records.
+class Replay {
+public:
+    Replay(const ScenarioSession& session, ExperimentFileReader& handedIn)
+        : experiment_({}, {}, WorkFileName::Removed), handedIn_(handedIn),
+          sessionText_(SessionLogText(session)) {}
+
+    // The scenario's preparation made afresh; why not, when it cannot be.
+    std::optional<std::string> Start(const ScenarioSession& session) {
+        if (!experiment_.NewExperiment().has_value())
+            return "no work file can be made in the temporary folder for the replay";
+        experiment_.TakeNormalModel();
+        if (!experiment_.StartScenario(session).has_value())
+            return "no work file can be made in the temporary folder for the replay";
+        stimulus_ = experiment_.stimulus();
+        const ExperimentFileReader fresh = ExperimentFileReader::Over(experiment_);
+        if (handedIn_.Header().NumChannels != fresh.Header().NumChannels ||
+            handedIn_.Header().NumRecordSamples != fresh.Header().NumRecordSamples)
+            return "its records are not laid out as this preparation's (channels or samples per "
+                   "record differ)";
+        return std::nullopt;
+    }
+
+    // The log's entry number `line` replayed; why the records are not this preparation's, when
+    // they are not.
+    std::optional<std::string> Take(const LogEntry& entry, int32_t line) {
+        if (entry.kind == LogKind::Record)
+            return Sweep();
+        if (entry.text.starts_with("scenario \"") && entry.text != sessionText_)
+            return "its log tells of " + entry.text + ", not of " + sessionText_;
+        if (SetsNothing(entry.text) || TakeStimulus(stimulus_, entry.text) ||
+            ApplyBathChange(experiment_, entry.text))
+            return std::nullopt;
+        return "its log's entry " + std::to_string(line) + " (" + entry.text +
+               ") cannot be replayed";
+    }
+
+    // What the replay made, once every entry is taken; why the records are not this
+    // preparation's, when the file holds records the log does not tell of.
+    Expected<ReplayedRecords, std::string> Finish() const {
+        if (records_ < handedIn_.Header().NumRecords)
+            return Refusal("record " + std::to_string(records_ + 1) +
+                           " is in no log: it was not made by this student's preparation");
+        ReplayedRecords replayed;
+        replayed.records = records_;
+        if (nerveSweeps_ > 0)
+            replayed.trueQuanta = quanta_ / nerveSweeps_;
+        replayed.expectedMinisPerRecord = ExpectedMinisPerRecord(experiment_.Model());
+        replayed.reversalMv = experiment_.Model().VRevEpc * 1000.0;
+        return replayed;
+    }
+
+private:
+    std::optional<std::string> Sweep() {
+        const int32_t n = records_ + 1;
+        if (n > handedIn_.Header().NumRecords)
+            return "its log tells of record " + std::to_string(n) +
+                   ", which its records do not hold";
+        // A stimulus the scenario locks stays the scenario's.
+        if (!experiment_.Locked(ScenarioLock::Stimulus))
+            experiment_.setStimulus(stimulus_);
+        if (!RecordSweep(experiment_))
+            return "record " + std::to_string(n) + " could not be replayed";
+        records_ = n;
+        ExperimentFileReader made = ExperimentFileReader::Over(experiment_);
+        if (!SameRecord(handedIn_, made, n))
+            return "record " + std::to_string(n) +
+                   " differs from what this student's preparation makes";
+        if (experiment_.stimulus().mode == StimMode::Nerve) {
+            quanta_ += experiment_.Model().QuantaReleased;
+            ++nerveSweeps_;
+        }
+        return std::nullopt;
+    }
+
+    Experiment experiment_;
+    ExperimentFileReader& handedIn_;
+    std::string sessionText_;
+    StimulusSettings stimulus_; // as the log last told it
+    int32_t records_ = 0;
+    double quanta_ = 0; // the nerve stimulus released in all
+    int32_t nerveSweeps_ = 0;
+};
 
 } // namespace
 
@@ -146,56 +226,14 @@ Expected<ReplayedRecords, std::string> ReplayAndCompare(const ScenarioSession& s
     if (!handedIn)
         return Refusal("its records " + records.string() +
                        " cannot be read: " + handedIn.error().reason);
-    Experiment experiment({}, {}, WorkFileName::Removed);
-    if (!experiment.NewExperiment().has_value())
-        return Refusal("no work file can be made in the temporary folder for the replay");
-    experiment.TakeNormalModel();
-    if (!experiment.StartScenario(session).has_value())
-        return Refusal("no work file can be made in the temporary folder for the replay");
-    const std::string sessionText = SessionLogText(session);
-    StimulusSettings stimulus = experiment.stimulus();
-    ReplayedRecords replayed;
-    double quanta = 0;
-    int32_t nerveSweeps = 0;
-    const int32_t handedInCount = handedIn->Header().NumRecords;
+    Replay replay(session, *handedIn);
+    if (std::optional<std::string> refused = replay.Start(session))
+        return Refusal(std::move(*refused));
     int32_t line = 0;
-    for (const LogEntry& entry : log.Entries()) {
-        ++line;
-        if (entry.kind == LogKind::Record) {
-            const int32_t n = replayed.records + 1;
-            if (n > handedInCount)
-                return Refusal("its log tells of record " + std::to_string(n) +
-                               ", which its records do not hold");
-            if (!experiment.Locked(ScenarioLock::Stimulus))
-                experiment.setStimulus(stimulus);
-            if (!RecordSweep(experiment))
-                return Refusal("record " + std::to_string(n) + " could not be replayed");
-            replayed.records = n;
-            ExperimentFileReader replay = ExperimentFileReader::Over(experiment);
-            if (!SameRecord(*handedIn, replay, n))
-                return Refusal(Differs(n));
-            if (experiment.stimulus().mode == StimMode::Nerve) {
-                quanta += experiment.Model().QuantaReleased;
-                ++nerveSweeps;
-            }
-            continue;
-        }
-        if (entry.text.starts_with("scenario \"") && entry.text != sessionText)
-            return Refusal("its log tells of " + entry.text + ", not of " + sessionText);
-        if (SetsNothing(entry.text) || TakeStimulus(stimulus, entry.text) ||
-            ApplyBathChange(experiment, entry.text))
-            continue;
-        return Refusal("its log's entry " + std::to_string(line) + " (" + entry.text +
-                       ") cannot be replayed");
-    }
-    if (replayed.records < handedInCount)
-        return Refusal("record " + std::to_string(replayed.records + 1) +
-                       " is in no log: it was not made by this student's preparation");
-    if (nerveSweeps > 0)
-        replayed.trueQuanta = quanta / nerveSweeps;
-    replayed.expectedMinisPerRecord = ExpectedMinisPerRecord(experiment.Model());
-    replayed.reversalMv = experiment.Model().VRevEpc * 1000.0;
-    return replayed;
+    for (const LogEntry& entry : log.Entries())
+        if (std::optional<std::string> refused = replay.Take(entry, ++line))
+            return Refusal(std::move(*refused));
+    return replay.Finish();
 }
 
 } // namespace tav
