@@ -2,20 +2,16 @@
 // formulas and a decomposed letter. Besides memory errors and undefined behaviour it stops when a
 // cell read from the answers does not read back the same once written as a CSV field, when the
 // verdicts hold a control character or a character that reorders text, when a verdict line does
-// not read as its five cells, or when a cell of it would start a formula in a spreadsheet.
+// not read as its eight cells, or when a cell of it would start a formula in a spreadsheet.
 
-#include "command_line.h"
-#include "csv_rows.h"
-#include "marking.h"
+#include "classroom/csv_rows.h"
+#include "classroom/marking.h"
 #include "text/csv_text.h"
 #include "text/unsafe_characters.h"
-#include "text_output.h"
-#include "tool_error.h"
 
 #include "fuzz_check.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -47,49 +43,30 @@ const std::string& ScratchFolder() {
 }
 
 void CheckCellsRoundTrip(std::string_view text) {
-    std::vector<tavsim::CsvRow> rows;
-    try {
-        rows = tavsim::ReadCsvRows(text, "answers");
-    } catch (const tavsim::FileError&) {
+    const tav::FileResultOf<std::vector<tav::CsvRow>> read = tav::ReadCsvRows(text, "answers");
+    if (!read)
         return;
-    }
-    for (const tavsim::CsvRow& row : rows) {
+    for (const tav::CsvRow& row : *read) {
         std::string line;
         for (size_t i = 0; i < row.fields.size(); ++i)
             line += (i == 0 ? "" : ",") + tav::CsvField(row.fields[i]);
-        const std::vector<tavsim::CsvRow> again = tavsim::ReadCsvRows(line, "written");
-        Check(again.size() == 1 ||
-                  (again.empty() && line.find_first_not_of(" \t") == std::string::npos),
+        const tav::FileResultOf<std::vector<tav::CsvRow>> again = tav::ReadCsvRows(line, "written");
+        Check(again.has_value(), "a written row reads");
+        Check(again->size() == 1 ||
+                  (again->empty() && line.find_first_not_of(" \t") == std::string::npos),
               "a written row reads as one row");
-        if (!again.empty())
-            Check(again[0].fields == row.fields, "cells read back as written");
+        if (!again->empty())
+            Check((*again)[0].fields == row.fields, "cells read back as written");
     }
 }
 
 std::string Marked(std::string_view answers) {
     const std::string& folder = ScratchFolder();
     std::ofstream(folder + "/answers.csv", std::ios::binary | std::ios::trunc) << answers;
-    tavsim::CommandLine cl;
-    cl.markingKey = folder + "/key.csv";
-    cl.answers = folder + "/answers.csv";
-    std::FILE* stream = std::tmpfile();
-    Check(stream != nullptr, "a temporary file is made");
-    std::string out;
-    try {
-        tavsim::TextOutput text(stream);
-        tavsim::MarkAnswers(cl, text, [](const std::string& warning) {
-            Check(!warning.empty(), "a warning says something");
-        });
-        text.Flush();
-        std::rewind(stream);
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, stream)) > 0;)
-            out.append(buffer, n);
-    } catch (const tavsim::FileError&) {
-        out.clear();
-    }
-    std::fclose(stream);
-    return out;
+    const tav::FileResultOf<tav::Marking> marked = tav::MarkAnswers(
+        folder + "/key.csv", folder + "/answers.csv", {},
+        [](const std::string& warning) { Check(!warning.empty(), "a warning says something"); });
+    return marked ? tav::VerdictsCsv(*marked) : std::string();
 }
 
 // The cells of a CSV line as a spreadsheet takes them: quotes removed, nothing else undone.
@@ -117,9 +94,10 @@ void CheckVerdicts(const std::string& out) {
     Check(!tav::text::FirstUnsafeCharacter(withoutLines) &&
               withoutLines.find('\t') == std::string::npos,
           "the verdicts hold no control character");
-    for (const tavsim::CsvRow& row : tavsim::ReadCsvRows(out, "verdicts")) {
-        Check(row.fields.size() == 5, "a verdict line reads as five cells");
-    }
+    const tav::FileResultOf<std::vector<tav::CsvRow>> rows = tav::ReadCsvRows(out, "verdicts");
+    Check(rows.has_value(), "the verdicts read as CSV");
+    for (const tav::CsvRow& row : *rows)
+        Check(row.fields.size() == 8, "a verdict line reads as eight cells");
     size_t start = 0;
     while (start < out.size()) {
         const size_t end = out.find('\n', start);

@@ -5,13 +5,12 @@
 // character, not UTF-8, too long) or not distinct from another where a system ignores case and
 // form, when a name's two Unicode forms give two file names, or when folding is not stable.
 
-#include "roster.h"
-#include "safe_file_name.h"
+#include "classroom/roster.h"
+#include "classroom/safe_file_name.h"
 #include "text/name_match.h"
 #include "text/normal_form.h"
 #include "text/unsafe_characters.h"
 #include "text/utf8_text.h"
-#include "tool_error.h"
 
 #include "fuzz_check.h"
 
@@ -43,16 +42,16 @@ void CheckFileName(std::string_view file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    std::vector<tavsim::RosterName> roster;
-    try {
-        roster = tavsim::ReadRosterText(text, "roster.txt");
-    } catch (const tavsim::FileError& refused) {
-        Check(!refused.message().empty(), "a refusal says why");
+    const tav::FileResultOf<std::vector<tav::RosterName>> read =
+        tav::ReadRosterText(text, "roster.txt");
+    if (!read) {
+        Check(!read.error().reason.empty(), "a refusal says why");
         return 0;
     }
+    const std::vector<tav::RosterName>& roster = *read;
     std::vector<std::string> names;
     std::set<std::string> people;
-    for (const tavsim::RosterName& r : roster) {
+    for (const tav::RosterName& r : roster) {
         Check(tav::IsUtf8(r.name) && !tav::text::FirstUnsafeCharacter(r.name),
               "a name taken holds no control character");
         const std::string folded = tav::text::NameForMatching(r.name);
@@ -61,16 +60,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string nfc = tav::text::Nfc(r.name);
         Check(tav::text::Nfc(nfc) == nfc, "a name in form C stays so");
         Check(tav::text::NameForMatching(nfc) == folded, "a name's forms are one person");
-        Check(tavsim::SafeFileStem(nfc) == tavsim::SafeFileStem(r.name),
+        Check(tav::SafeFileStem(nfc) == tav::SafeFileStem(r.name),
               "a name's forms give one file name");
         names.push_back(r.name);
     }
-    const std::vector<std::string> files = tavsim::DistinctFileNames(names, Extension);
+    const std::vector<std::string> files = tav::DistinctFileNames(names, Extension);
     Check(files.size() == names.size(), "every student has a file");
     std::set<std::string> folded;
     for (const std::string& file : files) {
         CheckFileName(file);
-        Check(folded.insert(tavsim::RosterFolded(file)).second, "file names are distinct");
+        Check(folded.insert(tav::RosterFolded(file)).second, "file names are distinct");
     }
     return 0;
 }

@@ -9,11 +9,3 @@ foreach(name data_file analysis experiment_log record_range left_over_work_files
 endforeach()
 target_sources(fuzz_tavsim_command_line_replay PRIVATE ${PROJECT_SOURCE_DIR}/tools/command_line.cpp)
 target_include_directories(fuzz_tavsim_command_line_replay PRIVATE ${PROJECT_SOURCE_DIR}/tools)
-set(TAV_TOOLS_DIR ${PROJECT_SOURCE_DIR}/tools)
-target_sources(fuzz_roster_replay PRIVATE ${TAV_TOOLS_DIR}/roster.cpp
-  ${TAV_TOOLS_DIR}/safe_file_name.cpp)
-target_include_directories(fuzz_roster_replay PRIVATE ${TAV_TOOLS_DIR})
-target_sources(fuzz_answers_replay PRIVATE ${TAV_TOOLS_DIR}/marking.cpp
-  ${TAV_TOOLS_DIR}/marking_key.cpp ${TAV_TOOLS_DIR}/csv_rows.cpp ${TAV_TOOLS_DIR}/terminal_text.cpp
-  ${TAV_TOOLS_DIR}/text_output.cpp)
-target_include_directories(fuzz_answers_replay PRIVATE ${TAV_TOOLS_DIR})

@@ -100,6 +100,29 @@ std::vector<std::string> Fields(const std::string& line, char separator) {
     return fields;
 }
 
+// The cells of a CSV line: fields in double quotes may hold commas and doubled quotes.
+std::vector<std::string> CsvCells(const std::string& line) {
+    std::vector<std::string> cells(1);
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"' && quoted && i + 1 < line.size() && line[i + 1] == '"')
+            cells.back() += line[++i];
+        else if (line[i] == '"')
+            quoted = !quoted;
+        else if (line[i] == ',' && !quoted)
+            cells.emplace_back();
+        else
+            cells.back() += line[i];
+    }
+    return cells;
+}
+
+// The verdict cell of a line of the marking's CSV.
+std::string VerdictCell(const std::string& line) {
+    const std::vector<std::string> cells = CsvCells(line);
+    return cells.size() == 8 ? cells[6] : "(not a verdict line: " + line + ")";
+}
+
 // The program after start-up, driven through the experiment's operations as the window's ticks
 // drive them: each sweep is started, run slice by slice, committed into the work file and read
 // back for display, and saving copies the work file.
@@ -848,7 +871,7 @@ TEST(TavsimScenario, SeedsGiveTheirOwnRecordsAndNoSeedTodays) {
     WriteAll(dir.path / "plain.tavs", "title=Plain\nstim=nerve\n");
     WriteAll(dir.path / "class.tavs", "title=Class\nstim=nerve\nvariation=student\n");
     auto truth = [&](std::vector<std::string> args) {
-        args.insert(args.end(), {"--sweeps", "3", "--truth"});
+        args.insert(args.end(), {"--sweeps", "3", "--csv"});
         const RunResult r = RunTavsim(args);
         EXPECT_EQ(r.status, 0) << r.err;
         return r.out;
@@ -952,7 +975,10 @@ TEST(TavsimClass, APackPerRosterWithTheKeyOfEachStudentsOwnPreparation) {
 
     const std::vector<std::string> key = Lines(ReadAll(pack / "marking-key.csv"));
     ASSERT_EQ(key.size(), 6u);
-    EXPECT_EQ(key[0], "student,seed,unknown_drug,resting_mV,mepp_mV,quantal_content");
+    EXPECT_EQ(key[0], "student,seed,unknown_drug,resting_mV,mepp_mV,quantal_content,class_secret");
+    const std::string secret = key[1].substr(key[1].rfind(',') + 1);
+    EXPECT_EQ(secret.size(), 32u);
+    EXPECT_EQ(secret.find_first_not_of("0123456789abcdef"), std::string::npos) << secret;
     const std::vector<std::string> files = {"Ann_Smith.tavs", "Zo\xC3\xAB_\xC3\x9Cnal.tavs",
                                             "O_Brien_Pat.tavs", "etc_passwd.tavs",
                                             "ann_smith-2.tavs"};
@@ -975,7 +1001,7 @@ TEST(TavsimClass, APackPerRosterWithTheKeyOfEachStudentsOwnPreparation) {
         const std::string student = i == 2 ? "\"O'Brien, \"\"Pat\"\"\"" : names[i];
         EXPECT_EQ(key[i + 1], student + "," + std::to_string(*own.scenario.seed) + "," +
                                   std::string(RowOf(*start.session.unknown).commandName) + "," +
-                                  figures);
+                                  figures + "," + secret);
         EXPECT_NE(ReadAll(pack / files[i]).find("# the class\ntitle=Identify"), std::string::npos);
     }
     EXPECT_EQ(seeds.size(), files.size());
@@ -1110,7 +1136,7 @@ TEST(TavsimMark, ALargeClassIsMarked) {
     const std::vector<std::string> rows = Lines(r.out);
     ASSERT_EQ(rows.size(), 40001u);
     EXPECT_TRUE(std::all_of(rows.begin() + 1, rows.end(),
-                            [](const std::string& row) { return row.ends_with(",ok"); }));
+                            [](const std::string& row) { return VerdictCell(row) == "ok"; }));
 }
 
 TEST(TavsimClass, FormulasInNamesAreWrittenAsTextAndLookAlikeNamesAreOneStudent) {
@@ -1158,14 +1184,14 @@ TEST(TavsimClass, FormulasInNamesAreWrittenAsTextAndLookAlikeNamesAreOneStudent)
 
     // Answers under the names as the students typed them, in another form or case: each is
     // marked against that student's row, and the verdicts hold the names as text again.
-    // A key row's field `fromEnd` places from its end (2: mepp_mV, 3: resting_mV).
+    // A key row's field `fromEnd` places from its end (3: mepp_mV, 4: resting_mV).
     const auto keyField = [&](size_t row, int fromEnd) {
         std::string_view line = key[row];
         for (int i = 1; i < fromEnd; ++i)
             line = line.substr(0, line.rfind(','));
         return std::string(line.substr(line.rfind(',') + 1));
     };
-    const std::string meppOfZoe = keyField(5, 2);
+    const std::string meppOfZoe = keyField(5, 3);
     WriteAll(dir.path / "answers.csv", "student,quantity,value\n"
                                        "'@sum(1+1),resting_mV,-1000\n"
                                        "Zo\xC3\xAB,mepp_mV," +
@@ -1180,8 +1206,15 @@ TEST(TavsimClass, FormulasInNamesAreWrittenAsTextAndLookAlikeNamesAreOneStudent)
     const auto has = [&](const std::string& line) {
         return std::find(verdicts.begin(), verdicts.end(), line) != verdicts.end();
     };
-    EXPECT_TRUE(has("'@SUM(1+1),resting_mV,-1000," + keyField(3, 3) + ",wrong")) << marked.out;
-    EXPECT_TRUE(has("Zoe\xCC\x88,mepp_mV," + meppOfZoe + "," + meppOfZoe + ",ok")) << marked.out;
+    const std::string restingOfSum = keyField(3, 4);
+    EXPECT_TRUE(has("'@SUM(1+1),resting_mV,-1000," + restingOfSum + ",2.00," + restingOfSum +
+                    ",wrong,off by " + PointFixed(std::fabs(-1000 - std::stod(restingOfSum)), 2) +
+                    "; no records checked"))
+        << marked.out;
+    EXPECT_TRUE(has("Zoe\xCC\x88,mepp_mV," + meppOfZoe + "," + meppOfZoe + "," +
+                    PointFixed(0.1 * std::stod(meppOfZoe), 3) + "," + meppOfZoe +
+                    ",ok,no records checked"))
+        << marked.out;
     for (const std::string& line : verdicts)
         EXPECT_FALSE(std::string_view("=+-@\t\r").find(line.front()) != std::string_view::npos)
             << line;
@@ -1207,15 +1240,16 @@ TEST(TavsimMark, EachAnswerAgainstTheStudentsOwnTruth) {
     const RunResult r = RunTavsim({"--mark", (dir.path / "key.csv").string(), "--answers",
                                    (dir.path / "answers.csv").string()});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "student,quantity,answer,truth,verdict\n"
-                     "Ann,unknown_drug,\"3,4-Diaminopyridine\",dap,ok\n"
-                     "Ann,resting_mV,-84.0,-82.00,ok\n"
-                     "Ann,mepp_mV,2.21,2.000,wrong\n"
-                     "Ann,quantal_content,\"30,0\",40.00,ok\n"
+    EXPECT_EQ(r.out, "student,quantity,answer,expected,allowance,truth,verdict,reason\n"
+                     "Ann,unknown_drug,\"3,4-Diaminopyridine\",dap,,dap,ok,no records checked\n"
+                     "Ann,resting_mV,-84.0,-82.00,2.00,-82.00,ok,no records checked\n"
+                     "Ann,mepp_mV,2.21,2.000,0.200,2.000,wrong,off by 0.210; no records checked\n"
+                     "Ann,quantal_content,\"30,0\",40.00,10.00,40.00,ok,no records checked\n"
                      "\"Lee, Bo\",resting_mV,\xE2\x88\x92"
-                     "84.4 mV,-86.50,wrong\n"
-                     "\"Lee, Bo\",mepp_mV,1.35,1.500,ok\n"
-                     "\"Lee, Bo\",quantal_content,ten,8.00,wrong\n");
+                     "84.4 mV,-86.50,2.00,-86.50,wrong,off by 2.10; no records checked\n"
+                     "\"Lee, Bo\",mepp_mV,1.35,1.500,0.150,1.500,ok,no records checked\n"
+                     "\"Lee, Bo\",quantal_content,ten,8.00,2.00,8.00,wrong,not a number; no "
+                     "records checked\n");
     EXPECT_NE(r.err.find("no student Max"), std::string::npos) << r.err;
 
     WriteAll(dir.path / "notakey.csv", "student,seed\nAnn,1\n");
@@ -1240,4 +1274,249 @@ TEST(TavsimMark, EachAnswerAgainstTheStudentsOwnTruth) {
         EXPECT_EQ(bad.out, "");
         EXPECT_NE(bad.err.find(u.says), std::string::npos) << bad.err;
     }
+}
+
+TEST(TavsimMark, AnswersAsSpreadsheetsAndPeopleWriteThem) {
+    TempDir dir;
+    WriteAll(dir.path / "key.csv", "student,seed,unknown_drug,resting_mV,mepp_mV,quantal_content\n"
+                                   "Zo\xC3\xAB M\xC3\xBCller,1,dap,-82.00,2.000,1.50\n"
+                                   "Se\xC3\xA1n O'Brien,2,,-86.50,1.500,0.80\n");
+    // Semicolons and decimal commas, a byte order mark and CR LF; "Zoë" with a combining
+    // diaeresis, "O’Brien" with a typographic apostrophe.
+    WriteAll(dir.path / "answers.csv",
+             "\xEF\xBB\xBFstudent;quantity;value\r\n"
+             "Zoe\xCC\x88 Mu\xCC\x88ller;unknown_drug;3,4-diaminopyridine\r\n"
+             "ZOE\xCC\x88 MU\xCC\x88LLER;resting_mV;-82,3\r\n"
+             "Zo\xC3\xAB M\xC3\xBCller;mepp_mV;2,01 mV\r\n"
+             "se\xC3\xA1n o\xE2\x80\x99"
+             "brien;quantal_content;0,81\r\n"
+             "Nobody;quantal_content;1\r\n");
+    const RunResult r = RunTavsim({"--mark", (dir.path / "key.csv").string(), "--answers",
+                                   (dir.path / "answers.csv").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> rows = Lines(r.out);
+    const auto verdictOf = [&](const std::string& start) {
+        for (const std::string& row : rows)
+            if (row.starts_with(start))
+                return VerdictCell(row);
+        return std::string("absent");
+    };
+    EXPECT_EQ(verdictOf("Zo\xC3\xAB M\xC3\xBCller,unknown_drug,"), "ok") << r.out;
+    EXPECT_EQ(verdictOf("Zo\xC3\xAB M\xC3\xBCller,resting_mV,"), "ok") << r.out;
+    EXPECT_EQ(verdictOf("Zo\xC3\xAB M\xC3\xBCller,mepp_mV,"), "ok") << r.out;
+    EXPECT_EQ(verdictOf("Zo\xC3\xAB M\xC3\xBCller,quantal_content,"), "missing") << r.out;
+    EXPECT_EQ(verdictOf("Se\xC3\xA1n O'Brien,quantal_content,"), "ok") << r.out;
+    EXPECT_EQ(verdictOf("Se\xC3\xA1n O'Brien,resting_mV,"), "missing") << r.out;
+    EXPECT_NE(r.out.find("Se\xC3\xA1n O'Brien,resting_mV,,,,,missing,no answer\n"),
+              std::string::npos)
+        << r.out;
+    // The name that matches no student is told, with the line, never dropped in silence.
+    EXPECT_NE(r.err.find("line 6: no student Nobody in the key"), std::string::npos) << r.err;
+}
+
+// A small class as a teacher runs it: a pack, each student's records made as the window makes
+// them (with the log beside them), answers handed in, and the records checked at marking.
+struct SmallClass {
+    TempDir dir;
+    fs::path pack = dir.path / "pack";
+    fs::path work = dir.path / "work";
+
+    explicit SmallClass(const std::string& roster) {
+        WriteAll(dir.path / "class.tavs",
+                 "title=Lab 2\nstim=nerve\nion=ca=0.5\nion=mg=2\nunknown=random\n"
+                 "variation=student\nlock=drugs\n");
+        WriteAll(dir.path / "roster.txt", roster);
+        const RunResult made =
+            RunTavsim({"--class", (dir.path / "class.tavs").string(), "--roster",
+                       (dir.path / "roster.txt").string(), "--out-dir", pack.string()});
+        EXPECT_EQ(made.status, 0) << made.err;
+        fs::create_directory(work);
+    }
+    // Records `sweeps` sweeps under `scenario` as work/NAME.tav; the quanta released, per sweep.
+    std::vector<double> Record(const fs::path& scenario, const std::string& name, int sweeps,
+                               std::vector<std::string> more = {}) const {
+        std::vector<std::string> args = {"--scenario",
+                                         scenario.string(),
+                                         "--sweeps",
+                                         std::to_string(sweeps),
+                                         "--truth",
+                                         "--key",
+                                         (pack / "marking-key.csv").string(),
+                                         "--out",
+                                         (work / (name + ".tav")).string()};
+        args.insert(args.end(), more.begin(), more.end());
+        const RunResult r = RunTavsim(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<double> quanta;
+        for (const std::string& line : Lines(r.out))
+            if (!line.starts_with("sweep"))
+                quanta.push_back(std::stod(Fields(line, ',')[1]));
+        return quanta;
+    }
+    // The direct estimate of m and the mean MEPP of work/NAME.tav, as the analysis gives them.
+    std::pair<std::string, std::string> Analysed(const std::string& name) const {
+        const RunResult r = RunTavsim({"--analyse", (work / (name + ".tav")).string()});
+        const auto after = [&](const std::string& label) {
+            const size_t at = r.out.find(label);
+            return at == std::string::npos ? std::string("?")
+                                           : Fields(r.out.substr(at + label.size()), ' ')[0];
+        };
+        return {after("direct    m = "), after("mean MEPP ")};
+    }
+    std::string KeyResting(const std::string& student) const {
+        for (const std::string& line : Lines(ReadAll(pack / "marking-key.csv")))
+            if (line.starts_with(student + ","))
+                return Fields(line, ',')[3];
+        return "?";
+    }
+    RunResult Mark(const std::string& answers, bool checked = true) const {
+        WriteAll(dir.path / "answers.csv", "student,quantity,value\n" + answers);
+        std::vector<std::string> args = {"--mark", (pack / "marking-key.csv").string(), "--answers",
+                                         (dir.path / "answers.csv").string()};
+        if (checked)
+            args.insert(args.end(), {"--work", work.string()});
+        return RunTavsim(args);
+    }
+};
+
+// The cells of the verdict line of `student`'s `quantity`.
+std::vector<std::string> VerdictLine(const std::string& out, const std::string& student,
+                                     const std::string& quantity) {
+    for (const std::string& line : Lines(out)) {
+        const std::vector<std::string> cells = CsvCells(line);
+        if (cells.size() == 8 && cells[0] == student && cells[1] == quantity)
+            return cells;
+    }
+    return std::vector<std::string>(8, "(none)");
+}
+
+TEST(TavsimMark, EachStudentJudgedOnTheirOwnRecords) {
+    const SmallClass c("Ann\nBob\nCat\nDan\nEve\n");
+    // Ann and Bob honest; Cat hands in Ann's records with her own log; Dan took the lock out of
+    // his scenario and applied a named drug; Eve hands in nothing.
+    const std::vector<double> quanta = c.Record(c.pack / "Ann.tavs", "Ann", 60);
+    // Bob types a dose with more digits than a log line shows at a glance.
+    c.Record(c.pack / "Bob.tavs", "Bob", 60, {"--drug", "x=1.23456e-9"});
+    c.Record(c.pack / "Cat.tavs", "Cat", 60);
+    fs::copy_file(c.work / "Ann.tav", c.work / "Cat.tav", fs::copy_options::overwrite_existing);
+    std::string dan = ReadAll(c.pack / "Dan.tavs");
+    dan.erase(dan.find("lock=drugs\n"), 11);
+    WriteAll(c.dir.path / "Dan.tavs", dan);
+    c.Record(c.dir.path / "Dan.tavs", "Dan", 30, {"--drug", "tub=2e-7"});
+
+    const auto [annM, annMepp] = c.Analysed("Ann");
+    const auto [bobM, bobMepp] = c.Analysed("Bob");
+    std::string answers;
+    for (const std::string s : {"Ann", "Bob", "Cat", "Dan"})
+        answers += s + ",quantal_content," + annM + "\n" + s + ",mepp_mV," + annMepp + "\n" + s +
+                   ",resting_mV," + c.KeyResting(s) + "\n";
+    const RunResult r = c.Mark(answers);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    const std::vector<std::string> ann = VerdictLine(r.out, "Ann", "quantal_content");
+    EXPECT_EQ(ann[6], "ok") << r.out;
+    EXPECT_NEAR(std::stod(ann[3]), std::stod(annM), 0.0005);
+    double mean = 0;
+    for (double q : quanta)
+        mean += q / static_cast<double>(quanta.size());
+    EXPECT_EQ(ann[5], PointFixed(mean, 3)) << "the truth of Ann's own sweeps";
+    EXPECT_NE(ann[7].find("standard error"), std::string::npos) << ann[7];
+    for (const std::string q : {"mepp_mV", "resting_mV"})
+        EXPECT_EQ(VerdictLine(r.out, "Ann", q)[6], "ok") << r.out;
+
+    // Bob's records are his own, but Ann's numbers are not his records' numbers.
+    EXPECT_EQ(VerdictLine(r.out, "Bob", "resting_mV")[6], "ok") << r.out;
+    EXPECT_TRUE(VerdictLine(r.out, "Bob", "quantal_content")[6] == "wrong" ||
+                VerdictLine(r.out, "Bob", "mepp_mV")[6] == "wrong")
+        << r.out;
+    const std::vector<std::string> cat = VerdictLine(r.out, "Cat", "quantal_content");
+    EXPECT_EQ(cat[6], "not this student's records");
+    EXPECT_EQ(cat[7], "record 1 differs from what this student's preparation makes");
+    EXPECT_EQ(VerdictLine(r.out, "Dan", "mepp_mV")[6], "not this student's records") << r.out;
+    const std::vector<std::string> eve = VerdictLine(r.out, "Eve", "quantal_content");
+    EXPECT_EQ(eve[6], "not this student's records");
+    EXPECT_NE(eve[7].find("no records handed in"), std::string::npos) << eve[7];
+
+    // Records copied with their log name another student's seed; more records than the log
+    // tells of are not this preparation's either.
+    fs::copy_file(c.work / "Ann.log", c.work / "Cat.log", fs::copy_options::overwrite_existing);
+    std::string log = ReadAll(c.work / "Bob.log");
+    log.erase(log.rfind("record 60  recorded"));
+    log.erase(log.rfind('\n') + 1);
+    WriteAll(c.work / "Bob.log", log);
+    const RunResult again = c.Mark(answers);
+    EXPECT_NE(VerdictLine(again.out, "Cat", "mepp_mV")[7].find("student Ann, seed"),
+              std::string::npos)
+        << again.out;
+    EXPECT_EQ(VerdictLine(again.out, "Bob", "mepp_mV")[7],
+              "record 60 is in no log: it was not made by this student's preparation");
+
+    // The class summary (only Ann's records are her own by now): each quantity across the class,
+    // whose records failed, who answered nothing; its short report on standard error.
+    const fs::path summary = c.dir.path / "summary.csv";
+    WriteAll(c.dir.path / "answers.csv", "student,quantity,value\n" + answers + "Zed,mepp_mV,1\n");
+    const RunResult summed = RunTavsim({"--mark", (c.pack / "marking-key.csv").string(),
+                                        "--answers", (c.dir.path / "answers.csv").string(),
+                                        "--work", c.work.string(), "--summary", summary.string()});
+    ASSERT_EQ(summed.status, 0) << summed.err;
+    const std::vector<std::string> rows = Lines(ReadAll(summary));
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0], "section,quantity,student,count,mean,sd,min,median,max,ok,wrong,missing,"
+                       "not_their_records,reason");
+    const auto row = [&](const std::string& start) {
+        return std::count_if(rows.begin(), rows.end(),
+                             [&](const std::string& r) { return r.starts_with(start); });
+    };
+    EXPECT_EQ(row("distribution,quantal_content,,1,"), 1) << ReadAll(summary);
+    EXPECT_EQ(row("not their records,,Cat,"), 1);
+    EXPECT_EQ(row("not their records,,Eve,"), 1);
+    EXPECT_EQ(row("missing,,Eve,"), 1);
+    EXPECT_EQ(row("missing,unknown_drug,Ann,"), 1);
+    EXPECT_EQ(row("unmatched,,,"), 1);
+    EXPECT_NE(summed.err.find("5 students marked"), std::string::npos) << summed.err;
+    EXPECT_NE(summed.err.find("no answers from Eve"), std::string::npos) << summed.err;
+
+    // Without --work nothing is checked, and the verdicts say so.
+    const RunResult unchecked = c.Mark(answers, false);
+    EXPECT_EQ(VerdictLine(unchecked.out, "Cat", "resting_mV")[7], "no records checked");
+}
+
+TEST(TavsimTruth, ASeededPreparationsTruthOnlyWithTheKey) {
+    const SmallClass c("Ann\nBob\n");
+    const std::string ann = (c.pack / "Ann.tavs").string();
+    const std::string key = (c.pack / "marking-key.csv").string();
+    // The seed from Ann's file alone, on the command line or in her scenario: refused.
+    const std::string seed =
+        ReadAll(c.pack / "Ann.tavs").substr(ReadAll(c.pack / "Ann.tavs").find("seed=") + 5);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--scenario", ann, "--truth"},
+          {"--stim", "nerve", "--seed", seed.substr(0, seed.find('\n')), "--truth"}}) {
+        const RunResult r = RunTavsim(args);
+        EXPECT_EQ(r.status, 2) << args[1];
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("needs --key KEY"), std::string::npos) << r.err;
+    }
+    // A key written by hand has no class secret; the key of another class gives no such seed.
+    WriteAll(c.dir.path / "mine.csv",
+             "student,seed,unknown_drug,resting_mV,mepp_mV,quantal_content\n"
+             "Ann," +
+                 seed.substr(0, seed.find('\n')) + ",,-80,1,1\n");
+    const SmallClass other("Cat\n");
+    for (const auto& [forged, says] :
+         {std::pair<std::string, std::string>{(c.dir.path / "mine.csv").string(),
+                                              "no class secret"},
+          {(other.pack / "marking-key.csv").string(), "gives no student the seed"}}) {
+        const RunResult r = RunTavsim({"--scenario", ann, "--truth", "--key", forged});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+    }
+    const RunResult teacher =
+        RunTavsim({"--scenario", ann, "--sweeps", "2", "--truth", "--key", key});
+    EXPECT_EQ(teacher.status, 0) << teacher.err;
+    EXPECT_EQ(Lines(teacher.out).size(), 3u) << teacher.out;
+    // The key, which holds the secret and every seed, is the teacher's alone.
+    struct stat st {};
+    ASSERT_EQ(::stat(key.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }

@@ -100,6 +100,8 @@ bool TeacherOption(const Word& w, CommandLine& cl, const std::function<std::stri
                           : w.option == "--out-dir" ? &cl.outDir
                           : w.option == "--mark"    ? &cl.markingKey
                           : w.option == "--answers" ? &cl.answers
+                          : w.option == "--work"    ? &cl.workDir
+                          : w.option == "--summary" ? &cl.summary
                                                     : nullptr;
     if (target == nullptr)
         return false;
@@ -110,12 +112,13 @@ bool TeacherOption(const Word& w, CommandLine& cl, const std::function<std::stri
 // The class pack's or marking's action once every option is read; Simulate when neither.
 CommandLine::Action TeacherAction(const CommandLine& cl, bool otherOption) {
     const bool pack = !cl.classScenario.empty() || !cl.roster.empty() || !cl.outDir.empty();
-    const bool mark = !cl.markingKey.empty() || !cl.answers.empty();
+    const bool mark =
+        !cl.markingKey.empty() || !cl.answers.empty() || !cl.workDir.empty() || !cl.summary.empty();
     if (!pack && !mark)
         return CommandLine::Action::Simulate;
     if ((pack && mark) || otherOption)
         throw UsageError(pack ? "--class, --roster and --out-dir take no other options"
-                              : "--mark and --answers take no other options");
+                              : "--mark, --answers, --work and --summary take no other options");
     if (pack && (cl.classScenario.empty() || cl.roster.empty() || cl.outDir.empty()))
         throw UsageError("a class pack needs --class SCENARIO, --roster ROSTER and --out-dir DIR");
     if (mark && (cl.markingKey.empty() || cl.answers.empty()))
@@ -236,6 +239,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
         } else if (w.option == "--truth") {
             noValue();
             cl.truth = true;
+        } else if (w.option == "--key") {
+            cl.truthKey = FileName(w, value());
         } else if (w.option == "--out") {
             cl.out = std::string(value());
             if (cl.out.empty())
@@ -250,6 +255,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
         throw UsageError("--out - and --csv cannot both write to standard output");
     if (cl.truth && (cl.csv || cl.out == StandardOutputName))
         throw UsageError("--truth writes to standard output: not with --csv or --out -");
+    if (!cl.truthKey.empty() && !cl.truth)
+        throw UsageError("--key goes with --truth");
     if (dump && analyse)
         throw UsageError("--dump and --analyse cannot be given together");
     if (cl.student && cl.scenarioFile.empty())
@@ -279,10 +286,10 @@ std::string_view UsageText() {
     return R"(Usage:
   tavsim [--stim none|nerve|muscle] [--amplitude TEXT] [--duration TEXT]
          [--drug NAME=CONC]... [--ion NAME=MM]... [--sweeps N] [--out FILE] [--csv]
-  tavsim [simulation options] --truth [--out FILE]
+  tavsim [simulation options] --truth [--key KEY] [--out FILE]
   tavsim [--seed N] [--scenario FILE [--student NAME]] [simulation options]
   tavsim --class SCENARIO --roster ROSTER --out-dir DIR
-  tavsim --mark KEY --answers ANSWERS
+  tavsim --mark KEY --answers ANSWERS [--work DIR] [--summary FILE]
   tavsim --dump FILE [--csv]
   tavsim --analyse FILE [--threshold MV] [--correct] [--json]
   tavsim --help
@@ -319,7 +326,11 @@ start-up: a fresh experiment, then N presses of "Do Sweep" (default 1).
   --drug x=CONC       with a scenario that has an unknown drug: apply it ("Drug X")
   --truth             print, per sweep, the quanta the nerve stimulus released and the
                       spontaneous quanta, as CSV (sweep,evoked_quanta,spontaneous_quanta),
-                      in place of the summary; with --out FILE the file is written too
+                      in place of the summary; with --out FILE the file is written too.
+                      With a seed (--seed, or a scenario's) the truth is the teacher's:
+                      refused without --key KEY
+  --key KEY           with --truth: the class pack's marking key that gives a student this
+                      seed
   --dump FILE         print a data file's header and one line per record; with --csv, its
                       records as CSV (channel 0 of each record)
   --analyse FILE      the quantal analysis of an experiment file's records, as the analysis
@@ -339,12 +350,27 @@ start-up: a fresh experiment, then N presses of "Do Sweep" (default 1).
                       Nothing is written when DIR already holds any of these files
   --roster ROSTER     the class list for --class
   --out-dir DIR       the folder for --class (made when missing)
-  --mark KEY          mark the answers in --answers (CSV: student,quantity,value; quantities
-                      as the key's columns) against a marking key; prints CSV
-                      student,quantity,answer,truth,verdict with ok, wrong or missing.
-                      Resting potential within 2 mV, MEPP within 10 %, quantal content within
-                      25 %, the drug by its short or full name in any case
+  --mark KEY          mark the answers in --answers (CSV: student,quantity,value, separated
+                      by commas or semicolons; quantities as the key's columns) against a
+                      marking key; prints CSV student,quantity,answer,expected,allowance,
+                      truth,verdict,reason with ok, wrong or missing. Without --work no
+                      records are checked: the resting potential within 2 mV, MEPP within
+                      10 %, quantal content within 25 % of the key's noise-free figures,
+                      the drug by its short or full name in any case
   --answers ANSWERS   the students' answers for --mark
+  --work DIR          with --mark: check each student's records, DIR/NAME.tav with its log
+                      beside it (NAME as the class pack named the student's .tavs; the key
+                      must lie in its pack folder). Each student's preparation is replayed
+                      from the pack's scenario and the actions in the log: records it does
+                      not make are "not this student's records", naming the first record
+                      that differs. The answers are held against the analysis of the
+                      student's own records (all records, the direct estimate of m): resting
+                      potential within 1 mV, MEPP and quantal content within 3 %; the truth
+                      of those records (mean quanta released) is shown beside them
+  --summary FILE      with --mark: write the class summary as CSV to FILE (each quantity's
+                      answers across the class and verdicts, the students whose records are
+                      not their own, the missing answers, answers naming no student) and a
+                      short report of it to standard error
 
 Without --out or --csv the records are summarised, one line each. Exit status: 0 done
 (also once answers are marked, whatever the verdicts), 1 a file could not be read or

@@ -3,10 +3,10 @@
 // tavsim's command line:
 //   tavsim [--stim none|nerve|muscle] [--amplitude TEXT] [--duration TEXT]
 //          [--drug NAME=CONC]... [--ion NAME=MM]... [--sweeps N] [--out FILE] [--csv]
-//   tavsim [simulation options] --truth [--out FILE]
+//   tavsim [simulation options] --truth [--key KEY] [--out FILE]
 //   (simulation options also: --seed N, --scenario FILE [--student NAME])
 //   tavsim --class SCENARIO --roster ROSTER --out-dir DIR
-//   tavsim --mark KEY --answers ANSWERS
+//   tavsim --mark KEY --answers ANSWERS [--work DIR] [--summary FILE]
 //   tavsim --dump FILE [--csv]
 //   tavsim --analyse FILE [--threshold MV] [--correct] [--json]
 //   tavsim --help
@@ -45,7 +45,8 @@ struct CommandLine {
     std::string out;      // empty: no experiment file; StandardOutputName: standard output
     std::string dumpFile; // for Action::Dump and Action::Analyse
     bool csv = false;
-    bool truth = false; // per sweep, the quanta released, as CSV on standard output
+    bool truth = false;   // per sweep, the quanta released, as CSV on standard output
+    std::string truthKey; // the marking key that lets --truth show a seeded preparation's truth
     std::optional<uint32_t> seed;
     std::string scenarioFile;           // empty: none
     std::optional<std::string> student; // with a scenario: the student running it
@@ -58,6 +59,8 @@ struct CommandLine {
     // For Action::Mark.
     std::string markingKey;
     std::string answers;
+    std::string workDir; // empty: no records checked
+    std::string summary; // the class summary's CSV file; empty: none
 
     // For Action::Analyse.
     std::optional<double> thresholdMv; // empty: the analysis's own

@@ -5,14 +5,19 @@
 #include "analysis/analysis_report.h"
 #include "analysis/analysis_run.h"
 #include "analysis/file_analysis.h"
-#include "class_pack.h"
+#include "classroom/class_pack.h"
+#include "classroom/class_summary.h"
+#include "classroom/handed_in_records.h"
+#include "classroom/marking.h"
+#include "classroom/truth_permit.h"
 #include "command_line.h"
 #include "dump_output.h"
 #include "experiment/experiment.h"
 #include "experiment/experiment_file_reader.h"
 #include "experiment/experiment_file_writer.h"
+#include "experiment/output_files.h"
 #include "experiment/records_csv.h"
-#include "marking.h"
+#include "pack_progress.h"
 #include "scenario_options.h"
 #include "terminal_text.h"
 #include "text/point_numbers.h"
@@ -96,10 +101,21 @@ void WriteTruth(int32_t sweep, const tav::Experiment& experiment, TextOutput& ou
         << std::to_string(quanta.spontaneous) << "\n";
 }
 
+// The truth of a seeded preparation, shown only to the holder of a key that gives it.
+void CheckTruthPermitted(const tav::Experiment& experiment, const CommandLine& cl) {
+    if (!cl.truth || !experiment.Seed())
+        return;
+    if (cl.truthKey.empty())
+        throw UsageError("the true quanta of a seeded preparation are the teacher's: --truth "
+                         "needs --key KEY, the class pack's marking key");
+    ValueOrThrow(tav::PermitTruth(cl.truthKey, *experiment.Seed()));
+}
+
 void Simulate(const CommandLine& cl, TextOutput& out) {
     tav::Experiment experiment(PrintWarning, {}, tav::WorkFileName::Removed);
     StartUp(experiment);
     SetUpSession(experiment, cl);
+    CheckTruthPermitted(experiment, cl);
     ApplyDrugs(experiment, cl);
     if (!cl.ions.empty())
         ApplyIons(experiment, cl.ions);
@@ -171,6 +187,35 @@ void Analyse(const CommandLine& cl, TextOutput& out) {
     out << (cl.json ? tav::AnalysisJson(run.analysis) : tav::AnalysisText(run.analysis));
 }
 
+// The class pack as the command line asks for it, and where each file went.
+void MakePack(const CommandLine& cl, TextOutput& out) {
+    const tav::ClassPack pack = [&cl] {
+        TerminalPackProgress progress; // its line ended before the files are listed
+        return ValueOrThrow(
+            tav::MakeClassPack(cl.classScenario, cl.roster, cl.outDir,
+                               [&progress](tav::PackStage stage, size_t done, size_t total) {
+                                   progress.Report(stage, done, total);
+                               }));
+    }();
+    for (const tav::PackedStudent& s : pack.students)
+        out << s.name << " -> " << EscapeControlCharacters(s.file.string()) << "\n";
+    out << "marking key -> " << EscapeControlCharacters(pack.key.string()) << "\n";
+}
+
+void Mark(const CommandLine& cl, TextOutput& out) {
+    tav::RecordsChecker checker;
+    if (!cl.workDir.empty())
+        checker = ValueOrThrow(tav::HandedInRecordsChecker(cl.markingKey, cl.workDir));
+    const tav::Marking marking =
+        ValueOrThrow(tav::MarkAnswers(cl.markingKey, cl.answers, checker, PrintWarning));
+    out << tav::VerdictsCsv(marking);
+    if (cl.summary.empty())
+        return;
+    WriteOrThrow(tav::WriteOutputFile(cl.summary, tav::ClassSummaryCsv(marking)));
+    out.Flush();
+    std::fputs(tav::ClassSummaryText(marking).c_str(), stderr);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -192,10 +237,10 @@ int main(int argc, char** argv) {
             Simulate(cl, out);
             break;
         case CommandLine::Action::ClassPack:
-            MakeClassPack(cl, out);
+            MakePack(cl, out);
             break;
         case CommandLine::Action::Mark:
-            MarkAnswers(cl, out, PrintWarning);
+            Mark(cl, out);
             break;
         }
         out.Flush();

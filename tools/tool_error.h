@@ -67,4 +67,12 @@ template <typename T> T WriteOrThrow(tav::FileResultOf<T> result) {
         return std::move(*result);
 }
 
+// The value of a classroom operation, or its failure thrown: its reason is the whole message.
+template <typename T> T ValueOrThrow(tav::FileResultOf<T> result) {
+    if (!result)
+        throw FileError(result.error().reason);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*result);
+}
+
 } // namespace tavsim

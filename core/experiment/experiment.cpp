@@ -582,7 +582,8 @@ void Experiment::ApplyDrug(Drug drug, std::string_view typed) {
     if (target.Conc == before)
         return;
     ++revisions_.preparation;
-    LogChange(LowerCase(row.dialogName) + " " + FormatGeneral(target.Conc, 4) + " M");
+    LogChange(LowerCase(row.dialogName) + " " +
+              LoggedConcentration(target.Conc, ConcentrationOf::Drug) + " M");
 }
 
 void Experiment::RemoveAllDrugs() {
@@ -602,7 +603,8 @@ void Experiment::SetIons(std::span<const TypedIon> typedExternal) {
         if (ion.Cout == before)
             continue;
         ++revisions_.preparation;
-        LogChange("external " + std::string(row.name) + " " + FormatGeneral(ion.Cout, 4) + " mM");
+        LogChange("external " + std::string(row.name) + " " +
+                  LoggedConcentration(ion.Cout, ConcentrationOf::Ion) + " mM");
     }
 }
 

@@ -58,7 +58,8 @@ void Experiment::ApplyHiddenDose(float& dose, std::string_view typed, std::strin
     DrugIn(s_->model_, s_->hidden_->drug).Conc = s_->hidden_->named + s_->hidden_->unknown;
     ++revisions_.preparation;
     if (dose != before)
-        LogChange(std::string(name) + " " + FormatGeneral(dose, 4) + " M");
+        LogChange(std::string(name) + " " + LoggedConcentration(dose, ConcentrationOf::Drug) +
+                  " M");
 }
 
 void Experiment::SetUpScenario() {
@@ -80,10 +81,11 @@ void Experiment::SetUpScenario() {
 
 void Experiment::LogStartingBath() {
     for (const ScenarioDrug& d : session_->scenario.drugs)
-        LogChange(DrugLogName(d.drug) + " " + FormatGeneral(d.molar, 4) + " M");
+        LogChange(DrugLogName(d.drug) + " " + LoggedConcentration(d.molar, ConcentrationOf::Drug) +
+                  " M");
     for (const ScenarioIon& i : session_->scenario.ions)
         LogChange("external " + std::string(IonTable[IndexOf(i.ion)].name) + " " +
-                  FormatGeneral(i.millimolar, 4) + " mM");
+                  LoggedConcentration(i.millimolar, ConcentrationOf::Ion) + " mM");
 }
 
 void Experiment::ContinueScenario() {

@@ -1,5 +1,6 @@
 #include "concentration_text.h"
 
+#include "text_numbers.h"
 #include "text_trim.h"
 #include "unsafe_characters.h"
 
@@ -125,6 +126,18 @@ float ConcentrationOr(std::string_view text, ConcentrationOf whose, float presen
     if (reading.outcome == ConcentrationReading::Outcome::Refused)
         Warn(sink, reading.problem);
     return reading.outcome == ConcentrationReading::Outcome::Read ? reading.value : present;
+}
+
+std::string LoggedConcentration(float value, ConcentrationOf whose) {
+    constexpr int Shown = 4;
+    constexpr int Exact = 9; // enough for any float to read back as itself
+    for (int digits = Shown; digits < Exact; ++digits) {
+        std::string text = FormatGeneral(value, digits);
+        const ConcentrationReading back = ReadConcentration(text, whose);
+        if (back.outcome == ConcentrationReading::Outcome::Read && back.value == value)
+            return text;
+    }
+    return FormatGeneral(value, Exact);
 }
 
 bool PlausibleConcentration(float value, ConcentrationOf whose) {

@@ -36,6 +36,11 @@ struct ConcentrationReading {
 [[nodiscard]] float ConcentrationOr(std::string_view text, ConcentrationOf whose, float present,
                                     const WarningSink& sink);
 
+// `value` (mol/l for a drug, mmol/l for an ion) as the log writes it: four significant digits
+// ("2E-6"), or as many more as it takes for ReadConcentration to read the very same value back,
+// so that the experiment replayed from its log applies what the student applied.
+[[nodiscard]] std::string LoggedConcentration(float value, ConcentrationOf whose);
+
 // Whether `value` (mol/l for a drug, mmol/l for an ion) is one a bath plausibly holds: a drug
 // below 10 mM, an ion from 0 to 500 mM, neither negative.
 [[nodiscard]] bool PlausibleConcentration(float value, ConcentrationOf whose);

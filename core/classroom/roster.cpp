@@ -1,48 +1,56 @@
 #include "roster.h"
 
-#include "safe_file_name.h"
+#include "classroom/safe_file_name.h"
 #include "text/name_match.h"
 #include "text/text_lines.h"
 #include "text/text_trim.h"
 #include "text/unsafe_characters.h"
 #include "text/utf8_text.h"
-#include "tool_error.h"
 
 #include <map>
 #include <optional>
 #include <set>
 
-namespace tavsim {
+namespace tav {
 
 std::string RosterFolded(std::string_view name) {
-    return tav::text::NameForMatching(name);
+    return text::NameForMatching(name);
 }
 
-std::vector<RosterName> ReadRosterText(std::string_view text, const std::string& path) {
+namespace {
+
+Unexpected<FileError> Refused(std::string message) {
+    return Failed(FileFailure::Refused, {}, 0, std::move(message));
+}
+
+} // namespace
+
+FileResultOf<std::vector<RosterName>> ReadRosterText(std::string_view roster,
+                                                     const std::string& path) {
     std::vector<RosterName> students;
     std::map<std::string, int32_t> lineOf; // each name folded, and its line
-    for (tav::TextLines lines(text); lines.Next();) {
+    for (TextLines lines(roster); lines.Next();) {
         const int32_t number = lines.Number();
-        const std::string_view name = tav::TrimBlanksAndTabs(lines.Line());
+        const std::string_view name = TrimBlanksAndTabs(lines.Line());
         if (name.empty() || name.starts_with('#'))
             continue;
         const std::string where =
             "cannot read the roster " + path + ", line " + std::to_string(number);
-        if (!tav::IsUtf8(name))
-            throw FileError(where + ": it is not a name in UTF-8 text");
-        if (const std::optional<char32_t> c = tav::text::FirstUnsafeCharacter(name))
-            throw FileError(where + ": the name holds " + tav::text::CharacterName(*c) +
-                            ", a control character or one that shows text in another order");
+        if (!IsUtf8(name))
+            return Refused(where + ": it is not a name in UTF-8 text");
+        if (const std::optional<char32_t> c = text::FirstUnsafeCharacter(name))
+            return Refused(where + ": the name holds " + text::CharacterName(*c) +
+                           ", a control character or one that shows text in another order");
         const auto [earlier, fresh] = lineOf.emplace(RosterFolded(name), number);
         if (!fresh)
-            throw FileError("the roster " + path + " names " + std::string(name) +
-                            " twice, in any case or Unicode form (lines " +
-                            std::to_string(earlier->second) + " and " + std::to_string(number) +
-                            "): make the names differ, so each has a file and a row");
+            return Refused("the roster " + path + " names " + std::string(name) +
+                           " twice, in any case or Unicode form (lines " +
+                           std::to_string(earlier->second) + " and " + std::to_string(number) +
+                           "): make the names differ, so each has a file and a row");
         students.push_back({std::string(name), number});
     }
     if (students.empty())
-        throw FileError("the roster " + path + " names no student");
+        return Refused("the roster " + path + " names no student");
     return students;
 }
 
@@ -62,4 +70,4 @@ std::vector<std::string> DistinctFileNames(const std::vector<std::string>& names
     return files;
 }
 
-} // namespace tavsim
+} // namespace tav

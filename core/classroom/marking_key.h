@@ -3,14 +3,19 @@
 // The marking key of a class pack: one row per student with their seed, hidden drug and the
 // noise-free figures of their preparation at the scenario's bath.
 
+#include "base/file_error.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace tavsim {
+namespace tav {
 
 inline constexpr std::string_view MarkingKeyHeader =
+    "student,seed,unknown_drug,resting_mV,mepp_mV,quantal_content,class_secret";
+// A key made before keys carried the class secret: read as well.
+inline constexpr std::string_view SecretlessKeyHeader =
     "student,seed,unknown_drug,resting_mV,mepp_mV,quantal_content";
 
 // The quantities a student answers, as the key's columns.
@@ -26,7 +31,11 @@ struct KeyRow {
     double restingMv = 0;
     double meppMv = 0;
     double quantalContent = 0;
+    std::string classSecret; // the class pack's, the same on every row; empty in an older key
 };
+
+// A fresh class secret: 32 hexadecimal digits from the system's random source.
+[[nodiscard]] std::string FreshClassSecret();
 
 // One row of the key's text, with its line feed.
 [[nodiscard]] std::string KeyLine(const KeyRow& row);
@@ -36,8 +45,8 @@ struct KeyRow {
 [[nodiscard]] std::string MeppText(double mv);
 [[nodiscard]] std::string QuantalContentText(double m);
 
-// The key at `path`. Throws FileError when it cannot be read or is not a marking key (naming
-// the line).
-[[nodiscard]] std::vector<KeyRow> ReadMarkingKey(const std::string& path);
+// The key at `path`; or a failure, when it cannot be read or is not a marking key, whose reason
+// is the whole message (naming the line).
+[[nodiscard]] FileResultOf<std::vector<KeyRow>> ReadMarkingKey(const std::string& path);
 
-} // namespace tavsim
+} // namespace tav

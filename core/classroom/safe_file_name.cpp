@@ -6,7 +6,7 @@
 
 #include <array>
 
-namespace tavsim {
+namespace tav {
 
 namespace {
 
@@ -17,7 +17,7 @@ bool IsAsciiDigit(char c) {
 }
 
 bool KeptAscii(char c) {
-    const char lower = tav::AsciiLower(c);
+    const char lower = AsciiLower(c);
     return (lower >= 'a' && lower <= 'z') || IsAsciiDigit(c) || c == '-' || c == '.';
 }
 
@@ -26,10 +26,10 @@ bool IsDeviceName(std::string_view stem) {
                                                               "nul", "com", "lpt"};
     const std::string_view base = stem.substr(0, stem.find('.'));
     for (std::string_view device : plain) {
-        if (tav::EqualIgnoringCase(base, device))
+        if (EqualIgnoringCase(base, device))
             return true;
         if ((device == "com" || device == "lpt") && base.size() == 4 &&
-            tav::EqualIgnoringCase(base.substr(0, 3), device) && IsAsciiDigit(base[3]))
+            EqualIgnoringCase(base.substr(0, 3), device) && IsAsciiDigit(base[3]))
             return true;
     }
     return false;
@@ -39,19 +39,19 @@ bool IsDeviceName(std::string_view stem) {
 
 std::string SafeFileStem(std::string_view typed) {
     // One name typed in two Unicode forms gives one file name.
-    const std::string nfc = tav::text::Nfc(typed);
+    const std::string nfc = text::Nfc(typed);
     const std::string_view name = nfc;
     std::string stem;
     size_t i = 0;
     while (i < name.size() && stem.size() < LongestStem) {
         const auto lead = static_cast<unsigned char>(name[i]);
-        const int length = tav::Utf8SequenceLength(lead);
+        const int length = Utf8SequenceLength(lead);
         const std::string_view piece =
             name.substr(i, length == 0 ? 1 : static_cast<size_t>(length));
         i += piece.size();
         // Whole characters beyond ASCII are kept (but not the C1 controls and no-break space).
         const bool wide =
-            length > 1 && tav::IsUtf8(piece) &&
+            length > 1 && IsUtf8(piece) &&
             !(lead == 0xC2 && piece.size() == 2 && static_cast<unsigned char>(piece[1]) <= 0xA0);
         if (wide && stem.size() + piece.size() <= LongestStem)
             stem += piece;
@@ -71,4 +71,4 @@ std::string SafeFileStem(std::string_view typed) {
     return stem;
 }
 
-} // namespace tavsim
+} // namespace tav

@@ -1,7 +1,6 @@
 #include "pack_folder.h"
 
 #include "files/replacement_file.h"
-#include "tool_error.h"
 
 #include <array>
 #include <cerrno>
@@ -12,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tavsim {
+namespace tav {
 
 namespace fs = std::filesystem;
 
@@ -49,8 +48,16 @@ std::string ErrnoText(int error) {
     return error == ENOSPC || error == EDQUOT ? "the disk is full" : std::strerror(error);
 }
 
+Unexpected<FileError> Refused(const fs::path& path, std::string message) {
+    return Failed(FileFailure::Refused, path, 0, std::move(message));
+}
+
+Unexpected<FileError> NotWritten(const fs::path& path, int error, std::string message) {
+    return Failed(FileFailure::NotWritten, path, error, std::move(message));
+}
+
 // `asked` without a trailing separator, its link followed when it is this user's.
-fs::path ResolvedTarget(const fs::path& asked) {
+FileResultOf<fs::path> ResolvedTarget(const fs::path& asked) {
     fs::path target = asked.lexically_normal();
     if (target.filename().empty())
         target = target.parent_path();
@@ -58,14 +65,14 @@ fs::path ResolvedTarget(const fs::path& asked) {
     if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
         return target;
     if (st.st_uid != ::geteuid())
-        throw FileError("cannot make the class pack in " + asked.string() +
-                        ": it is a symbolic link that another user made; such links are not "
-                        "followed");
+        return Refused(asked, "cannot make the class pack in " + asked.string() +
+                                  ": it is a symbolic link that another user made; such links "
+                                  "are not followed");
     std::error_code ec;
     fs::path to = fs::canonical(target, ec);
     if (ec)
-        throw FileError("cannot make the class pack in " + asked.string() +
-                        ": it is a link that leads to no folder (" + ec.message() + ")");
+        return Refused(asked, "cannot make the class pack in " + asked.string() +
+                                  ": it is a link that leads to no folder (" + ec.message() + ")");
     return to;
 }
 
@@ -100,50 +107,73 @@ void RemoveLeftOverPacks(const fs::path& folder, const std::string& prefix) {
 
 } // namespace
 
-PackFolder::PackFolder(fs::path asked) : target_(ResolvedTarget(asked)) {
+FileResultOf<PackFolder> PackFolder::Make(const fs::path& asked) {
+    FileResultOf<fs::path> target = ResolvedTarget(asked);
+    if (!target)
+        return Unexpected(target.error());
+    PackFolder pack(std::move(*target));
     const std::string shown = asked.string();
     struct stat st {};
-    if (::stat(target_.c_str(), &st) == 0) {
+    if (::stat(pack.target_.c_str(), &st) == 0) {
         if (!S_ISDIR(st.st_mode))
-            throw FileError("cannot make the class pack in " + shown + ": it is not a folder");
+            return Refused(asked,
+                           "cannot make the class pack in " + shown + ": it is not a folder");
         if (st.st_uid != ::geteuid())
-            throw FileError("cannot make the class pack in " + shown +
-                            ": it belongs to another user");
+            return Refused(asked, "cannot make the class pack in " + shown +
+                                      ": it belongs to another user");
         std::error_code ec;
-        if (!fs::is_empty(target_, ec) || ec)
-            throw FileError(shown +
-                            " already holds files (from an earlier pack?): nothing was written. "
-                            "Choose a new folder, or move the old pack away first");
-        mode_ = st.st_mode & 07777;
+        if (!fs::is_empty(pack.target_, ec) || ec)
+            return Refused(asked, shown +
+                                      " already holds files (from an earlier pack?): nothing was "
+                                      "written. Choose a new folder, or move the old pack away "
+                                      "first");
+        pack.mode_ = st.st_mode & 07777;
     } else {
-        mode_ = FreshFolderMode();
+        pack.mode_ = FreshFolderMode();
     }
+    if (FileResult made = pack.MakeHidden(shown); !made)
+        return Unexpected(made.error());
+    return pack;
+}
+
+FileResult PackFolder::MakeHidden(const std::string& shown) {
     fs::path parent = target_.parent_path();
     if (parent.empty())
         parent = ".";
     std::error_code ec;
     if (fs::create_directories(parent, ec), ec)
-        throw FileError("cannot make the folder " + parent.string() + ": " + ec.message());
-    const std::string prefix = tav::HiddenFilePrefix(target_);
+        return NotWritten(parent, ec.value(),
+                          "cannot make the folder " + parent.string() + ": " + ec.message());
+    const std::string prefix = HiddenFilePrefix(target_);
     RemoveLeftOverPacks(parent, prefix);
     std::string pattern = (parent / (prefix + "XXXXXX")).string();
     NoteStopSignals();
+    signalsNoted_ = true;
     if (::mkdtemp(pattern.data()) == nullptr) {
         const int error = errno;
-        RestoreStopSignals();
-        throw FileError("cannot make the class pack in " + shown + ": no folder can be made in " +
-                        parent.string() + " (" + ErrnoText(error) + ")");
+        return NotWritten(parent, error,
+                          "cannot make the class pack in " + shown + ": no folder can be made in " +
+                              parent.string() + " (" + ErrnoText(error) + ")");
     }
     hidden_ = pattern;
     folder_ = ::open(hidden_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder_ < 0) {
         const int error = errno;
-        RemoveHidden();
-        RestoreStopSignals();
-        throw FileError("cannot make the class pack in " + shown + ": " + ErrnoText(error));
+        return NotWritten(hidden_, error,
+                          "cannot make the class pack in " + shown + ": " + ErrnoText(error));
     }
     // Held while the folder is in use, so that another run takes it for no left-over one.
     (void)::flock(folder_, LOCK_EX | LOCK_NB);
+    return {};
+}
+
+PackFolder::PackFolder(PackFolder&& other) noexcept
+    : target_(std::move(other.target_)), hidden_(std::move(other.hidden_)), folder_(other.folder_),
+      mode_(other.mode_), published_(other.published_), signalsNoted_(other.signalsNoted_) {
+    other.hidden_.clear();
+    other.folder_ = -1;
+    other.published_ = true;
+    other.signalsNoted_ = false;
 }
 
 PackFolder::~PackFolder() {
@@ -151,7 +181,8 @@ PackFolder::~PackFolder() {
         RemoveHidden();
     if (folder_ >= 0)
         ::close(folder_);
-    RestoreStopSignals();
+    if (signalsNoted_)
+        RestoreStopSignals();
 }
 
 void PackFolder::RemoveHidden() {
@@ -171,15 +202,16 @@ void PackFolder::StopWhenSignalled() {
     std::raise(signal);
 }
 
-void PackFolder::Write(const std::string& name, std::string_view text, mode_t mode) {
+FileResult PackFolder::Write(const std::string& name, std::string_view text, mode_t mode) {
     auto fail = [&](int error) {
-        throw FileError("cannot write " + (target_ / name).string() + ": " + ErrnoText(error) +
-                        "; nothing of the pack was kept");
+        return NotWritten(target_ / name, error,
+                          "cannot write " + (target_ / name).string() + ": " + ErrnoText(error) +
+                              "; nothing of the pack was kept");
     };
     const int fd =
         ::openat(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0)
-        fail(errno);
+        return fail(errno);
     while (!text.empty()) {
         const ssize_t n = ::write(fd, text.data(), text.size());
         if (n < 0 && errno == EINTR)
@@ -187,39 +219,42 @@ void PackFolder::Write(const std::string& name, std::string_view text, mode_t mo
         if (n <= 0) {
             const int error = n < 0 ? errno : EIO;
             ::close(fd);
-            fail(error);
+            return fail(error);
         }
         text.remove_prefix(static_cast<size_t>(n));
     }
     if (::close(fd) != 0)
-        fail(errno);
+        return fail(errno);
     StopWhenSignalled();
+    return {};
 }
 
-void PackFolder::Publish() {
+FileResult PackFolder::Publish() {
     auto fail = [&](const std::string& why, int error) {
-        throw FileError("cannot make the class pack in " + target_.string() + ": " + why + " (" +
-                        ErrnoText(error) + "); nothing of the pack was kept");
+        return NotWritten(target_, error,
+                          "cannot make the class pack in " + target_.string() + ": " + why + " (" +
+                              ErrnoText(error) + "); nothing of the pack was kept");
     };
     StopWhenSignalled();
     // One flush of the file system holds every file of the pack: far quicker than one per file.
     if (::syncfs(folder_) != 0)
-        fail("its files could not be flushed to disk", errno);
+        return fail("its files could not be flushed to disk", errno);
     if (::fsync(folder_) != 0 && errno != EINVAL)
-        fail("its folder could not be flushed to disk", errno);
+        return fail("its folder could not be flushed to disk", errno);
     if (::fchmod(folder_, mode_) != 0)
-        fail("its folder's permissions could not be set", errno);
+        return fail("its folder's permissions could not be set", errno);
     StopWhenSignalled();
     if (::rename(hidden_.c_str(), target_.c_str()) != 0) {
         const int error = errno;
         if (error == ENOTEMPTY || error == EEXIST)
-            fail("something else made files there meanwhile", error);
-        fail("the finished pack could not take its place", error);
+            return fail("something else made files there meanwhile", error);
+        return fail("the finished pack could not take its place", error);
     }
     published_ = true;
     // The pack is in place; a folder that cannot be flushed is no cause to stop.
-    (void)tav::SyncFolder(target_);
+    (void)SyncFolder(target_);
     StopWhenSignalled();
+    return {};
 }
 
-} // namespace tavsim
+} // namespace tav

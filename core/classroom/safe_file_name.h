@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-namespace tavsim {
+namespace tav {
 
 // `name` (UTF-8) as the stem of a file name, made from its normalisation form C; "student" when
 // nothing of it is left.
 [[nodiscard]] std::string SafeFileStem(std::string_view name);
 
-} // namespace tavsim
+} // namespace tav
