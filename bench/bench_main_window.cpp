@@ -86,6 +86,53 @@ void BM_LiveTick(benchmark::State& state) {
 }
 BENCHMARK(BM_LiveTick)->Unit(benchmark::kMicrosecond);
 
+// The ticks of one sweep, each timed on its own (the others run untimed between them): the start
+// of the sweep (0), its first slice, whose first sample erases the display (1), an ordinary slice
+// in the middle of the sweep (2), the commit of the record (3) and the showing of the new record
+// with its cursor lines (4). A fresh sweep for every iteration, in the window's usual size and
+// look, with the axes shown.
+enum class SweepTick : int64_t { Start, FirstSample, OrdinarySlice, Commit, Show };
+
+// Runs the window's sweep, untimed, up to the tick `which` is about.
+void AdvanceTo(MainWindow& window, QAbstractButton& doSweep, SweepTick which) {
+    RunUntilIdle(window);
+    doSweep.click();
+    if (which == SweepTick::Start)
+        return;
+    window.tick(); // the start of the sweep
+    if (which == SweepTick::FirstSample)
+        return;
+    auto state = [&window] { return window.experiment().loopState(); };
+    if (which == SweepTick::OrdinarySlice) {
+        for (int slice = 0; slice < 10 && state() == tav::LoopState::Sweep; ++slice)
+            window.tick();
+        return;
+    }
+    while (state() == tav::LoopState::Sweep)
+        window.tick();
+    if (which == SweepTick::Show && state() == tav::LoopState::CommitRecord)
+        window.tick();
+}
+
+void BM_SweepTick(benchmark::State& state) {
+    auto window = MakeWindow();
+    RunUntilIdle(*window);
+    Control<QAbstractButton>(*window, "Stimulate Nerve").setChecked(true);
+    QAbstractButton& doSweep = Control<QAbstractButton>(*window, "Do Sweep");
+    const auto which = static_cast<SweepTick>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        AdvanceTo(*window, doSweep, which);
+        state.ResumeTiming();
+        window->tick();
+    }
+}
+BENCHMARK(BM_SweepTick)
+    ->ArgName("tick")
+    ->DenseRange(0, 4)
+    ->Iterations(400)
+    ->Unit(benchmark::kMicrosecond);
+
 // Erase and draw 200 listed records (199 aqua overlays and the selected one), in the usual look
 // (argument 0) and in Large Display (1).
 void BM_Redraw200Records(benchmark::State& state) {
