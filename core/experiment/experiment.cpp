@@ -837,4 +837,13 @@ bool Experiment::ReadRecordAt(int32_t n) {
     return ReadRecord(header_, block_, n, buffer_, channels_);
 }
 
+Experiment::RecordValues Experiment::ReadRecordValues(int32_t n) const {
+    RecordValues values;
+    values.samples.assign(buffer_.size(), 0);
+    values.channels = channels_;
+    TFileHeader header = header_; // reading works out the record's layout in the header
+    values.read = ReadRecord(header, values.block, n, values.samples, values.channels);
+    return values;
+}
+
 } // namespace tav

@@ -336,6 +336,16 @@ public:
     [[nodiscard]] int32_t NumChannels() const { return ChannelCount(header_); }
     // Reads record n into the buffer and block (for printing and tools). False when it cannot.
     [[nodiscard]] bool ReadRecordAt(int32_t n);
+    // Record n's samples with its own calibration and block, read from the work file into a
+    // value of its own: the buffer, the block, the channels and the header are left as they are.
+    // `read` is false when the record could not be read whole (the samples are what arrived).
+    struct RecordValues {
+        std::vector<int16_t> samples; // as the sample buffer holds a record
+        TChannels channels{};         // ADCScale from this record's block
+        TAnalysisBlock block;
+        bool read = false;
+    };
+    [[nodiscard]] RecordValues ReadRecordValues(int32_t n) const;
 
 private:
     // After the copy of a save (`saved` its outcome, `fingerprint` that of the records written):
