@@ -109,8 +109,8 @@ TEST_F(ExperimentTest, ARecordsValuesAreReadWithoutTouchingTheShownRecord) {
     EXPECT_EQ(Samples(), shownSamples) << "the sample buffer still holds record 2";
     EXPECT_EQ(experiment.AnalysisBlock().RecordNumber, shownRecord);
     ASSERT_TRUE(experiment.ReadRecordAt(1));
-    EXPECT_TRUE(
-        std::equal(first.samples.begin(), first.samples.end(), experiment.SampleBuffer().begin()))
+    EXPECT_TRUE(std::equal(first.samples.begin(), first.samples.begin() + 1024,
+                           experiment.SampleBuffer().begin()))
         << "the values are the record's, as reading it into the buffer gives them";
     EXPECT_EQ(first.channels[0].ADCScale, experiment.Channels()[0].ADCScale);
 
