@@ -83,7 +83,8 @@ PageMetrics PageMetricsOf(const QPaintDevice& device) {
 PrintedPage DrawPrintPage(Canvas& c, const PageMetrics& page, const PageSettings& settings,
                           const PageSources& src, const QString& dateTime) {
     PrintedPage out;
-    Experiment& experiment = src.experiment;
+    const Experiment& experiment = src.experiment;
+    const DisplayPaint& paint = src.paint;
     const TFileHeader& header = experiment.WorkHeader();
     const TDisplayList& list = src.list;
     auto write = [&](int32_t x, int32_t y, const QString& text) {
@@ -105,17 +106,16 @@ PrintedPage DrawPrintPage(Canvas& c, const PageMetrics& page, const PageSettings
           src.experimentFile.isEmpty() ? QStringLiteral("unsaved experiment") : src.experimentFile);
     write(l.left, AddPixels(l.top, h), Latin1(header.IdentLine));
 
-    // The page's own copies of the channels, with the strips' boxes and scales; reading records
-    // below refreshes the shared channels' scales, the bars use the copies'.
-    const TChannels copies = experiment.Channels();
+    // The channels as the display shows them; the bars use their scales.
+    const TChannels& channels = experiment.Channels();
     std::array<PlotMapping, 2> maps{};
     for (int32_t k = 0; k < n; ++k)
         maps[static_cast<size_t>(k)] =
-            StripMapping(src.strips[static_cast<size_t>(k)], l.strips[static_cast<size_t>(k)]);
+            StripMapping(paint.strips[static_cast<size_t>(k)], l.strips[static_cast<size_t>(k)]);
 
     for (int32_t k = 0; k < n; ++k) {
         const PageBox& strip = l.strips[static_cast<size_t>(k)];
-        const QString name = Latin1(copies[static_cast<size_t>(k)].Name);
+        const QString& name = paint.names[static_cast<size_t>(k)];
         write(AddPixels(strip.Left, -width(name)), (strip.Top + strip.Bottom) / 2, name);
     }
 
@@ -125,18 +125,22 @@ PrintedPage DrawPrintPage(Canvas& c, const PageMetrics& page, const PageSettings
         else
             c.lineTo(x, y);
     };
+    // The time bar follows the sampling interval of the last record drawn.
+    float dt = experiment.AnalysisBlock().dt;
     // A record that cannot be read is left out rather than drawn from an earlier one.
     auto trace = [&](int32_t record) {
-        if (!experiment.ReadRecordAt(record))
+        const Experiment::RecordValues values = experiment.ReadRecordValues(record);
+        if (!values.read)
             return;
         for (int32_t k = 0; k < n; ++k)
-            TraceRecord(maps[static_cast<size_t>(k)], experiment.SampleBuffer(), header.NumSamples,
-                        n, copies[static_cast<size_t>(k)].ChannelOffset, pen,
+            TraceRecord(maps[static_cast<size_t>(k)], values.samples, header.NumSamples, n,
+                        channels[static_cast<size_t>(k)].ChannelOffset, pen,
                         EdgeRounding::AddEdgeThenTruncate);
+        dt = values.block.dt;
         ++out.recordsDrawn;
     };
     const QColor ink = c.penColor();
-    const bool coloured = static_cast<bool>(src.traceColor);
+    const bool coloured = src.coloured;
     bool selectedListed = false;
     for (int i = 0; i < PrintedRecordsLimit && list.RecordNum[static_cast<size_t>(i)] > 0; ++i) {
         const int32_t record = list.RecordNum[static_cast<size_t>(i)];
@@ -145,21 +149,21 @@ PrintedPage DrawPrintPage(Canvas& c, const PageMetrics& page, const PageSettings
             continue;
         }
         if (coloured)
-            c.setPenColor(src.traceColor(RecordRole::Overlay));
+            c.setPenColor(paint.look.traceColor(RecordRole::Overlay));
         trace(record);
     }
     if (selectedListed) {
-        c.setPenColor(src.traceColor(RecordRole::Selected));
+        c.setPenColor(paint.look.traceColor(RecordRole::Selected));
         trace(list.Current);
     }
     c.setPenColor(ink);
 
     for (int32_t k = 0; k < n; ++k)
-        PrintZeroLevel(c, maps[static_cast<size_t>(k)], copies[static_cast<size_t>(k)].ADCZero,
+        PrintZeroLevel(c, maps[static_cast<size_t>(k)], paint.zeroLevels[static_cast<size_t>(k)],
                        l.penWidth);
 
     // Before any record has been recorded or read there is no sampling interval: no time bar.
-    if (const auto length = TimeBarLength(maps[0].xScale, experiment.AnalysisBlock().dt)) {
+    if (const auto length = TimeBarLength(maps[0].xScale, dt)) {
         const PageBar bar = TimeBar(l, page, *length);
         const PagePoint o = bar.origin, e = bar.end;
         c.polyline({o.x, o.y}, {e.x, e.y});
@@ -171,7 +175,7 @@ PrintedPage DrawPrintPage(Canvas& c, const PageMetrics& page, const PageSettings
     }
 
     for (int32_t k = 0; k < n; ++k) {
-        const TChannel& ch = copies[static_cast<size_t>(k)];
+        const TChannel& ch = channels[static_cast<size_t>(k)];
         const auto length =
             AmplitudeBarLength(maps[static_cast<size_t>(k)].yScale, ch.ADCScale, l.stripHeight);
         if (!length)

@@ -1,6 +1,7 @@
 #include "zoom_dialog.h"
 
 #include "display_math.h"
+#include "display_paint.h"
 #include "text_numbers.h"
 #include "widgets/display_canvas.h"
 #include "widgets/screen_centre.h"
@@ -119,24 +120,24 @@ void ZoomDialog::takeFrame() {
 }
 
 void ZoomDialog::drawPicture() {
-    Canvas& canvas = display->canvas();
-    canvas.fillRect(QRect(0, 0, display->width(), display->height()), Qt::white);
+    display->clearTraces();
+    display->clearOverlay();
+    Canvas& canvas = display->traces();
     SetFrameScales(Frame);
     Selection = SelectionOfWindow(Frame, strips_[ChannelShown]);
 
-    const TFileHeader& header = experiment_.WorkHeader();
+    const DisplayPaint paint =
+        PaintOf(experiment_, strips_, {}, display->size(), display->devicePixelRatioF());
     lbTMin->setText(MsText(0));
-    lbTMax->setText(MsText(static_cast<long double>(header.NumSamples) *
-                           experiment_.AnalysisBlock().dt * 1000.0L));
+    lbTMax->setText(MsText(static_cast<long double>(paint.numSamples) * paint.msPerSample));
     lbTMin->adjustSize();
     lbTMax->adjustSize();
     const QRect box = display->geometry();
     lbTMin->move(box.left(), box.bottom() + 2);
     lbTMax->move(box.right() + 1 - lbTMax->width(), box.bottom() + 2);
-    const TChannel& ch = experiment_.Channels()[ChannelShown];
-    const double perCount = UnitsPerCount(header, ch);
     const auto mV = [&](double count) {
-        return static_cast<long double>(count - ch.ADCZero) * perCount;
+        return static_cast<long double>(count - paint.zeroLevels[ChannelShown]) *
+               paint.unitsPerCount[ChannelShown];
     };
     lbVMax->setText(MVText(mV(Frame.yMax)));
     lbVMin->setText(MVText(mV(Frame.yMin)));
@@ -152,8 +153,8 @@ void ZoomDialog::drawPicture() {
         canvas.setPenStyle(Qt::SolidLine);
         canvas.setPenColor(QColor(0, 0, 255));
         const auto& samples = experiment_.SampleBuffer();
-        const size_t step = static_cast<size_t>(std::max(header.NumChannels, 1));
-        for (int32_t i = 0; i < header.NumSamples; ++i) {
+        const size_t step = static_cast<size_t>(std::max(experiment_.WorkHeader().NumChannels, 1));
+        for (int32_t i = 0; i < paint.numSamples; ++i) {
             const size_t index = static_cast<size_t>(i) * step + ChannelShown;
             if (index >= samples.size())
                 break;
@@ -175,7 +176,7 @@ void ZoomDialog::drawPicture() {
 
 void ZoomDialog::DrawSelection() {
     const SelectionRect& r = Selection;
-    display->canvas().focusRect(QRect(QPoint(r.Left, r.Top), QPoint(r.Right, r.Bottom)));
+    display->overlay().focusRect(QRect(QPoint(r.Left, r.Top), QPoint(r.Right, r.Bottom)));
 }
 
 void ZoomDialog::mousePressed() {

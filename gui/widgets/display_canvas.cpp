@@ -10,14 +10,40 @@
 
 namespace tav::gui::widgets {
 
+namespace {
+
+constexpr uint32_t White = 0xFFFFFFFFu;
+constexpr uint32_t Transparent = 0;
+constexpr uint32_t Black = 0xFF000000u;
+
+QImage LayerImage(QSize size, qreal ratio, QImage::Format format, uint32_t fill) {
+    QImage image(size * ratio, format);
+    image.setDevicePixelRatio(ratio);
+    image.fill(fill);
+    return image;
+}
+
+// The image's pixels covering `rect` (the widget's coordinates, at pixel ratio `ratio`), with a
+// pixel more around it, within `bounds`.
+QRect PixelsOf(const QRect& rect, qreal ratio, const QRect& bounds) {
+    return QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio)
+        .toAlignedRect()
+        .adjusted(-1, -1, 1, 1)
+        .intersected(bounds);
+}
+
+} // namespace
+
 DisplayCanvas::DisplayCanvas(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setCursor(Qt::CrossCursor);
     setAccessibleName("Display");
     setFocusPolicy(Qt::StrongFocus); // a click gives the arrow keys to the display
-    image_ = QImage(1, 1, QImage::Format_RGB32);
-    image_.fill(Qt::white);
+    background_.empty = White;
+    traces_.empty = Transparent;
+    overlay_.empty = Black;
+    makeImage();
 }
 
 void DisplayCanvas::paintEvent(QPaintEvent* event) {
@@ -26,6 +52,7 @@ void DisplayCanvas::paintEvent(QPaintEvent* event) {
         makeImage();
         QMetaObject::invokeMethod(this, &DisplayCanvas::repaintRequested, Qt::QueuedConnection);
     }
+    compose();
     QPainter painter(this);
     const QRect target = event->rect();
     const qreal ratio = image_.devicePixelRatio();
@@ -39,28 +66,118 @@ void DisplayCanvas::paintEvent(QPaintEvent* event) {
 }
 
 void DisplayCanvas::makeImage() {
-    canvas_.reset();
+    for (Layer* layer : {&background_, &traces_, &overlay_}) {
+        layer->canvas.reset();
+        layer->used = QRegion();
+    }
+    ++generation_;
     const qreal ratio = devicePixelRatioF();
     const QSize size(std::max(width(), 1), std::max(height(), 1));
-    image_ = QImage(size * ratio, QImage::Format_RGB32);
-    image_.setDevicePixelRatio(ratio);
-    image_.fill(Qt::white);
+    background_.image = LayerImage(size, ratio, QImage::Format_RGB32, White);
+    traces_.image = LayerImage(size, ratio, QImage::Format_ARGB32_Premultiplied, Transparent);
+    overlay_.image = LayerImage(size, ratio, QImage::Format_RGB32, Black);
+    image_ = LayerImage(size, ratio, QImage::Format_RGB32, White);
+    stale_ = QRegion();
+    unshown_ = QRegion();
 }
 
-Canvas& DisplayCanvas::canvas() {
-    if (!canvas_) {
-        canvas_ = std::make_unique<Canvas>(&image_);
-        canvas_->setSquareWideLines(true);
+Canvas& DisplayCanvas::Layer::draw(bool squareWideLines) {
+    if (!canvas) {
+        canvas = std::make_unique<Canvas>(&image);
+        canvas->setSquareWideLines(squareWideLines);
     }
-    return *canvas_;
+    return *canvas;
+}
+
+QRect DisplayCanvas::Layer::takeDrawn() {
+    if (!canvas)
+        return {};
+    const QRect drawn = canvas->takeDirty();
+    if (!drawn.isEmpty())
+        used += drawn;
+    return drawn;
+}
+
+Canvas& DisplayCanvas::background() {
+    return background_.draw(true);
+}
+
+Canvas& DisplayCanvas::traces() {
+    return traces_.draw(true);
+}
+
+Canvas& DisplayCanvas::overlay() {
+    return overlay_.draw(true);
+}
+
+void DisplayCanvas::clearBackground() {
+    clear(background_);
+}
+
+void DisplayCanvas::clearTraces() {
+    clear(traces_);
+}
+
+void DisplayCanvas::clearOverlay() {
+    clear(overlay_);
+}
+
+// Only the part drawn since the layer was last cleared is filled again.
+void DisplayCanvas::clear(Layer& layer) {
+    (void)layer.takeDrawn();
+    const qreal ratio = layer.image.devicePixelRatio();
+    for (const QRect& rect : layer.used) {
+        const QRect pixels = PixelsOf(rect, ratio, layer.image.rect());
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(layer.image.scanLine(y));
+            std::fill(row + pixels.left(), row + pixels.right() + 1, layer.empty);
+        }
+    }
+    stale_ += layer.used;
+    layer.used = QRegion();
+}
+
+const QImage& DisplayCanvas::image() const {
+    // Composing changes no layer: the picture is only brought up to date with them.
+    const_cast<DisplayCanvas*>(this)->compose();
+    return image_;
+}
+
+void DisplayCanvas::compose() {
+    for (Layer* layer : {&background_, &traces_, &overlay_})
+        if (const QRect drawn = layer->takeDrawn(); !drawn.isEmpty())
+            stale_ += drawn;
+    for (const QRect& rect : stale_)
+        composeRect(rect);
+    unshown_ += stale_;
+    stale_ = QRegion();
+}
+
+// Each pixel is the trace's where one is drawn, the background's elsewhere, XORed with the
+// overlay's.
+void DisplayCanvas::composeRect(const QRect& rect) {
+    const QRect pixels = PixelsOf(rect, image_.devicePixelRatio(), image_.rect());
+    if (pixels.isEmpty())
+        return;
+    const auto left = static_cast<size_t>(pixels.left());
+    const auto end = left + static_cast<size_t>(pixels.width());
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        const auto* back = reinterpret_cast<const uint32_t*>(background_.image.constScanLine(y));
+        const auto* trace = reinterpret_cast<const uint32_t*>(traces_.image.constScanLine(y));
+        const auto* over = reinterpret_cast<const uint32_t*>(overlay_.image.constScanLine(y));
+        auto* out = reinterpret_cast<uint32_t*>(image_.scanLine(y));
+        for (size_t x = left; x < end; ++x) {
+            const uint32_t below = (trace[x] >> 24) != 0 ? trace[x] : back[x];
+            out[x] = (below ^ (over[x] & 0x00FFFFFFu)) | 0xFF000000u;
+        }
+    }
 }
 
 void DisplayCanvas::flush() {
-    if (!canvas_)
-        return;
-    const QRect dirty = canvas_->takeDirty();
-    if (!dirty.isEmpty())
-        update(dirty);
+    compose();
+    if (!unshown_.isEmpty())
+        update(unshown_);
+    unshown_ = QRegion();
 }
 
 void DisplayCanvas::resizeEvent(QResizeEvent*) {
