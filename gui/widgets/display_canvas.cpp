@@ -1,5 +1,7 @@
 #include "display_canvas.h"
 
+#include "layer_compose.h"
+
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -153,24 +155,18 @@ void DisplayCanvas::compose() {
     stale_ = QRegion();
 }
 
-// Each pixel is the trace's where one is drawn, the background's elsewhere, XORed with the
-// overlay's.
 void DisplayCanvas::composeRect(const QRect& rect) {
     const QRect pixels = PixelsOf(rect, image_.devicePixelRatio(), image_.rect());
     if (pixels.isEmpty())
         return;
     const auto left = static_cast<size_t>(pixels.left());
-    const auto end = left + static_cast<size_t>(pixels.width());
-    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
-        const auto* back = reinterpret_cast<const uint32_t*>(background_.image.constScanLine(y));
-        const auto* trace = reinterpret_cast<const uint32_t*>(traces_.image.constScanLine(y));
-        const auto* over = reinterpret_cast<const uint32_t*>(overlay_.image.constScanLine(y));
-        auto* out = reinterpret_cast<uint32_t*>(image_.scanLine(y));
-        for (size_t x = left; x < end; ++x) {
-            const uint32_t below = (trace[x] >> 24) != 0 ? trace[x] : back[x];
-            out[x] = (below ^ (over[x] & 0x00FFFFFFu)) | 0xFF000000u;
-        }
-    }
+    const auto count = static_cast<size_t>(pixels.width());
+    auto row = [left](const QImage& image, int y) {
+        return reinterpret_cast<const uint32_t*>(image.constScanLine(y)) + left;
+    };
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        ComposeRow(row(background_.image, y), row(traces_.image, y), row(overlay_.image, y),
+                   reinterpret_cast<uint32_t*>(image_.scanLine(y)) + left, count);
 }
 
 void DisplayCanvas::flush() {
