@@ -279,8 +279,8 @@ void DisplayController::erase() {
 
 void DisplayController::plotSample(const SweepSample& sample) {
     if (sample.first) {
+        // The frame was drawn at the sweep's start, and erasing leaves it.
         erase();
-        drawFrame();
         for (int ch = 0; ch < experiment_.NumChannels(); ++ch)
             drawZeroLevel(ch, experiment_.Channels()[static_cast<size_t>(ch)].ADCZero);
     }

@@ -78,7 +78,7 @@ public:
     // Erases the traces and the cursor lines; the background stays.
     void erase();
     // Draws one sample of the running sweep from its channel's last point; the first sample of
-    // a sweep erases the display.
+    // a sweep erases the traces and cursor lines, leaving the frame drawn at the sweep's start.
     void plotSample(const SweepSample& sample);
     // Reads and draws every listed record still to be drawn, with the cursor lines.
     void showRecords();

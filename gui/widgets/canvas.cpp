@@ -105,13 +105,21 @@ void Canvas::moveTo(int x, int y) {
 }
 
 QRect Canvas::takeDirty() {
-    const QRect dirty = dirty_;
+    return takeDirtyRegion().boundingRect();
+}
+
+QRegion Canvas::takeDirtyRegion() {
+    QRegion dirty = dirtyAsRegion_ ? dirtyRegion_ : QRegion(dirty_);
     dirty_ = QRect();
+    dirtyRegion_ = QRegion();
     return dirty;
 }
 
 void Canvas::touch(const QRect& rect) {
-    dirty_ = dirty_.united(rect);
+    if (dirtyAsRegion_)
+        dirtyRegion_ += rect;
+    else
+        dirty_ = dirty_.united(rect);
 }
 
 void Canvas::touchLine(QPoint a, QPoint b) {

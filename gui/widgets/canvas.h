@@ -15,6 +15,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPoint>
+#include <QRegion>
 #include <QString>
 
 #include <span>
@@ -59,6 +60,10 @@ public:
 
     // The area drawn since the last call (pen widths included), for copying it to the screen.
     QRect takeDirty();
+    // The area drawn since the last call as the parts drawn, not their bounding rectangle: for a
+    // canvas of a few lines far apart (cursor lines across a picture).
+    void setDirtyAsRegion(bool region) { dirtyAsRegion_ = region; }
+    QRegion takeDirtyRegion();
 
 private:
     void applyPen();
@@ -80,6 +85,8 @@ private:
     QColor fontColor_ = Qt::black;
     QPoint position_;
     QRect dirty_;
+    bool dirtyAsRegion_ = false;
+    QRegion dirtyRegion_; // with dirtyAsRegion_
     void touch(const QRect& rect);
     void touchLine(QPoint a, QPoint b);
 };

@@ -43,8 +43,12 @@ DisplayCanvas::DisplayCanvas(QWidget* parent) : QWidget(parent) {
     setAccessibleName("Display");
     setFocusPolicy(Qt::StrongFocus); // a click gives the arrow keys to the display
     background_.empty = White;
-    traces_.empty = Transparent;
-    overlay_.empty = Black;
+    for (Layer& traces : traces_.twins)
+        traces.empty = Transparent;
+    for (Layer& overlay : overlay_.twins) {
+        overlay.empty = Black;
+        overlay.dirtyAsRegion = true; // a few lines across the picture
+    }
     makeImage();
 }
 
@@ -68,7 +72,8 @@ void DisplayCanvas::paintEvent(QPaintEvent* event) {
 }
 
 void DisplayCanvas::makeImage() {
-    for (Layer* layer : {&background_, &traces_, &overlay_}) {
+    for (Layer* layer : {&background_, &traces_.twins[0], &traces_.twins[1], &overlay_.twins[0],
+                         &overlay_.twins[1]}) {
         layer->canvas.reset();
         layer->used = QRegion();
     }
@@ -76,40 +81,45 @@ void DisplayCanvas::makeImage() {
     const qreal ratio = devicePixelRatioF();
     const QSize size(std::max(width(), 1), std::max(height(), 1));
     background_.image = LayerImage(size, ratio, QImage::Format_RGB32, White);
-    traces_.image = LayerImage(size, ratio, QImage::Format_ARGB32_Premultiplied, Transparent);
-    overlay_.image = LayerImage(size, ratio, QImage::Format_RGB32, Black);
+    for (Layer& traces : traces_.twins)
+        traces.image = LayerImage(size, ratio, QImage::Format_ARGB32_Premultiplied, Transparent);
+    for (Layer& overlay : overlay_.twins)
+        overlay.image = LayerImage(size, ratio, QImage::Format_RGB32, Black);
+    traces_.erasedPending = false;
+    overlay_.erasedPending = false;
     image_ = LayerImage(size, ratio, QImage::Format_RGB32, White);
     stale_ = QRegion();
     unshown_ = QRegion();
 }
 
-Canvas& DisplayCanvas::Layer::draw(bool squareWideLines) {
+Canvas& DisplayCanvas::Layer::draw() {
     if (!canvas) {
         canvas = std::make_unique<Canvas>(&image);
-        canvas->setSquareWideLines(squareWideLines);
+        canvas->setSquareWideLines(true);
+        canvas->setDirtyAsRegion(dirtyAsRegion);
     }
     return *canvas;
 }
 
-QRect DisplayCanvas::Layer::takeDrawn() {
+QRegion DisplayCanvas::Layer::takeDrawn() {
     if (!canvas)
         return {};
-    const QRect drawn = canvas->takeDirty();
+    QRegion drawn = canvas->takeDirtyRegion();
     if (!drawn.isEmpty())
         used += drawn;
     return drawn;
 }
 
 Canvas& DisplayCanvas::background() {
-    return background_.draw(true);
+    return background_.draw();
 }
 
 Canvas& DisplayCanvas::traces() {
-    return traces_.draw(true);
+    return traces_.shown().draw();
 }
 
 Canvas& DisplayCanvas::overlay() {
-    return overlay_.draw(true);
+    return overlay_.shown().draw();
 }
 
 void DisplayCanvas::clearBackground() {
@@ -117,11 +127,24 @@ void DisplayCanvas::clearBackground() {
 }
 
 void DisplayCanvas::clearTraces() {
-    clear(traces_);
+    erase(traces_);
 }
 
 void DisplayCanvas::clearOverlay() {
-    clear(overlay_);
+    erase(overlay_);
+}
+
+// What was drawn is set aside and the twin, empty, takes its place; the pixels set aside are
+// cleared when the picture is next composed, not while a sweep waits.
+void DisplayCanvas::erase(Twins& twins) {
+    if (twins.erasedPending)
+        clear(twins.erased()); // not composed since the last erasing: cleared now
+    Layer& shown = twins.shown();
+    (void)shown.takeDrawn();
+    stale_ += shown.used;
+    unshown_ += shown.used;
+    twins.index = 1 - twins.index;
+    twins.erasedPending = true;
 }
 
 // Only the part drawn since the layer was last cleared is filled again.
@@ -136,23 +159,37 @@ void DisplayCanvas::clear(Layer& layer) {
         }
     }
     stale_ += layer.used;
+    unshown_ += layer.used;
     layer.used = QRegion();
 }
 
 const QImage& DisplayCanvas::image() const {
-    // Composing changes no layer: the picture is only brought up to date with them.
+    // Composing changes nothing the picture shows: it is only brought up to date with the layers.
     const_cast<DisplayCanvas*>(this)->compose();
     return image_;
 }
 
-void DisplayCanvas::compose() {
-    for (Layer* layer : {&background_, &traces_, &overlay_})
-        if (const QRect drawn = layer->takeDrawn(); !drawn.isEmpty())
+void DisplayCanvas::collectDrawn() {
+    for (Layer* layer : {&background_, &traces_.shown(), &overlay_.shown()}) {
+        if (const QRegion drawn = layer->takeDrawn(); !drawn.isEmpty()) {
             stale_ += drawn;
+            unshown_ += drawn;
+        }
+    }
+}
+
+void DisplayCanvas::compose() {
+    collectDrawn();
     for (const QRect& rect : stale_)
         composeRect(rect);
-    unshown_ += stale_;
     stale_ = QRegion();
+    for (Twins* twins : {&traces_, &overlay_}) {
+        if (twins->erasedPending) {
+            clear(twins->erased());
+            twins->erasedPending = false;
+        }
+    }
+    stale_ = QRegion(); // the erased layers are no part of the picture
 }
 
 void DisplayCanvas::composeRect(const QRect& rect) {
@@ -165,12 +202,13 @@ void DisplayCanvas::composeRect(const QRect& rect) {
         return reinterpret_cast<const uint32_t*>(image.constScanLine(y)) + left;
     };
     for (int y = pixels.top(); y <= pixels.bottom(); ++y)
-        ComposeRow(row(background_.image, y), row(traces_.image, y), row(overlay_.image, y),
+        ComposeRow(row(background_.image, y), row(traces_.shown().image, y),
+                   row(overlay_.shown().image, y),
                    reinterpret_cast<uint32_t*>(image_.scanLine(y)) + left, count);
 }
 
 void DisplayCanvas::flush() {
-    compose();
+    collectDrawn();
     if (!unshown_.isEmpty())
         update(unshown_);
     unshown_ = QRegion();
