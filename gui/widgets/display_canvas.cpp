@@ -81,12 +81,15 @@ void DisplayCanvas::makeImage() {
     const qreal ratio = devicePixelRatioF();
     const QSize size(std::max(width(), 1), std::max(height(), 1));
     background_.image = LayerImage(size, ratio, QImage::Format_RGB32, White);
-    for (Layer& traces : traces_.twins)
-        traces.image = LayerImage(size, ratio, QImage::Format_ARGB32_Premultiplied, Transparent);
-    for (Layer& overlay : overlay_.twins)
-        overlay.image = LayerImage(size, ratio, QImage::Format_RGB32, Black);
-    traces_.erasedPending = false;
-    overlay_.erasedPending = false;
+    // The twins set aside are made at the first erasing: a window laid out a few times at start
+    // pays for the layers shown only.
+    traces_.shown().image =
+        LayerImage(size, ratio, QImage::Format_ARGB32_Premultiplied, Transparent);
+    overlay_.shown().image = LayerImage(size, ratio, QImage::Format_RGB32, Black);
+    for (Twins* twins : {&traces_, &overlay_}) {
+        twins->erased().image = QImage();
+        twins->erasedPending = false;
+    }
     image_ = LayerImage(size, ratio, QImage::Format_RGB32, White);
     stale_ = QRegion();
     unshown_ = QRegion();
@@ -137,9 +140,18 @@ void DisplayCanvas::clearOverlay() {
 // What was drawn is set aside and the twin, empty, takes its place; the pixels set aside are
 // cleared when the picture is next composed, not while a sweep waits.
 void DisplayCanvas::erase(Twins& twins) {
-    if (twins.erasedPending)
-        clear(twins.erased()); // not composed since the last erasing: cleared now
     Layer& shown = twins.shown();
+    (void)shown.takeDrawn();
+    if (shown.used.isEmpty())
+        return; // nothing drawn: nothing to erase
+    if (twins.erased().image.isNull()) {
+        QImage& twin = twins.erased().image;
+        twin = QImage(shown.image.size(), shown.image.format());
+        twin.setDevicePixelRatio(shown.image.devicePixelRatio());
+        twin.fill(shown.empty);
+    } else if (twins.erasedPending) {
+        clear(twins.erased()); // not composed since the last erasing: cleared now
+    }
     (void)shown.takeDrawn();
     stale_ += shown.used;
     unshown_ += shown.used;
