@@ -67,6 +67,13 @@ void RunUntilIdle(MainWindow& w) {
         w.tick();
 }
 
+// One tick, then the events it posted (the display's paint among them), as the window's event
+// loop handles them before its timer's next tick.
+void TickAndPaint(MainWindow& w) {
+    w.tick();
+    QApplication::processEvents();
+}
+
 // One tick of a running sweep: 50 samples simulated and their segments drawn.
 void BM_LiveTick(benchmark::State& state) {
     auto window = MakeWindow();
@@ -85,6 +92,65 @@ void BM_LiveTick(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LiveTick)->Unit(benchmark::kMicrosecond);
+
+// The ticks of one sweep, each timed on its own (the others run untimed between them): the start
+// of the sweep (0), its first slice, whose first sample erases the display (1), an ordinary slice
+// in the middle of the sweep (2), the commit of the record (3) and the showing of the new record
+// with its cursor lines (4); and the display's paint on the screen after the first sample (5),
+// which composes what the tick drew. Between the ticks the window's events are handled and the
+// display painted, as in the window's own event loop. A fresh sweep for every iteration, in the
+// window's usual size and look, with the axes shown.
+enum class SweepTick : int64_t { Start, FirstSample, OrdinarySlice, Commit, Show, Paint };
+
+// Runs the window's sweep, untimed, up to the tick `which` is about; the display is painted after
+// each tick, as the window's event loop paints it between the ticks of its timer.
+void AdvanceTo(MainWindow& window, QAbstractButton& doSweep, SweepTick which) {
+    for (int i = 0; i < 500 && window.experiment().loopState() != tav::LoopState::Idle; ++i)
+        TickAndPaint(window);
+    doSweep.click();
+    QApplication::processEvents();
+    if (which == SweepTick::Start)
+        return;
+    TickAndPaint(window); // the start of the sweep
+    if (which == SweepTick::FirstSample)
+        return;
+    if (which == SweepTick::Paint) {
+        window.tick(); // the first sample
+        return;
+    }
+    auto state = [&window] { return window.experiment().loopState(); };
+    if (which == SweepTick::OrdinarySlice) {
+        for (int slice = 0; slice < 10 && state() == tav::LoopState::Sweep; ++slice)
+            TickAndPaint(window);
+        return;
+    }
+    while (state() == tav::LoopState::Sweep)
+        TickAndPaint(window);
+    if (which == SweepTick::Show && state() == tav::LoopState::CommitRecord)
+        TickAndPaint(window);
+}
+
+void BM_SweepTick(benchmark::State& state) {
+    auto window = MakeWindow();
+    RunUntilIdle(*window);
+    Control<QAbstractButton>(*window, "Stimulate Nerve").setChecked(true);
+    QAbstractButton& doSweep = Control<QAbstractButton>(*window, "Do Sweep");
+    const auto which = static_cast<SweepTick>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        AdvanceTo(*window, doSweep, which);
+        state.ResumeTiming();
+        if (which == SweepTick::Paint)
+            Display(*window).repaint();
+        else
+            window->tick();
+    }
+}
+BENCHMARK(BM_SweepTick)
+    ->ArgName("tick")
+    ->DenseRange(0, 5)
+    ->Iterations(400)
+    ->Unit(benchmark::kMicrosecond);
 
 // Erase and draw 200 listed records (199 aqua overlays and the selected one), in the usual look
 // (argument 0) and in Large Display (1).

@@ -51,6 +51,14 @@ QString TimeLabel(double samples, double msPerSample) {
         FormatText("%5.4g ms", {static_cast<long double>(samples * msPerSample)}));
 }
 
+// A label's text, sized anew only when it changes.
+void SetLabelText(QLabel& label, const QString& text) {
+    if (label.text() == text)
+        return;
+    label.setText(text);
+    label.adjustSize();
+}
+
 } // namespace
 
 DisplayController::DisplayController(QWidget* client, Experiment& experiment)
@@ -120,8 +128,9 @@ const QImage& DisplayController::image() const {
     return display_->image();
 }
 
-Canvas& DisplayController::canvas() {
-    return display_->canvas();
+DisplayPaint DisplayController::paint() const {
+    return PaintOf(experiment_, model_.strips, look_, display_->size(),
+                   display_->devicePixelRatioF(), gain_->currentData().toInt());
 }
 
 void DisplayController::followExperiment() {
@@ -172,46 +181,52 @@ void DisplayController::drawFrame() {
     // Under the row where "t0" marks the zero-time cursor, so the two never run together.
     const int labelTop = display_->y() + display_->height() + zeroMarkRowHeight();
     const double msPerSample = experiment_.SampleInterval() * 1000.0;
-    startTimeLabel_->setText(TimeLabel(channels[0].xMin, msPerSample));
-    endTimeLabel_->setText(TimeLabel(channels[0].xMax, msPerSample));
-    startTimeLabel_->adjustSize();
-    endTimeLabel_->adjustSize();
+    SetLabelText(*startTimeLabel_, TimeLabel(channels[0].xMin, msPerSample));
+    SetLabelText(*endTimeLabel_, TimeLabel(channels[0].xMax, msPerSample));
     startTimeLabel_->move(display_->x(), labelTop);
     endTimeLabel_->move(display_->x() + display_->width() - endTimeLabel_->width(), labelTop);
-    drawChannelNames();
-    drawAxes();
+    drawBackground();
 }
 
-void DisplayController::drawAxes() {
-    if (!look_.axes)
+void DisplayController::drawBackground() {
+    const DisplayPaint now = paint();
+    if (backgroundPaint_ && *backgroundPaint_ == now &&
+        backgroundGeneration_ == display_->generation())
         return;
-    Canvas& c = canvas();
-    SavedPen saved(c);
-    const int width = c.penWidth();
+    backgroundPaint_ = now;
+    backgroundGeneration_ = display_->generation();
+    display_->clearBackground();
+    drawChannelNames(now);
+    drawAxes(now);
+}
+
+void DisplayController::drawAxes(const DisplayPaint& paint) {
+    if (!paint.look.axes)
+        return;
+    Canvas& c = display_->background();
     c.setPenMode(PenMode::Copy);
     c.setPenStyle(Qt::SolidLine);
     c.setPenColor(AxisGrey);
     c.setPenWidth(0);
     c.setFontColor(AxisGrey);
-    c.setFont("Arial", look_.textSize(7));
-    for (int32_t i = 0; i < experiment_.NumChannels(); ++i)
-        drawVoltageScale(i);
-    drawTimeAxis();
-    c.setFontColor(Qt::black);
-    c.setPenWidth(width);
+    c.setFont("Arial", paint.look.textSize(7));
+    for (int32_t i = 0; i < paint.numChannels; ++i)
+        drawVoltageScale(paint, i);
+    drawTimeAxis(paint);
 }
 
 // Ticks at round mV values inside the strip's right edge, each labelled at its left (none in
 // the last strip's bottom rows, where the time axis is labelled), and the unit at the top.
-void DisplayController::drawVoltageScale(int32_t channel) {
-    Canvas& c = canvas();
-    const PlotMapping m = MappingOf(model_.strips[static_cast<size_t>(channel)]);
-    const ChannelCalibration ch = experiment_.Channel(channel);
+void DisplayController::drawVoltageScale(const DisplayPaint& paint, int32_t channel) {
+    Canvas& c = display_->background();
+    const auto k = static_cast<size_t>(channel);
+    const PlotMapping m = MappingOf(paint.strips[k]);
     const int textHeight = c.textExtent("0").height();
     const int right = AddPixels(m.Right, -1);
-    const bool timeAxisBelow = channel == experiment_.NumChannels() - 1;
+    const bool timeAxisBelow = channel == paint.numChannels - 1;
     const int lowestLabel = m.Bottom - (timeAxisBelow ? 2 * textHeight + TickLength : textHeight);
-    const auto ticks = VoltageTicks(m, ch.zeroLevel, ch.unitsPerCount, 2.0 * textHeight);
+    const auto ticks =
+        VoltageTicks(m, paint.zeroLevels[k], paint.unitsPerCount[k], 2.0 * textHeight);
     for (const AxisTick& tick : ticks) {
         c.polyline(QPoint(right - TickLength, tick.pixel), QPoint(right, tick.pixel));
         const QString label = QString::fromStdString(FormatText("%g", {1.0L * tick.value}));
@@ -219,23 +234,22 @@ void DisplayController::drawVoltageScale(int32_t channel) {
         if (y <= lowestLabel)
             c.textOut(right - TickLength - 2 - c.textExtent(label).width(), y, label);
     }
-    const QString unit = QString::fromLatin1(ch.units).trimmed();
+    const QString& unit = paint.units[k];
     c.textOut(right - c.textExtent(unit).width(), m.Top + 1, unit);
 }
 
 // Ticks at round ms values up from the bottom of the display, each labelled above, and the unit
 // after the labels, clear of the voltage scale's labels.
-void DisplayController::drawTimeAxis() {
-    Canvas& c = canvas();
-    const int32_t last = std::max(experiment_.NumChannels(), 1) - 1;
-    const PlotMapping m = MappingOf(model_.strips[static_cast<size_t>(last)]);
-    const double msPerSample = experiment_.SampleInterval() * 1000.0;
+void DisplayController::drawTimeAxis(const DisplayPaint& paint) {
+    Canvas& c = display_->background();
+    const int32_t last = std::max(paint.numChannels, 1) - 1;
+    const PlotMapping m = MappingOf(paint.strips[static_cast<size_t>(last)]);
     const QSize text = c.textExtent("00.00");
     const int bottom = AddPixels(m.Bottom, -1);
     const int labelTop = bottom - TickLength - text.height();
     const int unitLeft =
         m.Right - 2 * TickLength - c.textExtent("-150").width() - c.textExtent("ms").width();
-    for (const AxisTick& tick : TimeTicks(m, msPerSample, 1.5 * text.width())) {
+    for (const AxisTick& tick : TimeTicks(m, paint.msPerSample, 1.5 * text.width())) {
         c.polyline(QPoint(tick.pixel, bottom - TickLength), QPoint(tick.pixel, bottom));
         const QString label = QString::fromStdString(FormatText("%g", {1.0L * tick.value}));
         const int width = c.textExtent(label).width();
@@ -247,24 +261,26 @@ void DisplayController::drawTimeAxis() {
 }
 
 // " " and each channel's name at the left of its strip.
-void DisplayController::drawChannelNames() {
-    Canvas& c = canvas();
-    c.setFont("Arial", look_.textSize(8));
-    for (int32_t i = 0; i < experiment_.NumChannels(); ++i) {
-        const ChannelStrip& strip = model_.strips[static_cast<size_t>(i)];
-        const std::string& name = experiment_.Channel(i).name;
-        c.textOut(strip.Left, (strip.Top + strip.Bottom) / 2, " " + QString::fromLatin1(name));
+void DisplayController::drawChannelNames(const DisplayPaint& paint) {
+    Canvas& c = display_->background();
+    c.setFontColor(Qt::black);
+    c.setFont("Arial", paint.look.textSize(8));
+    for (int32_t i = 0; i < paint.numChannels; ++i) {
+        const ChannelStrip& strip = paint.strips[static_cast<size_t>(i)];
+        c.textOut(strip.Left, (strip.Top + strip.Bottom) / 2,
+                  " " + paint.names[static_cast<size_t>(i)]);
     }
 }
 
 void DisplayController::erase() {
-    canvas().fillRect(QRect(0, 0, display_->width(), display_->height()), Qt::white);
+    display_->clearTraces();
+    display_->clearOverlay();
 }
 
 void DisplayController::plotSample(const SweepSample& sample) {
     if (sample.first) {
+        // The frame was drawn at the sweep's start, and erasing leaves it.
         erase();
-        drawFrame();
         for (int ch = 0; ch < experiment_.NumChannels(); ++ch)
             drawZeroLevel(ch, experiment_.Channel(ch).zeroLevel);
     }
@@ -275,7 +291,7 @@ void DisplayController::plotSample(const SweepSample& sample) {
     PixelPoint& last = lastPoint_[static_cast<size_t>(sample.channel)];
     if (sample.x == 0)
         last = point;
-    Canvas& c = canvas();
+    Canvas& c = display_->traces();
     c.setPenColor(look_.traceColor(RecordRole::Selected));
     c.setPenWidth(look_.traceWidth());
     c.polyline(QPoint(last.x, last.y), QPoint(point.x, point.y));
@@ -290,17 +306,17 @@ void DisplayController::showRecords() {
     experiment_.ReadListedRecords(model_.list, [this](RecordRole role) { drawRecord(role); });
     model_.keepReadoutInView();
 
-    drawChannelNames();
-    drawAxes();
-    Canvas& c = canvas();
+    drawBackground();
+    Canvas& c = display_->traces();
     const ChannelStrip& ch0 = model_.strips[0];
     if (ch0.yMin <= 0 && 0 <= ch0.yMax) {
         const int y = AddPixels(ch0.Bottom, -Trunc(-static_cast<double>(ch0.yScale) * ch0.yMin));
-        const Qt::PenStyle style = c.penStyle();
+        c.setPenColor(look_.traceColor(RecordRole::Selected));
+        c.setPenWidth(look_.traceWidth());
         c.setPenStyle(Qt::DotLine);
         c.moveTo(ch0.Left, y);
         c.lineTo(ch0.Right, y);
-        c.setPenStyle(style);
+        c.setPenStyle(Qt::SolidLine);
     }
     drawCursorLines();
 }
@@ -308,7 +324,7 @@ void DisplayController::showRecords() {
 // The record in the sample buffer, every channel in its strip.
 void DisplayController::drawRecord(RecordRole role) {
     const int32_t n = experiment_.NumChannels();
-    Canvas& c = canvas();
+    Canvas& c = display_->traces();
     c.setPenColor(look_.traceColor(role));
     c.setPenWidth(look_.traceWidth());
     for (int32_t i = 0; i < n; ++i)
@@ -325,7 +341,7 @@ void DisplayController::drawCursorLines() {
 }
 
 void DisplayController::drawTimeCursor(int32_t index, int32_t previous, TimeCursor label) {
-    Canvas& c = canvas();
+    Canvas& c = display_->overlay();
     SavedPen saved(c);
     c.setPenMode(PenMode::Xor);
     c.setPenColor(CursorGrey);
@@ -358,7 +374,7 @@ void DisplayController::placeZeroTimeLabel(int x, bool inside) {
 }
 
 void DisplayController::drawZeroLevel(int channel, int32_t level) {
-    Canvas& c = canvas();
+    Canvas& c = display_->overlay();
     SavedPen saved(c);
     c.setPenMode(PenMode::Xor);
     c.setPenColor(CursorGrey);
@@ -443,6 +459,7 @@ void DisplayController::mouseMoved(int x, int y) {
         const int32_t level = LevelAtRow(model_.strips[static_cast<size_t>(channel)], y);
         drawZeroLevel(channel, experiment_.SetZeroLevel(channel, level)); // removes the old line
         drawZeroLevel(channel, level);
+        drawBackground(); // the voltage scale counts from the zero level
         break;
     }
     default:
@@ -521,6 +538,7 @@ void DisplayController::stepZeroLevel(int32_t rows) {
         StepLevel(strip, experiment_.Channel(channel).zeroLevel, rows * CountsPerRow(strip));
     drawZeroLevel(channel, experiment_.SetZeroLevel(channel, level)); // removes the old line
     drawZeroLevel(channel, level);
+    drawBackground(); // the voltage scale counts from the zero level
     emit cursorMoved();
     flush();
 }

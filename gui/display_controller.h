@@ -9,12 +9,14 @@
 
 #include "display_look.h"
 #include "display_model.h"
+#include "display_paint.h"
 #include "experiment/experiment.h"
 
 #include <QObject>
 #include <QRect>
 
 #include <array>
+#include <optional>
 
 class QComboBox;
 class QImage;
@@ -50,6 +52,8 @@ public:
     void setLook(const DisplayLook& look);
     [[nodiscard]] QWidget* widget() const;
     [[nodiscard]] const QImage& image() const;
+    // What the display paints with now: its strips, gain, zero levels, look and size.
+    [[nodiscard]] DisplayPaint paint() const;
     // What the display shows: strips, cursors, what a drag moves.
     [[nodiscard]] DisplayModel& model() { return model_; }
     [[nodiscard]] const DisplayModel& model() const { return model_; }
@@ -68,12 +72,13 @@ public:
     void stepGain(int steps);
 
     // --- Drawing ---
-    // Lays out the channel strips for the display's size, labels the time range and names the
-    // channels.
+    // Lays out the channel strips for the display's size, labels the time range, and draws the
+    // background (the channels' names and the axes) when what it shows has changed.
     void drawFrame();
+    // Erases the traces and the cursor lines; the background stays.
     void erase();
     // Draws one sample of the running sweep from its channel's last point; the first sample of
-    // a sweep erases the display.
+    // a sweep erases the traces and cursor lines, leaving the frame drawn at the sweep's start.
     void plotSample(const SweepSample& sample);
     // Reads and draws every listed record still to be drawn, with the cursor lines.
     void showRecords();
@@ -113,15 +118,16 @@ private:
     // "t0" under the display at column `x` of the zero-time cursor; hidden when it is off the
     // display.
     void placeZeroTimeLabel(int x, bool inside);
-    void drawChannelNames();
+    // The background drawn anew, unless it was drawn with paint() as it is now.
+    void drawBackground();
+    void drawChannelNames(const DisplayPaint& paint);
     void drawRecord(RecordRole role);
-    void drawAxes();
-    void drawVoltageScale(int32_t channel);
-    void drawTimeAxis();
+    void drawAxes(const DisplayPaint& paint);
+    void drawVoltageScale(const DisplayPaint& paint, int32_t channel);
+    void drawTimeAxis(const DisplayPaint& paint);
     // Every channel's voltage window at the gain chosen, around its zero level; drawn anew.
     void applyGain();
     void drawCursorLines();
-    widgets::Canvas& canvas();
 
     Experiment& experiment_;
     DisplayModel model_;
@@ -133,9 +139,11 @@ private:
     QLabel* gainLabel_ = nullptr;
     QComboBox* gain_ = nullptr;
     DisplayLook look_;
-    KeyTarget keyTarget_ = KeyTarget::Readout; // chosen with Space on the display
-    bool mouseDown_ = false;                   // a button is held down on the display
-    bool doubleClicked_ = false;               // a double click since the last tick
+    std::optional<DisplayPaint> backgroundPaint_; // what the background was drawn with
+    uint64_t backgroundGeneration_ = 0;           // of the display's layers it was drawn on
+    KeyTarget keyTarget_ = KeyTarget::Readout;    // chosen with Space on the display
+    bool mouseDown_ = false;                      // a button is held down on the display
+    bool doubleClicked_ = false;                  // a double click since the last tick
     struct PixelPoint {
         int32_t x = 0;
         int32_t y = 0;

@@ -47,21 +47,13 @@ PageMetrics FigurePage(QSize size) {
     return page;
 }
 
-void DrawFigure(Canvas& canvas, Experiment& experiment, const DisplayModel& display,
+void DrawFigure(Canvas& canvas, const Experiment& experiment, const TDisplayList& list,
                 const DisplayFigure& figure) {
-    canvas.fillRect(QRect(QPoint(0, 0), figure.size), Qt::white);
+    const QSize size = figure.paint.size;
+    canvas.fillRect(QRect(QPoint(0, 0), size), Qt::white);
     canvas.setPenColor(Qt::black);
-    const DisplayLook look = figure.look;
-    const PageSources sources{
-        experiment,   display.list, display.strips,
-        figure.title, {},           [look](RecordRole role) { return look.traceColor(role); }};
-    (void)DrawPrintPage(canvas, FigurePage(figure.size), FigureMargins(), sources, figure.dateTime);
-}
-
-// The display's record back in the buffer, as the display left it.
-void RereadSelected(Experiment& experiment, const TDisplayList& list) {
-    if (const int32_t selected = list.Current; selected > 0)
-        (void)experiment.ReadRecordAt(selected);
+    const PageSources sources{experiment, list, figure.paint, figure.title, {}, true};
+    (void)DrawPrintPage(canvas, FigurePage(size), FigureMargins(), sources, figure.dateTime);
 }
 
 } // namespace
@@ -76,10 +68,10 @@ QString FigureTitle(const QString& fileName, const TDisplayList& list) {
     return title;
 }
 
-QByteArray DisplayFigurePng(Experiment& experiment, const DisplayModel& display,
+QByteArray DisplayFigurePng(const Experiment& experiment, const TDisplayList& list,
                             const DisplayFigure& figure) {
-    const double ratio = PngOverScreen * std::max(figure.pixelRatio, 1.0);
-    QImage image(figure.size * ratio, QImage::Format_RGB32);
+    const double ratio = PngOverScreen * std::max(figure.paint.pixelRatio, 1.0);
+    QImage image(figure.paint.size * ratio, QImage::Format_RGB32);
     if (image.isNull())
         return {};
     image.setDevicePixelRatio(ratio);
@@ -89,9 +81,8 @@ QByteArray DisplayFigurePng(Experiment& experiment, const DisplayModel& display,
     image.setDotsPerMeterY(dotsPerMeter);
     {
         Canvas canvas(&image);
-        DrawFigure(canvas, experiment, display, figure);
+        DrawFigure(canvas, experiment, list, figure);
     }
-    RereadSelected(experiment, display.list);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -100,7 +91,7 @@ QByteArray DisplayFigurePng(Experiment& experiment, const DisplayModel& display,
     return bytes;
 }
 
-QByteArray DisplayFigureSvg(Experiment& experiment, const DisplayModel& display,
+QByteArray DisplayFigureSvg(const Experiment& experiment, const TDisplayList& list,
                             const DisplayFigure& figure) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -108,14 +99,13 @@ QByteArray DisplayFigureSvg(Experiment& experiment, const DisplayModel& display,
     QSvgGenerator svg;
     svg.setOutputDevice(&buffer);
     svg.setResolution(FigureDotsPerInch);
-    svg.setSize(figure.size);
-    svg.setViewBox(QRect(QPoint(0, 0), figure.size));
+    svg.setSize(figure.paint.size);
+    svg.setViewBox(QRect(QPoint(0, 0), figure.paint.size));
     svg.setTitle(figure.title);
     {
         Canvas canvas(&svg);
-        DrawFigure(canvas, experiment, display, figure);
+        DrawFigure(canvas, experiment, list, figure);
     }
-    RereadSelected(experiment, display.list);
     return bytes;
 }
 

@@ -27,6 +27,8 @@ struct DisplayLook {
     // A font size (pixels or points) as the display shows it: half as large again when large.
     [[nodiscard]] int textSize(int usual) const { return large ? (usual * 3 + 1) / 2 : usual; }
 
+    [[nodiscard]] bool operator==(const DisplayLook&) const = default;
+
     [[nodiscard]] static DisplayLook Remembered();
     void remember() const;
 };

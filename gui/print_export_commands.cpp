@@ -108,15 +108,15 @@ QStringList MethodsLines(const Experiment& experiment) {
 }
 
 // Draws the page on `target`; empty when it was drawn, otherwise why not.
-QString DrawOn(QPrinter& target, Experiment& experiment, const DisplayModel& display,
-               const PageSettings& settings, const QString& experimentFile,
-               const QStringList& methods, const QDateTime& now) {
+QString DrawOn(QPrinter& target, const Experiment& experiment, const TDisplayList& list,
+               const DisplayPaint& paint, const PageSettings& settings,
+               const QString& experimentFile, const QStringList& methods, const QDateTime& now) {
     try {
         Canvas canvas(&target);
         if (!canvas.painter().isActive())
             return "the printer could not be started";
         (void)DrawPrintPage(canvas, PageMetricsOf(target), settings,
-                            {experiment, display.list, display.strips, experimentFile, methods, {}},
+                            {experiment, list, paint, experimentFile, methods, false},
                             QLocale::system().toString(now, QLocale::ShortFormat));
         if (!canvas.painter().end())
             return "the page could not be finished";
@@ -128,8 +128,8 @@ QString DrawOn(QPrinter& target, Experiment& experiment, const DisplayModel& dis
 
 // Prints the display list's records on one page of `chosen`, or into a PDF file (see
 // ChoosePageFile). A file is written under a hidden name and put in place only once complete.
-PrintOutcome PrintDisplayedRecords(Experiment& experiment, const DisplayModel& display,
-                                   QPrinter& chosen, PrintDialog& dialog,
+PrintOutcome PrintDisplayedRecords(const Experiment& experiment, const TDisplayList& list,
+                                   const DisplayPaint& paint, QPrinter& chosen, PrintDialog& dialog,
                                    const QString& experimentFile) {
     const QDateTime now = QDateTime::currentDateTime();
     const QStringList methods =
@@ -138,8 +138,8 @@ PrintOutcome PrintDisplayedRecords(Experiment& experiment, const DisplayModel& d
     if (!file.problem.isEmpty())
         return {file.problem, true};
     if (file.path.isEmpty()) {
-        const QString why =
-            DrawOn(chosen, experiment, display, dialog.settings(), experimentFile, methods, now);
+        const QString why = DrawOn(chosen, experiment, list, paint, dialog.settings(),
+                                   experimentFile, methods, now);
         if (!why.isEmpty())
             return {"The page could not be printed: " + why + ".", true};
         return {};
@@ -157,7 +157,7 @@ PrintOutcome PrintDisplayedRecords(Experiment& experiment, const DisplayModel& d
         return failed(write.problem);
     const std::unique_ptr<QPrinter> pdf = MakePdfPrinter(chosen, write.temp);
     if (const QString why =
-            DrawOn(*pdf, experiment, display, dialog.settings(), experimentFile, methods, now);
+            DrawOn(*pdf, experiment, list, paint, dialog.settings(), experimentFile, methods, now);
         !why.isEmpty()) {
         AbandonPdfFile(write);
         return failed(why);
@@ -264,8 +264,9 @@ PrintDialog* PrintExportCommands::printDialog() {
     if (printDialog_ == nullptr) {
         printDialog_ = new PrintDialog(window_);
         printDialog_->onPrint = [this] {
-            return PrintDisplayedRecords(experiment_, display_.model(), chosenPrinter(),
-                                         *printDialog_, ExperimentFilePath(experiment_));
+            return PrintDisplayedRecords(experiment_, display_.model().list, display_.paint(),
+                                         chosenPrinter(), *printDialog_,
+                                         ExperimentFilePath(experiment_));
         };
     }
     return printDialog_;
@@ -327,15 +328,14 @@ void PrintExportCommands::exportImage() {
                                              QStringLiteral("png"), true);
     if (chosen.isEmpty())
         return;
-    const QWidget& shown = *display_.widget();
+    const TDisplayList& list = display_.model().list;
     const DisplayFigure figure{
-        shown.size(), shown.devicePixelRatioF(),
-        FigureTitle(ExperimentFileName(experiment_), display_.model().list),
-        QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat), display_.look()};
+        display_.paint(), FigureTitle(ExperimentFileName(experiment_), list),
+        QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat)};
     const bool svg =
         QFileInfo(chosen).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0;
-    const QByteArray bytes = svg ? DisplayFigureSvg(experiment_, display_.model(), figure)
-                                 : DisplayFigurePng(experiment_, display_.model(), figure);
+    const QByteArray bytes = svg ? DisplayFigureSvg(experiment_, list, figure)
+                                 : DisplayFigurePng(experiment_, list, figure);
     if (bytes.isEmpty()) {
         modal_.warn(NotExported(QStringLiteral("Display"), chosen, "the image could not be made"));
         return;

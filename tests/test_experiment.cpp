@@ -97,6 +97,29 @@ TEST_F(ExperimentTest, RecordsAreTheModelsSweeps) {
     }
 }
 
+TEST_F(ExperimentTest, ARecordsValuesAreReadWithoutTouchingTheShownRecord) {
+    experiment.setStimulus({StimMode::Nerve, " 5 nA", " 2 ms"});
+    Sweep();
+    Sweep();
+    Show(2);
+    const std::vector<int16_t> shownSamples = Samples();
+    const int32_t shownRecord = experiment.LastRead().number;
+
+    const RecordValues first = experiment.ReadRecordValues(1);
+    ASSERT_TRUE(first.read);
+    EXPECT_EQ(first.number, 1);
+    EXPECT_EQ(Samples(), shownSamples) << "the sample buffer still holds record 2";
+    EXPECT_EQ(experiment.LastRead().number, shownRecord);
+    ASSERT_TRUE(experiment.ReadRecordAt(1));
+    EXPECT_TRUE(std::equal(first.samples.begin(), first.samples.begin() + 1024,
+                           experiment.SampleBuffer().begin()))
+        << "the values are the record's, as reading it into the buffer gives them";
+    EXPECT_EQ(first.channels[0].readScale, experiment.Channel(0).readScale);
+
+    EXPECT_FALSE(experiment.ReadRecordValues(3).read) << "no such record";
+    EXPECT_FALSE(experiment.ReadRecordValues(0).read);
+}
+
 TEST_F(ExperimentTest, ReadoutOfAFreshExperimentsCursors) {
     Sweep();
     Show(1);

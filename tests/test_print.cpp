@@ -80,8 +80,9 @@ Page DrawPage(Experiment& s, const TDisplayList& list, const PageSettings& setti
     page.image.setDotsPerMeterY(2835);
     page.image.fill(Qt::white);
     Canvas canvas(&page.image);
+    const DisplayPaint paint = PaintOf(s, strips, {}, page.image.size());
     page.printed =
-        DrawPrintPage(canvas, A4At72, settings, {s, list, strips, experimentFile, methods, {}},
+        DrawPrintPage(canvas, A4At72, settings, {s, list, paint, experimentFile, methods, false},
                       "05/03/2024 14:05");
     return page;
 }

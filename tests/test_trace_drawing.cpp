@@ -1,13 +1,17 @@
-// A record drawn as polylines lands on exactly the pixels of the painter drawing it line by line.
+// A record drawn as polylines lands on exactly the pixels of the painter drawing it line by line;
+// the display's layers compose to exactly the pixels of drawing them one over the other.
 
 #include "display/display_math.h"
 #include "trace_drawing.h"
 #include "widgets/canvas.h"
+#include "widgets/display_canvas.h"
+#include "widgets/layer_compose.h"
 
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -185,4 +189,79 @@ TEST(TraceDrawing, WideScreenLinesAreThreePixelsAcrossAndChangeEachPixelOnce) {
             changed += once.pixel(x, y) != qRgb(255, 255, 255);
     EXPECT_EQ(changed, 3 * (45 + 35 + 33));
     EXPECT_TRUE(wide(PenMode::Xor, 2) == Drawn(60, 60, [](Canvas&) {}));
+}
+
+// The frame, a record (one-pixel and wide), and cursor lines in XOR crossing it and each other,
+// on the display's layers and on one image in that order: the same pixels. Erasing the traces
+// leaves the frame and the XOR lines as if no trace had been drawn.
+TEST(DisplayLayers, ComposeToThePixelsOfDrawingOneOverTheOther) {
+    constexpr int Width = 301, Height = 203;
+    const std::vector<int16_t> samples = Record();
+    const PlotMapping m = Mapping(Width, Height, 0, 1023, -2048, 2047);
+    auto frame = [](Canvas& c) {
+        c.setFont("Arial", 8);
+        c.textOut(4, 90, " Vm");
+        c.setPenColor(QColor(96, 96, 96));
+        c.polyline(QPoint(Width - 10, 20), QPoint(Width - 2, 20));
+    };
+    auto traces = [&](Canvas& c) {
+        c.setPenColor(QColor(0, 255, 255));
+        DrawTrace(c, m, samples, 1024, 2, 0);
+        c.setPenColor(QColor(0, 0, 255));
+        c.setPenWidth(3);
+        DrawTrace(c, m, samples, 1024, 2, 1);
+        c.setPenWidth(0);
+    };
+    auto cursors = [](Canvas& c) {
+        c.setPenMode(PenMode::Xor);
+        c.setPenColor(QColor(128, 128, 128));
+        c.polyline(QPoint(120, Height), QPoint(120, 0));
+        c.setPenWidth(3);
+        c.polyline(QPoint(0, 100), QPoint(Width - 1, 100));
+    };
+    auto oneImage = [&](bool withTraces) {
+        QImage image(Width, Height, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        Canvas c(&image);
+        c.setSquareWideLines(true);
+        frame(c);
+        if (withTraces)
+            traces(c);
+        cursors(c);
+        return image;
+    };
+
+    DisplayCanvas display;
+    display.resize(Width, Height);
+    display.show();
+    frame(display.background());
+    traces(display.traces());
+    cursors(display.overlay());
+    EXPECT_EQ(display.image(), oneImage(true));
+    display.clearTraces();
+    EXPECT_EQ(display.image(), oneImage(false));
+}
+
+// Four pixels at a time as one at a time: every kind of pixel in each of the four places.
+TEST(DisplayLayers, ComposedRowsAreTheSameWhateverTheirLength) {
+    const std::vector<std::array<uint32_t, 4>> cases{
+        // background, trace, overlay, composed
+        {0xFFFFFFFFu, 0x00000000u, 0xFF000000u, 0xFFFFFFFFu}, // nothing drawn: the background
+        {0xFF606060u, 0x00000000u, 0xFF808080u, 0xFFE0E0E0u}, // the background XORed
+        {0xFFFFFFFFu, 0xFF0000FFu, 0xFF000000u, 0xFF0000FFu}, // a trace hides the background
+        {0xFFFFFFFFu, 0xFF0000FFu, 0x00808080u, 0xFF80807Fu}, // and is XORed, alpha left alone
+    };
+    for (size_t length = 1; length <= 9; ++length) {
+        std::vector<uint32_t> back, trace, over, expected;
+        for (size_t i = 0; i < length; ++i) {
+            const auto& c = cases[(i * 3 + length) % cases.size()];
+            back.push_back(c[0]);
+            trace.push_back(c[1]);
+            over.push_back(c[2]);
+            expected.push_back(c[3]);
+        }
+        std::vector<uint32_t> out(length);
+        ComposeRow(back.data(), trace.data(), over.data(), out.data(), length);
+        EXPECT_EQ(out, expected) << length << " pixels";
+    }
 }

@@ -93,7 +93,7 @@ TEST(ZoomDialog, ShowsTheWholeRecordWithTheDisplayedWindowMarked) {
         // The rectangle is an inverting dotted outline: drawn again, it is gone.
         EXPECT_FALSE(RowIsWhite(picture, 3, 20, 260));
         z.DrawSelection();
-        EXPECT_TRUE(RowIsWhite(picture, 3, 20, 260));
+        EXPECT_TRUE(RowIsWhite(z.display->image(), 3, 20, 260));
         z.DrawSelection();
         return int(QDialog::Rejected);
     };

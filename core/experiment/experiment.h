@@ -346,6 +346,9 @@ public:
     [[nodiscard]] std::span<const int16_t> SampleBuffer() const;
     // Reads record n into the buffer (for printing and tools). False when it cannot.
     [[nodiscard]] bool ReadRecordAt(int32_t n);
+    // Record n read into a value of its own: the buffer, the analysis block, the channels and
+    // the header are left as they are.
+    [[nodiscard]] RecordValues ReadRecordValues(int32_t n) const;
     // The bath's ions (mmol/l) and the reversal potential (mV) an ion would have at the bath's
     // temperature for other concentrations; not finite without a logarithm.
     [[nodiscard]] BathIons Ions() const;

@@ -81,6 +81,23 @@ bool Experiment::ReadRecordAt(int32_t n) {
     return ReadRecord(s_->header_, s_->block_, n, s_->buffer_, s_->channels_);
 }
 
+RecordValues Experiment::ReadRecordValues(int32_t n) const {
+    TChannels channels = s_->channels_;
+    TFileHeader header = s_->header_; // reading works out the record's layout in the header
+    TAnalysisBlock block;
+    RecordValues values;
+    values.samples.assign(s_->buffer_.size(), 0);
+    values.read = ReadRecord(header, block, n, values.samples, channels);
+    for (int32_t k = 0; k < NumChannels(); ++k) {
+        values.channels[static_cast<size_t>(k)] = Channel(k);
+        values.channels[static_cast<size_t>(k)].readScale =
+            static_cast<double>(channels[static_cast<size_t>(k)].ADCScale);
+    }
+    values.interval = static_cast<double>(block.dt);
+    values.number = static_cast<int32_t>(block.RecordNumber);
+    return values;
+}
+
 BathIons Experiment::Ions() const {
     BathIons ions;
     for (const IonRow& row : IonTable) {

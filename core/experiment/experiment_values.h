@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tav {
 
@@ -30,6 +31,18 @@ struct ChannelCalibration {
 struct RecordRead {
     int32_t number = 0;
     std::string label;
+};
+
+// A record read from the work file into a value of its own: its samples as the sample buffer
+// holds a record, the channels' calibration with the scale of this record, its sampling
+// interval (s) and its number. `read` is false when the record could not be read whole (the samples
+// are what arrived).
+struct RecordValues {
+    std::vector<int16_t> samples;
+    std::array<ChannelCalibration, 2> channels{};
+    double interval = 0;
+    int32_t number = 0; // as the record's block stores it
+    bool read = false;
 };
 
 // An ion's concentrations in the bath and the fibre (mmol/l).

@@ -83,7 +83,8 @@ PageMetrics PageMetricsOf(const QPaintDevice& device) {
 PrintedPage DrawPrintPage(Canvas& c, const PageMetrics& page, const PageSettings& settings,
                           const PageSources& src, const QString& dateTime) {
     PrintedPage out;
-    Experiment& experiment = src.experiment;
+    const Experiment& experiment = src.experiment;
+    const DisplayPaint& paint = src.paint;
     const TDisplayList& list = src.list;
     auto write = [&](int32_t x, int32_t y, const QString& text) {
         c.textOut(x, y, text);
@@ -104,19 +105,18 @@ PrintedPage DrawPrintPage(Canvas& c, const PageMetrics& page, const PageSettings
           src.experimentFile.isEmpty() ? QStringLiteral("unsaved experiment") : src.experimentFile);
     write(l.left, AddPixels(l.top, h), Latin1(experiment.IdentLine()));
 
-    // The page's own copies of the channels, with the strips' boxes and scales; reading records
-    // below refreshes the shared channels' scales, the bars use the copies'.
-    std::array<ChannelCalibration, 2> copies{};
+    // The channels as the display shows them; the bars use their scales.
+    std::array<ChannelCalibration, 2> channels{};
     for (int32_t k = 0; k < experiment.NumChannels(); ++k)
-        copies[static_cast<size_t>(k)] = experiment.Channel(k);
+        channels[static_cast<size_t>(k)] = experiment.Channel(k);
     std::array<PlotMapping, 2> maps{};
     for (int32_t k = 0; k < n; ++k)
         maps[static_cast<size_t>(k)] =
-            StripMapping(src.strips[static_cast<size_t>(k)], l.strips[static_cast<size_t>(k)]);
+            StripMapping(paint.strips[static_cast<size_t>(k)], l.strips[static_cast<size_t>(k)]);
 
     for (int32_t k = 0; k < n; ++k) {
         const PageBox& strip = l.strips[static_cast<size_t>(k)];
-        const QString name = Latin1(copies[static_cast<size_t>(k)].name);
+        const QString& name = paint.names[static_cast<size_t>(k)];
         write(AddPixels(strip.Left, -width(name)), (strip.Top + strip.Bottom) / 2, name);
     }
 
@@ -126,18 +126,22 @@ PrintedPage DrawPrintPage(Canvas& c, const PageMetrics& page, const PageSettings
         else
             c.lineTo(x, y);
     };
+    // The time bar follows the sampling interval of the last record drawn.
+    double dt = experiment.SampleInterval();
     // A record that cannot be read is left out rather than drawn from an earlier one.
     auto trace = [&](int32_t record) {
-        if (!experiment.ReadRecordAt(record))
+        const RecordValues values = experiment.ReadRecordValues(record);
+        if (!values.read)
             return;
         for (int32_t k = 0; k < n; ++k)
-            TraceRecord(maps[static_cast<size_t>(k)], experiment.SampleBuffer(),
-                        experiment.SamplesPerChannel(), n, copies[static_cast<size_t>(k)].place,
+            TraceRecord(maps[static_cast<size_t>(k)], values.samples,
+                        experiment.SamplesPerChannel(), n, channels[static_cast<size_t>(k)].place,
                         pen, EdgeRounding::AddEdgeThenTruncate);
+        dt = values.interval;
         ++out.recordsDrawn;
     };
     const QColor ink = c.penColor();
-    const bool coloured = static_cast<bool>(src.traceColor);
+    const bool coloured = src.coloured;
     bool selectedListed = false;
     for (int i = 0; i < PrintedRecordsLimit && list.RecordNum[static_cast<size_t>(i)] > 0; ++i) {
         const int32_t record = list.RecordNum[static_cast<size_t>(i)];
@@ -146,21 +150,21 @@ PrintedPage DrawPrintPage(Canvas& c, const PageMetrics& page, const PageSettings
             continue;
         }
         if (coloured)
-            c.setPenColor(src.traceColor(RecordRole::Overlay));
+            c.setPenColor(paint.look.traceColor(RecordRole::Overlay));
         trace(record);
     }
     if (selectedListed) {
-        c.setPenColor(src.traceColor(RecordRole::Selected));
+        c.setPenColor(paint.look.traceColor(RecordRole::Selected));
         trace(list.Current);
     }
     c.setPenColor(ink);
 
     for (int32_t k = 0; k < n; ++k)
-        PrintZeroLevel(c, maps[static_cast<size_t>(k)], copies[static_cast<size_t>(k)].zeroLevel,
+        PrintZeroLevel(c, maps[static_cast<size_t>(k)], paint.zeroLevels[static_cast<size_t>(k)],
                        l.penWidth);
 
     // Before any record has been recorded or read there is no sampling interval: no time bar.
-    if (const auto length = TimeBarLength(maps[0].xScale, experiment.SampleInterval())) {
+    if (const auto length = TimeBarLength(maps[0].xScale, dt)) {
         const PageBar bar = TimeBar(l, page, *length);
         const PagePoint o = bar.origin, e = bar.end;
         c.polyline({o.x, o.y}, {e.x, e.y});
@@ -172,7 +176,7 @@ PrintedPage DrawPrintPage(Canvas& c, const PageMetrics& page, const PageSettings
     }
 
     for (int32_t k = 0; k < n; ++k) {
-        const ChannelCalibration& ch = copies[static_cast<size_t>(k)];
+        const ChannelCalibration& ch = channels[static_cast<size_t>(k)];
         const auto length =
             AmplitudeBarLength(maps[static_cast<size_t>(k)].yScale, ch.readScale, l.stripHeight);
         if (!length)

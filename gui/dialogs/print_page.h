@@ -7,8 +7,8 @@
 // block under the time bar lists the changes of the experiment log. Drawn onto a Canvas over any
 // page-sized device.
 
-#include "display/channel_strip.h"
 #include "display/page_layout.h"
+#include "display_paint.h"
 #include "experiment/experiment.h"
 #include "widgets/canvas.h"
 
@@ -17,7 +17,6 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -29,19 +28,20 @@ namespace tav::gui::dialogs {
 [[nodiscard]] PageMetrics PageMetricsOf(const QPaintDevice& device);
 
 // What the page reads: the experiment's header and channels, the records of `list` (the
-// display list) and the display's windows of samples and counts (`strips`). Each listed record
-// is read into the experiment's buffer and block (and refreshes the channels' ADCScale);
-// afterwards they hold the last record printed.
+// display list) and what the display paints with (`paint`: its windows of samples and counts,
+// the zero levels, the channels' names and the look). Each listed record is read as a value of
+// its own (samples with their calibration): the experiment's buffer, block and channels are left
+// as they are.
 struct PageSources {
-    Experiment& experiment;
+    const Experiment& experiment;
     const TDisplayList& list;
-    const ChannelStrips& strips;
+    const DisplayPaint& paint;
     QString experimentFile; // the experiment's own file once saved or loaded; empty before
     QStringList methods;    // lines of the "Methods" block under the page; empty: no block
-    // The pen colour of a trace in its role (see DisplayLook::traceColor): the
-    // overlays are drawn first, the selected record last over them. None: every trace in the
-    // canvas's pen colour, in the list's order.
-    std::function<QColor(RecordRole role)> traceColor;
+    // The traces in the colours of the paint's look (DisplayLook::traceColor): the overlays
+    // drawn first, the selected record last over them. False: every trace in the canvas's pen
+    // colour, in the list's order.
+    bool coloured = false;
 };
 
 struct PageText {

@@ -1,6 +1,7 @@
 #include "zoom_dialog.h"
 
 #include "display/display_math.h"
+#include "display_paint.h"
 #include "text/text_numbers.h"
 #include "widgets/display_canvas.h"
 #include "widgets/screen_centre.h"
@@ -119,23 +120,24 @@ void ZoomDialog::takeFrame() {
 }
 
 void ZoomDialog::drawPicture() {
-    Canvas& canvas = display->canvas();
-    canvas.fillRect(QRect(0, 0, display->width(), display->height()), Qt::white);
+    display->clearTraces();
+    display->clearOverlay();
+    Canvas& canvas = display->traces();
     SetFrameScales(Frame);
     Selection = SelectionOfWindow(Frame, strips_[ChannelShown]);
 
-    const int32_t samples = experiment_.SamplesPerChannel();
+    const DisplayPaint paint =
+        PaintOf(experiment_, strips_, {}, display->size(), display->devicePixelRatioF());
     lbTMin->setText(MsText(0));
-    lbTMax->setText(MsText(static_cast<long double>(samples) *
-                           static_cast<long double>(experiment_.SampleInterval()) * 1000.0L));
+    lbTMax->setText(MsText(static_cast<long double>(paint.numSamples) * paint.msPerSample));
     lbTMin->adjustSize();
     lbTMax->adjustSize();
     const QRect box = display->geometry();
     lbTMin->move(box.left(), box.bottom() + 2);
     lbTMax->move(box.right() + 1 - lbTMax->width(), box.bottom() + 2);
-    const ChannelCalibration ch = experiment_.Channel(static_cast<int32_t>(ChannelShown));
     const auto mV = [&](double count) {
-        return static_cast<long double>(count - ch.zeroLevel) * ch.unitsPerCount;
+        return static_cast<long double>(count - paint.zeroLevels[ChannelShown]) *
+               paint.unitsPerCount[ChannelShown];
     };
     lbVMax->setText(MVText(mV(Frame.yMax)));
     lbVMin->setText(MVText(mV(Frame.yMin)));
@@ -150,14 +152,14 @@ void ZoomDialog::drawPicture() {
         canvas.setPenMode(PenMode::Copy);
         canvas.setPenStyle(Qt::SolidLine);
         canvas.setPenColor(QColor(0, 0, 255));
-        const std::span<const int16_t> buffer = experiment_.SampleBuffer();
+        const auto& samples = experiment_.SampleBuffer();
         const size_t step = static_cast<size_t>(experiment_.NumChannels());
-        for (int32_t i = 0; i < samples; ++i) {
+        for (int32_t i = 0; i < paint.numSamples; ++i) {
             const size_t index = static_cast<size_t>(i) * step + ChannelShown;
-            if (index >= buffer.size())
+            if (index >= samples.size())
                 break;
             const int32_t x = CursorColumn(m, i);
-            const int32_t y = ZeroLevelRow(m, buffer[index]);
+            const int32_t y = ZeroLevelRow(m, samples[index]);
             if (i == 0)
                 canvas.moveTo(x, y);
             else
@@ -174,7 +176,7 @@ void ZoomDialog::drawPicture() {
 
 void ZoomDialog::DrawSelection() {
     const SelectionRect& r = Selection;
-    display->canvas().focusRect(QRect(QPoint(r.Left, r.Top), QPoint(r.Right, r.Bottom)));
+    display->overlay().focusRect(QRect(QPoint(r.Left, r.Top), QPoint(r.Right, r.Bottom)));
 }
 
 void ZoomDialog::mousePressed() {

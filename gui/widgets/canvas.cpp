@@ -11,7 +11,7 @@
 
 namespace tav::gui::widgets {
 
-Canvas::Canvas(QPaintDevice* device) : painter_(device) {
+Canvas::Canvas(QPaintDevice* device) : painter_(device), metrics_(painter_.font()) {
     painter_.setRenderHint(QPainter::Antialiasing, false);
     painter_.setRenderHint(QPainter::TextAntialiasing, true);
     painter_.setBrush(Qt::NoBrush);
@@ -19,7 +19,8 @@ Canvas::Canvas(QPaintDevice* device) : painter_(device) {
     if (device->devType() == QInternal::Image && painter_.isActive()) {
         // The painter has made the image's pixels its own: its drawing and ours land there.
         auto* image = static_cast<QImage*>(device);
-        if (image->format() == QImage::Format_RGB32) {
+        const QImage::Format format = image->format();
+        if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied) {
             image_ = {reinterpret_cast<uint32_t*>(image->bits()), image->bytesPerLine() / 4,
                       image->width(), image->height()};
         }
@@ -61,29 +62,42 @@ void Canvas::applyPen() {
 }
 
 void Canvas::setPenColor(const QColor& color) {
+    if (color == color_)
+        return;
     color_ = color;
     applyPen();
 }
 
 void Canvas::setPenStyle(Qt::PenStyle style) {
+    if (style == style_)
+        return;
     style_ = style;
     applyPen();
 }
 
 void Canvas::setPenMode(PenMode mode) {
+    if (mode == mode_)
+        return;
     mode_ = mode;
     applyPen();
 }
 
 void Canvas::setPenWidth(int width) {
+    if (width == width_)
+        return;
     width_ = width;
     applyPen();
 }
 
 void Canvas::setFont(const QString& family, int points) {
+    if (family == fontFamily_ && points == fontPoints_)
+        return;
+    fontFamily_ = family;
+    fontPoints_ = points;
     QFont font(family);
     font.setPointSize(points);
     painter_.setFont(font);
+    metrics_ = QFontMetrics(painter_.font());
 }
 
 void Canvas::moveTo(int x, int y) {
@@ -91,13 +105,21 @@ void Canvas::moveTo(int x, int y) {
 }
 
 QRect Canvas::takeDirty() {
-    const QRect dirty = dirty_;
+    return takeDirtyRegion().boundingRect();
+}
+
+QRegion Canvas::takeDirtyRegion() {
+    QRegion dirty = dirtyAsRegion_ ? dirtyRegion_ : QRegion(dirty_);
     dirty_ = QRect();
+    dirtyRegion_ = QRegion();
     return dirty;
 }
 
 void Canvas::touch(const QRect& rect) {
-    dirty_ = dirty_.united(rect);
+    if (dirtyAsRegion_)
+        dirtyRegion_ += rect;
+    else
+        dirty_ = dirty_.united(rect);
 }
 
 void Canvas::touchLine(QPoint a, QPoint b) {
@@ -163,18 +185,16 @@ void Canvas::focusRect(const QRect& rect) {
 }
 
 void Canvas::textOut(int x, int y, const QString& text) {
-    const QFontMetrics metrics(painter_.font());
     touch(QRect(QPoint(x, y), textExtent(text)));
     painter_.save();
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter_.setPen(fontColor_);
-    painter_.drawText(QPoint(x, y + metrics.ascent()), text);
+    painter_.drawText(QPoint(x, y + metrics_.ascent()), text);
     painter_.restore();
 }
 
 QSize Canvas::textExtent(const QString& text) const {
-    const QFontMetrics metrics(painter_.font());
-    return {metrics.horizontalAdvance(text), metrics.height()};
+    return {metrics_.horizontalAdvance(text), metrics_.height()};
 }
 
 } // namespace tav::gui::widgets

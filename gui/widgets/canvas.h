@@ -3,15 +3,19 @@
 // Drawing on any paint device (the display's image, the magnification dialog's image, a page)
 // with a pen position, colour, style and mode. Antialiasing is off so every line lands on the
 // pixels the mapping names, and an XOR line drawn twice restores the pixels exactly.
-// On an RGB32 image, solid opaque lines in copy or XOR mode are written straight into the image:
-// one-pixel lines on exactly the painter's pixels, at a small part of a painter call's cost.
+// On an RGB32 image (or a premultiplied ARGB32 one, whose drawn pixels are opaque), solid opaque
+// lines in copy or XOR mode are written straight into the image: one-pixel lines on exactly the
+// painter's pixels, at a small part of a painter call's cost. The pen is set on the painter and
+// the font made, with its metrics, only when they change.
 
 #include "image_lines.h"
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPoint>
+#include <QRegion>
 #include <QString>
 
 #include <span>
@@ -56,6 +60,10 @@ public:
 
     // The area drawn since the last call (pen widths included), for copying it to the screen.
     QRect takeDirty();
+    // The area drawn since the last call as the parts drawn, not their bounding rectangle: for a
+    // canvas of a few lines far apart (cursor lines across a picture).
+    void setDirtyAsRegion(bool region) { dirtyAsRegion_ = region; }
+    QRegion takeDirtyRegion();
 
 private:
     void applyPen();
@@ -67,6 +75,9 @@ private:
     bool squareWideLines_ = false;
 
     QPainter painter_;
+    QFontMetrics metrics_; // of the painter's font
+    QString fontFamily_;   // as last set; empty: the painter's own font
+    int fontPoints_ = 0;
     QColor color_ = Qt::black;
     Qt::PenStyle style_ = Qt::SolidLine;
     PenMode mode_ = PenMode::Copy;
@@ -74,6 +85,8 @@ private:
     QColor fontColor_ = Qt::black;
     QPoint position_;
     QRect dirty_;
+    bool dirtyAsRegion_ = false;
+    QRegion dirtyRegion_; // with dirtyAsRegion_
     void touch(const QRect& rect);
     void touchLine(QPoint a, QPoint b);
 };
