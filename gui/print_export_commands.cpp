@@ -132,8 +132,7 @@ PrintOutcome PrintDisplayedRecords(Experiment& experiment, const DisplayModel& d
                                    QPrinter& chosen, PrintDialog& dialog,
                                    const QString& experimentFile) {
     const QDateTime now = QDateTime::currentDateTime();
-    const QStringList methods =
-        dialog.ckMethods->isChecked() ? MethodsLines(experiment) : QStringList();
+    const QStringList methods = dialog.printsMethods() ? MethodsLines(experiment) : QStringList();
     const PageFile file = ChoosePageFile(chosen, dialog, now);
     if (!file.problem.isEmpty())
         return {file.problem, true};

@@ -340,16 +340,19 @@ TEST(Keyboard, MagnificationSelectionMovesAndResizesWithTheArrowKeys) {
         z.show();
         QApplication::processEvents();
         const SelectionRect start = z.selection();
-        PressKey(z.display, Qt::Key_Left, Qt::ShiftModifier);
-        PressKey(z.display, Qt::Key_Up, Qt::ShiftModifier);
+        PressKey(&FindControl<QWidget>(z, "Whole record and selection"), Qt::Key_Left,
+                 Qt::ShiftModifier);
+        PressKey(&FindControl<QWidget>(z, "Whole record and selection"), Qt::Key_Up,
+                 Qt::ShiftModifier);
         const SelectionRect smaller = z.selection();
         EXPECT_EQ(smaller,
                   (SelectionRect{start.Left, start.Top, start.Right - 1, start.Bottom - 1}));
-        PressKey(z.display, Qt::Key_Right);
-        PressKey(z.display, Qt::Key_Down);
+        PressKey(&FindControl<QWidget>(z, "Whole record and selection"), Qt::Key_Right);
+        PressKey(&FindControl<QWidget>(z, "Whole record and selection"), Qt::Key_Down);
         EXPECT_EQ(z.selection(),
                   (SelectionRect{start.Left + 1, start.Top + 1, start.Right, start.Bottom}));
-        PressKey(z.display, Qt::Key_Return); // reaches the default button: OK
+        PressKey(&FindControl<QWidget>(z, "Whole record and selection"),
+                 Qt::Key_Return); // reaches the default button: OK
         return z.result();
     };
     h.trigger("Zoom In");

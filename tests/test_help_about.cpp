@@ -38,7 +38,7 @@ void PressEnter(QWidget* widget) {
 }
 
 QUrl Page(const HelpViewer& viewer) {
-    return viewer.browser->source().adjusted(QUrl::RemoveFragment);
+    return FindControl<QTextBrowser>(viewer, "Help text").source().adjusted(QUrl::RemoveFragment);
 }
 
 QString ReadPage(const QUrl& page) {
@@ -53,7 +53,7 @@ TEST(HelpViewer, ContentsOpensAtTheTopOfTheHelpFromAnywhere) {
     HelpViewer* viewer = h.part<HelpCommands>().helpViewer();
     // Somewhere far down the main page first, then on the other page.
     viewer->openTopic(viewer->findTopics("diaminopyridine").front(), "diaminopyridine");
-    ASSERT_GT(viewer->browser->verticalScrollBar()->value(), 0);
+    ASSERT_GT(FindControl<QTextBrowser>(*viewer, "Help text").verticalScrollBar()->value(), 0);
     h.trigger("How to Use Help");
 
     h.trigger("Contents");
@@ -62,9 +62,11 @@ TEST(HelpViewer, ContentsOpensAtTheTopOfTheHelpFromAnywhere) {
     EXPECT_FALSE(viewer->isModal());
     EXPECT_EQ(h.script->dialogs, 0) << "the help window does not run modally";
     EXPECT_EQ(Page(*viewer), HelpViewer::HelpPage());
-    EXPECT_EQ(viewer->browser->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(FindControl<QTextBrowser>(*viewer, "Help text").verticalScrollBar()->value(), 0);
     EXPECT_EQ(viewer->currentSection(), "contents");
-    EXPECT_TRUE(viewer->browser->toPlainText().contains("Guided experiments"));
+    EXPECT_TRUE(FindControl<QTextBrowser>(*viewer, "Help text")
+                    .toPlainText()
+                    .contains("Guided experiments"));
 }
 
 TEST(HelpViewer, HowToUseHelpShowsTheUsagePageAndBackReturns) {
@@ -75,26 +77,29 @@ TEST(HelpViewer, HowToUseHelpShowsTheUsagePageAndBackReturns) {
     EXPECT_TRUE(viewer->isVisible());
     EXPECT_EQ(Page(*viewer), HelpViewer::UsingHelpPage());
     EXPECT_EQ(viewer->currentSection(), "using-help");
-    EXPECT_EQ(viewer->browser->verticalScrollBar()->value(), 0);
-    EXPECT_TRUE(viewer->browser->toPlainText().contains("Searching for a word"));
+    EXPECT_EQ(FindControl<QTextBrowser>(*viewer, "Help text").verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(FindControl<QTextBrowser>(*viewer, "Help text")
+                    .toPlainText()
+                    .contains("Searching for a word"));
 
-    ASSERT_TRUE(viewer->bBack->isEnabled());
-    viewer->bBack->click();
+    ASSERT_TRUE(FindControl<QPushButton>(*viewer, "Back").isEnabled());
+    FindControl<QPushButton>(*viewer, "Back").click();
     EXPECT_EQ(Page(*viewer), HelpViewer::HelpPage());
-    EXPECT_TRUE(viewer->bForward->isEnabled());
+    EXPECT_TRUE(FindControl<QPushButton>(*viewer, "Forward").isEnabled());
 }
 
 TEST(HelpViewer, SearchStartsEmptyWithEveryTopicListed) {
     GuiHarness h;
-    h.part<HelpCommands>().helpViewer()->edKeyword->setText("stale word");
+    FindControl<QLineEdit>(*h.part<HelpCommands>().helpViewer(), "Keyword").setText("stale word");
     h.trigger("Search for Help On...");
     HelpViewer* viewer = h.part<HelpCommands>().helpViewer();
     EXPECT_TRUE(viewer->isVisible());
-    EXPECT_TRUE(viewer->edKeyword->text().isEmpty());
+    EXPECT_TRUE(FindControl<QLineEdit>(*viewer, "Keyword").text().isEmpty());
     const auto all = viewer->findTopics("");
     ASSERT_GT(all.size(), 30u);
-    ASSERT_EQ(viewer->lbTopics->count(), static_cast<int>(all.size()));
-    EXPECT_EQ(viewer->lbTopics->item(0)->text(), "The Virtual T.A.V. Help");
+    ASSERT_EQ(FindControl<QListWidget>(*viewer, "Topics").count(), static_cast<int>(all.size()));
+    EXPECT_EQ(FindControl<QListWidget>(*viewer, "Topics").item(0)->text(),
+              "The Virtual T.A.V. Help");
     // The page on using the window is searched too.
     EXPECT_EQ(all.back().page, HelpViewer::UsingHelpPage());
 }
@@ -123,33 +128,38 @@ TEST(HelpViewer, EnterOnAKeywordOpensTheBestTopicAtTheWord) {
     HelpViewer* viewer = h.part<HelpCommands>().helpViewer();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.keyword);
-        viewer->edKeyword->setText(row.keyword);
-        ASSERT_GT(viewer->lbTopics->count(), 0);
-        EXPECT_EQ(viewer->lbTopics->item(0)->text(), row.firstTitle);
-        PressEnter(viewer->edKeyword);
+        FindControl<QLineEdit>(*viewer, "Keyword").setText(row.keyword);
+        ASSERT_GT(FindControl<QListWidget>(*viewer, "Topics").count(), 0);
+        EXPECT_EQ(FindControl<QListWidget>(*viewer, "Topics").item(0)->text(), row.firstTitle);
+        PressEnter(&FindControl<QLineEdit>(*viewer, "Keyword"));
         EXPECT_EQ(viewer->currentSection(), row.section);
-        EXPECT_EQ(viewer->browser->textCursor().selectedText().toLower(), row.selected);
+        EXPECT_EQ(
+            FindControl<QTextBrowser>(*viewer, "Help text").textCursor().selectedText().toLower(),
+            row.selected);
     }
 
     // Clicking a later topic opens that one.
-    viewer->edKeyword->setText("neostigmine");
-    ASSERT_GT(viewer->lbTopics->count(), 2);
+    FindControl<QLineEdit>(*viewer, "Keyword").setText("neostigmine");
+    ASSERT_GT(FindControl<QListWidget>(*viewer, "Topics").count(), 2);
     const auto topics = viewer->findTopics("neostigmine");
-    emit viewer->lbTopics->itemClicked(viewer->lbTopics->item(2));
+    emit FindControl<QListWidget>(*viewer, "Topics")
+        .itemClicked(FindControl<QListWidget>(*viewer, "Topics").item(2));
     EXPECT_EQ(viewer->currentSection(), topics[2].anchor);
-    EXPECT_EQ(viewer->browser->textCursor().selectedText().toLower(), "neostigmine");
+    EXPECT_EQ(FindControl<QTextBrowser>(*viewer, "Help text").textCursor().selectedText().toLower(),
+              "neostigmine");
 }
 
 TEST(HelpViewer, AWordNoTopicMentionsListsNothingToOpen) {
     GuiHarness h;
     h.trigger("Contents");
     HelpViewer* viewer = h.part<HelpCommands>().helpViewer();
-    viewer->edKeyword->setText("xylophone");
+    FindControl<QLineEdit>(*viewer, "Keyword").setText("xylophone");
     EXPECT_TRUE(viewer->findTopics("xylophone").empty());
-    ASSERT_EQ(viewer->lbTopics->count(), 1);
-    EXPECT_EQ(viewer->lbTopics->item(0)->flags(), Qt::NoItemFlags);
-    PressEnter(viewer->edKeyword);
-    emit viewer->lbTopics->itemClicked(viewer->lbTopics->item(0));
+    ASSERT_EQ(FindControl<QListWidget>(*viewer, "Topics").count(), 1);
+    EXPECT_EQ(FindControl<QListWidget>(*viewer, "Topics").item(0)->flags(), Qt::NoItemFlags);
+    PressEnter(&FindControl<QLineEdit>(*viewer, "Keyword"));
+    emit FindControl<QListWidget>(*viewer, "Topics")
+        .itemClicked(FindControl<QListWidget>(*viewer, "Topics").item(0));
     EXPECT_EQ(viewer->currentSection(), "contents");
     // Blanks and hyphens alone are no keyword: every topic.
     EXPECT_EQ(viewer->findTopics(" - ").size(), viewer->findTopics("").size());
@@ -199,7 +209,7 @@ TEST(AboutBox, ShowsNameVersionAndPurposeModallyAndOkClosesIt) {
         QApplication::processEvents();
         visibleBeforeOk = dialog.isVisible();
         centre = dialog.frameGeometry().center();
-        box->OKButton->click();
+        FindControl<QPushButton>(*box, "OK").click();
         closedByOk = !dialog.isVisible();
         return dialog.result();
     };
@@ -216,18 +226,37 @@ TEST(AboutBox, ShowsNameVersionAndPurposeModallyAndOkClosesIt) {
     const QPoint screenCentre = box->screen()->availableGeometry().center();
     EXPECT_LE((centre - screenCentre).manhattanLength(), 2);
 
-    EXPECT_EQ(box->Panel1->frameShape(), QFrame::Panel);
-    EXPECT_EQ(box->Panel1->frameShadow(), QFrame::Raised);
-    for (QLabel* label : {box->ProductName, box->Version, box->Comments})
-        EXPECT_EQ(label->parentWidget(), box->Panel1);
-    EXPECT_EQ(box->ProductName->text(), "The Virtual T.A.V.");
-    EXPECT_TRUE(box->ProductName->alignment() & Qt::AlignHCenter);
-    EXPECT_EQ(box->Version->text(), "Version 2.1");
-    EXPECT_EQ(box->Comments->text(),
-              "A simulation of an electrophysiological experiment at a rat neuromuscular "
-              "junction.");
-    EXPECT_TRUE(box->Comments->alignment() & Qt::AlignHCenter);
-    EXPECT_TRUE(box->Comments->wordWrap());
-    EXPECT_EQ(box->OKButton->text(), "OK");
-    EXPECT_GT(box->OKButton->y(), box->Panel1->geometry().bottom()) << "OK lies below the panel";
+    EXPECT_EQ(FindControl<QFrame>(*box, "About the program").frameShape(), QFrame::Panel);
+    EXPECT_EQ(FindControl<QFrame>(*box, "About the program").frameShadow(), QFrame::Raised);
+    for (QLabel* label :
+         {&FindControl<QLabel>(*box, "The Virtual T.A.V."),
+          &FindControl<QLabel>(*box, "Version 2.1"),
+          &FindControl<QLabel>(*box, "A simulation of an electrophysiological experiment at a rat "
+                                     "neuromuscular junction.")})
+        EXPECT_EQ(label->parentWidget(), &FindControl<QFrame>(*box, "About the program"));
+    EXPECT_EQ(FindControl<QLabel>(*box, "The Virtual T.A.V.").text(), "The Virtual T.A.V.");
+    EXPECT_TRUE(FindControl<QLabel>(*box, "The Virtual T.A.V.").alignment() & Qt::AlignHCenter);
+    EXPECT_EQ(FindControl<QLabel>(*box, "Version 2.1").text(), "Version 2.1");
+    EXPECT_EQ(
+        FindControl<QLabel>(
+            *box,
+            "A simulation of an electrophysiological experiment at a rat neuromuscular junction.")
+            .text(),
+        "A simulation of an electrophysiological experiment at a rat neuromuscular "
+        "junction.");
+    EXPECT_TRUE(
+        FindControl<QLabel>(
+            *box,
+            "A simulation of an electrophysiological experiment at a rat neuromuscular junction.")
+            .alignment() &
+        Qt::AlignHCenter);
+    EXPECT_TRUE(
+        FindControl<QLabel>(
+            *box,
+            "A simulation of an electrophysiological experiment at a rat neuromuscular junction.")
+            .wordWrap());
+    EXPECT_EQ(FindControl<QPushButton>(*box, "OK").text(), "OK");
+    EXPECT_GT(FindControl<QPushButton>(*box, "OK").y(),
+              FindControl<QFrame>(*box, "About the program").geometry().bottom())
+        << "OK lies below the panel";
 }

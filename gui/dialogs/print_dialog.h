@@ -12,8 +12,6 @@
 #include <functional>
 
 class QCheckBox;
-class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -49,36 +47,36 @@ public:
     // the next print goes to a new name beside it. Cleared by the printer setup.
     QString printedChosenFile;
 
+    // Whether the page is to carry the log's changes as a "Methods" block.
+    [[nodiscard]] bool printsMethods() const;
+
     // Prints with the busy cursor shown, Print disabled and Cancel enabled; afterwards, also
     // when printing fails, the normal cursor, Print enabled and Cancel disabled (so Cancel stays
     // disabled at the next showing). Then closes the dialog with Accepted.
-    void bPrintClick();
-    // Enter in any margin box: the value held within 0.5..8.0 and written as "%5.1f cm".
-    void edLeftMarginKeyPress(QLineEdit& box);
-    // Enter in the thickness box: the whole number held within 1..10 and written as "%d pts".
-    void EdLineThicknessKeyPress();
-
-    QGroupBox* MarginsGroup = nullptr;
-    QLabel* lbLeft = nullptr;
-    QLineEdit* edLeftMargin = nullptr;
-    QLabel* lbTop = nullptr;
-    QLineEdit* edTopMargin = nullptr;
-    QLabel* lbRight = nullptr;
-    QLineEdit* edRightMargin = nullptr;
-    QLabel* lbBottom = nullptr;
-    QLineEdit* edBottomMargin = nullptr;
-    QGroupBox* ThicknessGroup = nullptr;
-    QLabel* lbThickness = nullptr;
-    QLineEdit* EdLineThickness = nullptr;
-    QCheckBox* ckMethods = nullptr; // print the log's changes as a "Methods" block
-    QPushButton* bPrint = nullptr;
-    QPushButton* bCancel = nullptr;
+    void printPage();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QWidget* makeMarginsGroup();
+    QWidget* makeLinesGroup();
+    // Enter in any margin box: the value held within 0.5..8.0 and written as "%5.1f cm".
+    static void clampMargin(QLineEdit& box);
+    // Enter in the thickness box: the whole number held within 1..10 and written as "%d pts".
+    void clampThickness();
+
+    QLineEdit* leftMarginEdit_ = nullptr;
+    QLineEdit* topMarginEdit_ = nullptr;
+    QLineEdit* rightMarginEdit_ = nullptr;
+    QLineEdit* bottomMarginEdit_ = nullptr;
+    QLineEdit* thicknessEdit_ = nullptr;
+    QCheckBox* methodsCheck_ = nullptr; // print the log's changes as a "Methods" block
+    QPushButton* printButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
     PrintOutcome outcome_;
+    bool placed_ = false; // centred on the screen once
 };
 
 } // namespace tav::gui::dialogs
