@@ -135,7 +135,7 @@ void ZoomDialog::showEvent(QShowEvent* event) {
     if (event->spontaneous())
         return;
     takeFrame();
-    layout()->activate(); // the size the new labels need, before centring
+    layout()->activate();  // the size the new labels need, before centring
     CentreOnScreen(*this); // on the screen, not over the main window
     pictureCanvas_->setFocus(Qt::OtherFocusReason);
 }
