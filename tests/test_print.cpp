@@ -136,7 +136,7 @@ void PressPrintWhenAsked(GuiHarness& h) {
 
 // Pages printed without a printer go to `folder`, and Print is pressed when the dialog asks.
 void PrintPdfsInto(GuiHarness& h, const QString& folder) {
-    h.part<PrintExportCommands>().printDialog()->pdfFolder = folder;
+    h.part<PrintExportCommands>().printDialog()->setPdfFolder(folder);
     PressPrintWhenAsked(h);
 }
 
@@ -445,10 +445,10 @@ TEST(PrintDialog, StartsWithItsTextsAndClampsOnEnter) {
         EXPECT_FALSE(box->accessibleName().isEmpty());
 
     int prints = 0;
-    d.onPrint = [&] {
+    d.setPrintAction([&] {
         ++prints;
         return PrintOutcome{};
-    };
+    });
     struct Row {
         const char* name;
         QLineEdit* box;
@@ -495,13 +495,13 @@ TEST(PrintDialog, BusyWhilePrintingAndRestoredAfterwards) {
     GuiHarness h;
     PrintDialog& d = *h.part<PrintExportCommands>().printDialog();
     bool busy = false, printOff = false, cancelOn = false;
-    d.onPrint = [&] {
+    d.setPrintAction([&] {
         busy = QApplication::overrideCursor() != nullptr &&
                QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         printOff = !FindControl<QPushButton>(d, "Print").isEnabled();
         cancelOn = FindControl<QPushButton>(d, "Cancel").isEnabled();
         return PrintOutcome{"told", true};
-    };
+    });
     d.printPage();
     EXPECT_TRUE(busy);
     EXPECT_TRUE(printOff);
@@ -517,7 +517,7 @@ TEST(PrintDialog, BusyWhilePrintingAndRestoredAfterwards) {
     EXPECT_EQ(d.takeOutcome().notice, "");
 
     // A failing print leaves the dialog in the same state.
-    d.onPrint = []() -> PrintOutcome { throw std::runtime_error("printer gone"); };
+    d.setPrintAction([]() -> PrintOutcome { throw std::runtime_error("printer gone"); });
     EXPECT_THROW(d.printPage(), std::runtime_error);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(FindControl<QPushButton>(d, "Print").isEnabled());
@@ -595,7 +595,7 @@ TEST(PrintCommand, TellsWhenThePageCannotBeSaved) {
     ASSERT_TRUE(folder.isValid());
     GuiHarness h;
     const QString missing = folder.filePath("missing");
-    h.part<PrintExportCommands>().printDialog()->pdfFolder = missing;
+    h.part<PrintExportCommands>().printDialog()->setPdfFolder(missing);
     PressPrintWhenAsked(h);
     h.trigger("Print...");
     ASSERT_EQ(h.script->warnings.size(), 1u);
@@ -745,7 +745,7 @@ TEST(PrintCommand, TheMethodsBoxPrintsTheLogsChanges) {
     GuiHarness h;
     h.experiment().ApplyDrug(Drug::Tub, "2e-6");
     h.Sweep();
-    h.part<PrintExportCommands>().printDialog()->pdfFolder = folder.path();
+    h.part<PrintExportCommands>().printDialog()->setPdfFolder(folder.path());
     auto printedText = [&](bool methods) {
         h.script->onDialog = [methods](QDialog& dialog) {
             auto* print = qobject_cast<PrintDialog*>(&dialog);

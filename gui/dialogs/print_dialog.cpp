@@ -149,7 +149,7 @@ bool PrintDialog::printsMethods() const {
 void PrintDialog::printPage() {
     {
         const PrintingState printing(printButton_, cancelButton_);
-        outcome_ = onPrint ? onPrint() : PrintOutcome{};
+        outcome_ = print_ ? print_() : PrintOutcome{};
     }
     accept();
 }

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class QCheckBox;
 class QLineEdit;
@@ -28,13 +29,14 @@ class PrintDialog : public QDialog {
 public:
     explicit PrintDialog(QWidget* parent = nullptr);
 
-    // Prints the page with settings(); returns what the user is to be told.
-    std::function<PrintOutcome()> onPrint;
+    // What Print does: prints the page with settings() and returns what the user is to be told.
+    void setPrintAction(std::function<PrintOutcome()> print) { print_ = std::move(print); }
 
     // Folder for pages printed to a PDF file; empty: the user's documents folder. When set,
     // every print goes to a file there, whatever printer is chosen (tests use it to keep their
     // pages off real printers).
-    QString pdfFolder;
+    void setPdfFolder(const QString& folder) { pdfFolder_ = folder; }
+    [[nodiscard]] const QString& pdfFolder() const { return pdfFolder_; }
 
     // The margins and thickness as typed: unreadable margins give 2.5 cm, an unreadable
     // thickness 1 point. Nothing is clamped here.
@@ -42,10 +44,6 @@ public:
 
     // What the last print returned, cleared by reading it.
     PrintOutcome takeOutcome();
-
-    // The file chosen in the printer setup that a print has already written since the setup;
-    // the next print goes to a new name beside it. Cleared by the printer setup.
-    QString printedChosenFile;
 
     // Whether the page is to carry the log's changes as a "Methods" block.
     [[nodiscard]] bool printsMethods() const;
@@ -75,6 +73,8 @@ private:
     QCheckBox* methodsCheck_ = nullptr; // print the log's changes as a "Methods" block
     QPushButton* printButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
+    std::function<PrintOutcome()> print_;
+    QString pdfFolder_;
     PrintOutcome outcome_;
     bool placed_ = false; // centred on the screen once
 };
