@@ -37,8 +37,20 @@ void PressEnter(QWidget* widget) {
     QApplication::sendEvent(widget, &release);
 }
 
+const QTextBrowser& HelpText(const HelpViewer& viewer) {
+    return FindControl<QTextBrowser>(viewer, "Help text");
+}
+
+QLineEdit& Keyword(const HelpViewer& viewer) {
+    return FindControl<QLineEdit>(viewer, "Keyword");
+}
+
+QListWidget& Topics(const HelpViewer& viewer) {
+    return FindControl<QListWidget>(viewer, "Topics");
+}
+
 QUrl Page(const HelpViewer& viewer) {
-    return FindControl<QTextBrowser>(viewer, "Help text").source().adjusted(QUrl::RemoveFragment);
+    return HelpText(viewer).source().adjusted(QUrl::RemoveFragment);
 }
 
 QString ReadPage(const QUrl& page) {
@@ -53,7 +65,7 @@ TEST(HelpViewer, ContentsOpensAtTheTopOfTheHelpFromAnywhere) {
     HelpViewer* viewer = h.part<HelpCommands>().helpViewer();
     // Somewhere far down the main page first, then on the other page.
     viewer->openTopic(viewer->findTopics("diaminopyridine").front(), "diaminopyridine");
-    ASSERT_GT(FindControl<QTextBrowser>(*viewer, "Help text").verticalScrollBar()->value(), 0);
+    ASSERT_GT(HelpText(*viewer).verticalScrollBar()->value(), 0);
     h.trigger("How to Use Help");
 
     h.trigger("Contents");
@@ -62,11 +74,9 @@ TEST(HelpViewer, ContentsOpensAtTheTopOfTheHelpFromAnywhere) {
     EXPECT_FALSE(viewer->isModal());
     EXPECT_EQ(h.script->dialogs, 0) << "the help window does not run modally";
     EXPECT_EQ(Page(*viewer), HelpViewer::HelpPage());
-    EXPECT_EQ(FindControl<QTextBrowser>(*viewer, "Help text").verticalScrollBar()->value(), 0);
+    EXPECT_EQ(HelpText(*viewer).verticalScrollBar()->value(), 0);
     EXPECT_EQ(viewer->currentSection(), "contents");
-    EXPECT_TRUE(FindControl<QTextBrowser>(*viewer, "Help text")
-                    .toPlainText()
-                    .contains("Guided experiments"));
+    EXPECT_TRUE(HelpText(*viewer).toPlainText().contains("Guided experiments"));
 }
 
 TEST(HelpViewer, HowToUseHelpShowsTheUsagePageAndBackReturns) {
@@ -77,10 +87,8 @@ TEST(HelpViewer, HowToUseHelpShowsTheUsagePageAndBackReturns) {
     EXPECT_TRUE(viewer->isVisible());
     EXPECT_EQ(Page(*viewer), HelpViewer::UsingHelpPage());
     EXPECT_EQ(viewer->currentSection(), "using-help");
-    EXPECT_EQ(FindControl<QTextBrowser>(*viewer, "Help text").verticalScrollBar()->value(), 0);
-    EXPECT_TRUE(FindControl<QTextBrowser>(*viewer, "Help text")
-                    .toPlainText()
-                    .contains("Searching for a word"));
+    EXPECT_EQ(HelpText(*viewer).verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(HelpText(*viewer).toPlainText().contains("Searching for a word"));
 
     ASSERT_TRUE(FindControl<QPushButton>(*viewer, "Back").isEnabled());
     FindControl<QPushButton>(*viewer, "Back").click();
@@ -90,16 +98,15 @@ TEST(HelpViewer, HowToUseHelpShowsTheUsagePageAndBackReturns) {
 
 TEST(HelpViewer, SearchStartsEmptyWithEveryTopicListed) {
     GuiHarness h;
-    FindControl<QLineEdit>(*h.part<HelpCommands>().helpViewer(), "Keyword").setText("stale word");
+    Keyword(*h.part<HelpCommands>().helpViewer()).setText("stale word");
     h.trigger("Search for Help On...");
     HelpViewer* viewer = h.part<HelpCommands>().helpViewer();
     EXPECT_TRUE(viewer->isVisible());
-    EXPECT_TRUE(FindControl<QLineEdit>(*viewer, "Keyword").text().isEmpty());
+    EXPECT_TRUE(Keyword(*viewer).text().isEmpty());
     const auto all = viewer->findTopics("");
     ASSERT_GT(all.size(), 30u);
-    ASSERT_EQ(FindControl<QListWidget>(*viewer, "Topics").count(), static_cast<int>(all.size()));
-    EXPECT_EQ(FindControl<QListWidget>(*viewer, "Topics").item(0)->text(),
-              "The Virtual T.A.V. Help");
+    ASSERT_EQ(Topics(*viewer).count(), static_cast<int>(all.size()));
+    EXPECT_EQ(Topics(*viewer).item(0)->text(), "The Virtual T.A.V. Help");
     // The page on using the window is searched too.
     EXPECT_EQ(all.back().page, HelpViewer::UsingHelpPage());
 }
@@ -128,38 +135,33 @@ TEST(HelpViewer, EnterOnAKeywordOpensTheBestTopicAtTheWord) {
     HelpViewer* viewer = h.part<HelpCommands>().helpViewer();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.keyword);
-        FindControl<QLineEdit>(*viewer, "Keyword").setText(row.keyword);
-        ASSERT_GT(FindControl<QListWidget>(*viewer, "Topics").count(), 0);
-        EXPECT_EQ(FindControl<QListWidget>(*viewer, "Topics").item(0)->text(), row.firstTitle);
-        PressEnter(&FindControl<QLineEdit>(*viewer, "Keyword"));
+        Keyword(*viewer).setText(row.keyword);
+        ASSERT_GT(Topics(*viewer).count(), 0);
+        EXPECT_EQ(Topics(*viewer).item(0)->text(), row.firstTitle);
+        PressEnter(&Keyword(*viewer));
         EXPECT_EQ(viewer->currentSection(), row.section);
-        EXPECT_EQ(
-            FindControl<QTextBrowser>(*viewer, "Help text").textCursor().selectedText().toLower(),
-            row.selected);
+        EXPECT_EQ(HelpText(*viewer).textCursor().selectedText().toLower(), row.selected);
     }
 
     // Clicking a later topic opens that one.
-    FindControl<QLineEdit>(*viewer, "Keyword").setText("neostigmine");
-    ASSERT_GT(FindControl<QListWidget>(*viewer, "Topics").count(), 2);
+    Keyword(*viewer).setText("neostigmine");
+    ASSERT_GT(Topics(*viewer).count(), 2);
     const auto topics = viewer->findTopics("neostigmine");
-    emit FindControl<QListWidget>(*viewer, "Topics")
-        .itemClicked(FindControl<QListWidget>(*viewer, "Topics").item(2));
+    emit Topics(*viewer).itemClicked(Topics(*viewer).item(2));
     EXPECT_EQ(viewer->currentSection(), topics[2].anchor);
-    EXPECT_EQ(FindControl<QTextBrowser>(*viewer, "Help text").textCursor().selectedText().toLower(),
-              "neostigmine");
+    EXPECT_EQ(HelpText(*viewer).textCursor().selectedText().toLower(), "neostigmine");
 }
 
 TEST(HelpViewer, AWordNoTopicMentionsListsNothingToOpen) {
     GuiHarness h;
     h.trigger("Contents");
     HelpViewer* viewer = h.part<HelpCommands>().helpViewer();
-    FindControl<QLineEdit>(*viewer, "Keyword").setText("xylophone");
+    Keyword(*viewer).setText("xylophone");
     EXPECT_TRUE(viewer->findTopics("xylophone").empty());
-    ASSERT_EQ(FindControl<QListWidget>(*viewer, "Topics").count(), 1);
-    EXPECT_EQ(FindControl<QListWidget>(*viewer, "Topics").item(0)->flags(), Qt::NoItemFlags);
-    PressEnter(&FindControl<QLineEdit>(*viewer, "Keyword"));
-    emit FindControl<QListWidget>(*viewer, "Topics")
-        .itemClicked(FindControl<QListWidget>(*viewer, "Topics").item(0));
+    ASSERT_EQ(Topics(*viewer).count(), 1);
+    EXPECT_EQ(Topics(*viewer).item(0)->flags(), Qt::NoItemFlags);
+    PressEnter(&Keyword(*viewer));
+    emit Topics(*viewer).itemClicked(Topics(*viewer).item(0));
     EXPECT_EQ(viewer->currentSection(), "contents");
     // Blanks and hyphens alone are no keyword: every topic.
     EXPECT_EQ(viewer->findTopics(" - ").size(), viewer->findTopics("").size());
@@ -226,37 +228,23 @@ TEST(AboutBox, ShowsNameVersionAndPurposeModallyAndOkClosesIt) {
     const QPoint screenCentre = box->screen()->availableGeometry().center();
     EXPECT_LE((centre - screenCentre).manhattanLength(), 2);
 
-    EXPECT_EQ(FindControl<QFrame>(*box, "About the program").frameShape(), QFrame::Panel);
-    EXPECT_EQ(FindControl<QFrame>(*box, "About the program").frameShadow(), QFrame::Raised);
-    for (QLabel* label :
-         {&FindControl<QLabel>(*box, "The Virtual T.A.V."),
-          &FindControl<QLabel>(*box, "Version 2.1"),
-          &FindControl<QLabel>(*box, "A simulation of an electrophysiological experiment at a rat "
-                                     "neuromuscular junction.")})
-        EXPECT_EQ(label->parentWidget(), &FindControl<QFrame>(*box, "About the program"));
-    EXPECT_EQ(FindControl<QLabel>(*box, "The Virtual T.A.V.").text(), "The Virtual T.A.V.");
-    EXPECT_TRUE(FindControl<QLabel>(*box, "The Virtual T.A.V.").alignment() & Qt::AlignHCenter);
-    EXPECT_EQ(FindControl<QLabel>(*box, "Version 2.1").text(), "Version 2.1");
-    EXPECT_EQ(
-        FindControl<QLabel>(
-            *box,
-            "A simulation of an electrophysiological experiment at a rat neuromuscular junction.")
-            .text(),
-        "A simulation of an electrophysiological experiment at a rat neuromuscular "
-        "junction.");
-    EXPECT_TRUE(
-        FindControl<QLabel>(
-            *box,
-            "A simulation of an electrophysiological experiment at a rat neuromuscular junction.")
-            .alignment() &
-        Qt::AlignHCenter);
-    EXPECT_TRUE(
-        FindControl<QLabel>(
-            *box,
-            "A simulation of an electrophysiological experiment at a rat neuromuscular junction.")
-            .wordWrap());
-    EXPECT_EQ(FindControl<QPushButton>(*box, "OK").text(), "OK");
-    EXPECT_GT(FindControl<QPushButton>(*box, "OK").y(),
-              FindControl<QFrame>(*box, "About the program").geometry().bottom())
-        << "OK lies below the panel";
+    const QFrame& panel = FindControl<QFrame>(*box, "About the program");
+    EXPECT_EQ(panel.frameShape(), QFrame::Panel);
+    EXPECT_EQ(panel.frameShadow(), QFrame::Raised);
+    // Each label is read out as the text it shows.
+    const QLabel& name = FindControl<QLabel>(*box, "The Virtual T.A.V.");
+    const QLabel& version = FindControl<QLabel>(*box, "Version 2.1");
+    const QLabel& purpose = FindControl<QLabel>(
+        *box,
+        "A simulation of an electrophysiological experiment at a rat neuromuscular junction.");
+    for (const QLabel* label : {&name, &version, &purpose}) {
+        EXPECT_EQ(label->parentWidget(), &panel);
+        EXPECT_EQ(label->text(), label->accessibleName());
+    }
+    EXPECT_TRUE(name.alignment() & Qt::AlignHCenter);
+    EXPECT_TRUE(purpose.alignment() & Qt::AlignHCenter);
+    EXPECT_TRUE(purpose.wordWrap());
+    const QPushButton& ok = FindControl<QPushButton>(*box, "OK");
+    EXPECT_EQ(ok.text(), "OK");
+    EXPECT_GT(ok.y(), panel.geometry().bottom()) << "OK lies below the panel";
 }
