@@ -13,18 +13,16 @@
 
 #include <stdexcept>
 #include <string>
-#include <type_traits>
 
 namespace tav::testing {
 
 namespace detail {
 
-template <class W> bool NamedAs(W& widget, const QString& name) {
+inline bool NamedAs(QWidget& widget, const QString& name) {
     if (widget.accessibleName() == name)
         return true;
-    if constexpr (std::is_base_of_v<QAbstractButton, W>)
-        return QString(widget.text()).remove('&').trimmed() == name;
-    return false;
+    const auto* button = qobject_cast<const QAbstractButton*>(&widget);
+    return button != nullptr && QString(button->text()).remove('&').trimmed() == name;
 }
 
 } // namespace detail

@@ -230,6 +230,34 @@ TEST(Keyboard, TabVisitsTheInputControlsColumnByColumnAndSkipsTheMemos) {
     EXPECT_EQ(visited, expected);
 }
 
+// Tab in a dialog goes row by row, as its controls are read: the controls named, in order.
+TEST(Keyboard, TabInTheDialogsFollowsTheirRows) {
+    GuiHarness h;
+    h.trigger("Ions");
+    auto tabOrder = [](QWidget& dialog, const std::vector<QString>& names) {
+        SCOPED_TRACE(dialog.windowTitle().toStdString());
+        std::vector<QWidget*> expected;
+        for (const QString& name : names)
+            expected.push_back(&FindControl<QWidget>(dialog, name));
+        std::vector<QWidget*> visited;
+        QWidget* next = expected.front();
+        do {
+            if ((next->focusPolicy() & Qt::TabFocus) && next->window() == &dialog)
+                visited.push_back(next);
+            next = next->nextInFocusChain();
+        } while (next != expected.front() && visited.size() < 40);
+        EXPECT_EQ(visited, expected);
+    };
+    tabOrder(h.part<IonDialog>(),
+             {"External Na", "Internal Na", "Na reversal potential", "External K", "Internal K",
+              "K reversal potential", "External Cl", "Internal Cl", "Cl reversal potential",
+              "External Ca", "External Mg", "Reset to Normal", "OK", "Cancel"});
+    tabOrder(*h.part<PrintExportCommands>().printDialog(),
+             {"Left margin", "Top margin", "Right margin", "Bottom margin", "Line thickness",
+              "Methods from the log", "Print", "Cancel"});
+    tabOrder(h.part<DrugDialog>(), {"Concentration", "OK", "Cancel"});
+}
+
 TEST(ScreenReaders, EveryControlAndMenuItemHasAName) {
     GuiHarness h;
     auto& w = *h.window;
