@@ -36,7 +36,7 @@ QuantalAnalysisWindow* AnalysisCommands::analysisWindow() {
 
 void AnalysisCommands::openAnalysis() {
     QuantalAnalysisWindow* window = analysisWindow();
-    window->Analyse();
+    window->analyse();
     if (!placed_) {
         placed_ = true;
         PlaceBesideWindow(*window, *window_);
@@ -48,7 +48,7 @@ void AnalysisCommands::openAnalysis() {
 
 void AnalysisCommands::recordsChanged() {
     if (analysisWindow_ != nullptr && analysisWindow_->isVisible())
-        analysisWindow_->Analyse();
+        analysisWindow_->analyse();
 }
 
 } // namespace tav::gui

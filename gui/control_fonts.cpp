@@ -37,7 +37,7 @@ void ScaleControlFonts(QWidget& root, const DisplayLook& look) {
     // controls that a style sheet has polished. The usual fonts are all read before any changes.
     QList<QWidget*> widgets{&root};
     for (QWidget* widget : root.findChildren<QWidget*>())
-        if (widget->window() == root.window()) // dialogs keep the usual size
+        if (widget->window() == root.window()) // each dialog is scaled on its own
             widgets << widget;
     std::vector<QFont> usual;
     for (QWidget* widget : widgets)

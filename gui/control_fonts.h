@@ -1,7 +1,8 @@
 #pragma once
 
 // Every control's text follows the display's look: with Large Display the panels, memos, boxes
-// and labels show their text half as large again, as the display's own text does. A control's
+// and labels show their text half as large again, as the display's own text does, and so do the
+// dialogs and windows opened from the main window. A control's
 // usual font is kept the first time it is scaled, so choosing the look again and again never
 // compounds.
 

@@ -9,8 +9,6 @@
 #include "widgets/typed_decimals.h"
 
 #include <QAction>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -71,15 +69,14 @@ void DrugIonCommands::showScenario() {
 }
 
 std::optional<std::string> DrugIonCommands::askConcentration(const QString& label, float molar) {
-    drugDialog_->lbDrug->setText(label);
-    drugDialog_->edConc->setText(
-        QString::fromStdString(FormatText(" %.4g M", {static_cast<long double>(molar)})));
+    drugDialog_->askFor(
+        label, QString::fromStdString(FormatText(" %.4g M", {static_cast<long double>(molar)})));
     // Text refused or a concentration not confirmed: the dialog again, with what was typed.
     std::string typed;
     do {
         if (modal_.exec(*drugDialog_) != QDialog::Accepted)
             return std::nullopt;
-        typed = WithPointDecimals(drugDialog_->edConc->text()).toUtf8().toStdString();
+        typed = WithPointDecimals(drugDialog_->typedConcentration()).toUtf8().toStdString();
     } while (!ConcentrationAccepted(modal_, label, typed, ConcentrationOf::Drug));
     return typed;
 }

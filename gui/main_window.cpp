@@ -29,6 +29,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeySequence>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
 #include <QSpacerItem>
@@ -284,6 +285,9 @@ void MainWindow::layoutControls() {
 // Every control's text at the look's size, and room under the display for the labels at theirs.
 void MainWindow::fitToLook() {
     ScaleControlFonts(*centralWidget(), display_->look());
+    // The dialogs and windows opened from here too: their layouts grow with their text.
+    for (QWidget* window : ownedWindows())
+        ScaleControlFonts(*window, display_->look());
     display_->setLook(display_->look()); // the labels take their new sizes
     // The time labels sit under the display's ends, level with the playback group, which is
     // centred under the display: the display must leave room for a label beside the group.
@@ -299,6 +303,23 @@ void MainWindow::fitToLook() {
     layout()->invalidate();
     layout()->activate();
     experiment_.RequestRedraw();
+}
+
+QList<QWidget*> MainWindow::ownedWindows() const {
+    QList<QWidget*> windows;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isWindow() && qobject_cast<QMenu*>(child) == nullptr)
+            windows << child;
+    return windows;
+}
+
+bool MainWindow::event(QEvent* event) {
+    if (event->type() == QEvent::ChildPolished && display_ != nullptr) {
+        QObject* child = static_cast<QChildEvent*>(event)->child();
+        if (child->isWidgetType() && ownedWindows().contains(static_cast<QWidget*>(child)))
+            ScaleControlFonts(*static_cast<QWidget*>(child), display_->look());
+    }
+    return QMainWindow::event(event);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

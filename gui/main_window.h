@@ -72,6 +72,9 @@ public:
     [[nodiscard]] QSize minimumClientSize() const;
 
 protected:
+    // A dialog or window opened from this one takes the look's text size when it is first
+    // shown (fitToLook keeps it there).
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -82,6 +85,8 @@ private:
     void setTabOrder();
     void layoutControls();
     void fitToLook();
+    // The dialogs and windows opened from this one.
+    [[nodiscard]] QList<QWidget*> ownedWindows() const;
     void placeOnScreen();
     void rememberGeometry();
     // The size and place of the last run; false on the first run or when it no longer fits.

@@ -74,13 +74,14 @@ struct PageFile {
     QString problem;
 };
 
-PageFile ChoosePageFile(const QPrinter& chosen, PrintDialog& dialog, const QDateTime& now) {
+PageFile ChoosePageFile(const QPrinter& chosen, const PrintDialog& dialog,
+                        const QString& printedChosenFile, const QDateTime& now) {
     PageFile file;
-    if (dialog.pdfFolder.isEmpty() && PrintsDirectly(chosen)) {
+    if (dialog.pdfFolder().isEmpty() && PrintsDirectly(chosen)) {
         if (chosen.outputFormat() != QPrinter::PdfFormat)
             return file;
         file.path = chosen.outputFileName();
-        if (file.path == dialog.printedChosenFile) {
+        if (file.path == printedChosenFile) {
             file.path = ReserveNameBeside(file.path);
             file.reserved = true;
             if (file.path.isEmpty())
@@ -89,7 +90,7 @@ PageFile ChoosePageFile(const QPrinter& chosen, PrintDialog& dialog, const QDate
         }
         return file;
     }
-    const QString folder = PdfFolder(dialog.pdfFolder);
+    const QString folder = PdfFolder(dialog.pdfFolder());
     file.inPdfFolder = true;
     file.path = ReservePdfFile(folder, now);
     file.reserved = true;
@@ -129,12 +130,12 @@ QString DrawOn(QPrinter& target, const Experiment& experiment, const TDisplayLis
 // Prints the display list's records on one page of `chosen`, or into a PDF file (see
 // ChoosePageFile). A file is written under a hidden name and put in place only once complete.
 PrintOutcome PrintDisplayedRecords(const Experiment& experiment, const TDisplayList& list,
-                                   const DisplayPaint& paint, QPrinter& chosen, PrintDialog& dialog,
+                                   const DisplayPaint& paint, QPrinter& chosen,
+                                   const PrintDialog& dialog, QString& printedChosenFile,
                                    const QString& experimentFile) {
     const QDateTime now = QDateTime::currentDateTime();
-    const QStringList methods =
-        dialog.ckMethods->isChecked() ? MethodsLines(experiment) : QStringList();
-    const PageFile file = ChoosePageFile(chosen, dialog, now);
+    const QStringList methods = dialog.printsMethods() ? MethodsLines(experiment) : QStringList();
+    const PageFile file = ChoosePageFile(chosen, dialog, printedChosenFile, now);
     if (!file.problem.isEmpty())
         return {file.problem, true};
     if (file.path.isEmpty()) {
@@ -166,7 +167,7 @@ PrintOutcome PrintDisplayedRecords(const Experiment& experiment, const TDisplayL
     if (!finished.inPlace)
         return failed(finished.problem);
     if (!file.reserved)
-        dialog.printedChosenFile = file.path;
+        printedChosenFile = file.path;
     const QString where = QDir::toNativeSeparators(file.path);
     if (!finished.problem.isEmpty())
         return {"The page was saved as " + where + ", but it is not confirmed on disk: " +
@@ -263,11 +264,11 @@ QPrinter& PrintExportCommands::chosenPrinter() {
 PrintDialog* PrintExportCommands::printDialog() {
     if (printDialog_ == nullptr) {
         printDialog_ = new PrintDialog(window_);
-        printDialog_->onPrint = [this] {
+        printDialog_->setPrintAction([this] {
             return PrintDisplayedRecords(experiment_, display_.model().list, display_.paint(),
-                                         chosenPrinter(), *printDialog_,
+                                         chosenPrinter(), *printDialog_, printedChosenFile_,
                                          ExperimentFilePath(experiment_));
-        };
+        });
     }
     return printDialog_;
 }
@@ -289,7 +290,7 @@ void PrintExportCommands::printSetup() {
     dialog.setWindowTitle("Print Setup");
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
     if (modal_.exec(dialog) == QDialog::Accepted)
-        printDialog()->printedChosenFile.clear(); // the file chosen now may be written over
+        printedChosenFile_.clear(); // the file chosen now may be written over
 }
 
 void PrintExportCommands::writeExport(const QString& target, std::string_view bytes,

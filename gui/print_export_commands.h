@@ -55,6 +55,9 @@ private:
     DisplayController& display_;
     StatusPanel& status_;
     dialogs::PrintDialog* printDialog_ = nullptr;
+    // The file chosen in the printer setup that a print has already written since the setup;
+    // the next print goes to a new name beside it. Cleared by the printer setup.
+    QString printedChosenFile_;
     std::unique_ptr<QPrinter> printer_; // the printer chosen by Print Setup, made at first use
 };
 

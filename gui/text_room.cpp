@@ -68,11 +68,15 @@ void KeepRoomFor(QPlainTextEdit& memo, const QStringList& lines) {
     });
 }
 
-void KeepLinesFor(QPlainTextEdit& memo, int lines) {
-    new RoomKeeper(memo, [&memo, lines] {
+void KeepLinesFor(QPlainTextEdit& memo, int lines, Room room) {
+    new RoomKeeper(memo, [&memo, lines, room] {
         const int margins = 2 * (memo.frameWidth() +
                                  static_cast<int>(std::ceil(memo.document()->documentMargin())));
-        memo.setMinimumHeight(lines * QFontMetrics(memo.font()).lineSpacing() + margins + 2);
+        const int height = lines * QFontMetrics(memo.font()).lineSpacing() + margins + 2;
+        if (room == Room::Exactly)
+            memo.setFixedHeight(height);
+        else
+            memo.setMinimumHeight(height);
     });
 }
 

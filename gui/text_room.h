@@ -23,8 +23,8 @@ void KeepRoomFor(QLineEdit& box, const QString& widest, Room room = Room::Exactl
 // scrolling or wrapping.
 void KeepRoomFor(QPlainTextEdit& memo, const QStringList& lines);
 
-// `memo` is at least `lines` lines of its text high.
-void KeepLinesFor(QPlainTextEdit& memo, int lines);
+// `memo` is `lines` lines of its text high or, growing, at least that high.
+void KeepLinesFor(QPlainTextEdit& memo, int lines, Room room = Room::AtLeast);
 
 // `group`'s title sits on the top line of its frame, and its controls below the title, at any
 // size of its text.

@@ -43,8 +43,11 @@ void ViewCommands::addTo(QMenu& menu) {
 }
 
 ZoomDialog* ViewCommands::zoomDialog() {
-    if (!zoomDialog_)
+    if (!zoomDialog_) {
         zoomDialog_ = new ZoomDialog(experiment_, display_.model().strips, window_);
+        connect(zoomDialog_, &ZoomDialog::windowsChosen, this,
+                [this](const ChannelStrips& chosen) { display_.model().strips = chosen; });
+    }
     return zoomDialog_;
 }
 
@@ -61,7 +64,7 @@ void ViewCommands::zoomOut() {
 void ViewCommands::showLog() {
     if (!logViewer_)
         logViewer_ = new LogViewer(window_);
-    logViewer_->ShowLog(experiment_);
+    logViewer_->showLog(experiment_);
     logViewer_->show();
     logViewer_->raise();
     logViewer_->activateWindow();
@@ -70,7 +73,7 @@ void ViewCommands::showLog() {
 void ViewCommands::refreshLog() {
     if (logViewer_ && logViewer_->isVisible() &&
         logViewer_->shownRevision() != experiment_.revisions().log)
-        logViewer_->ShowLog(experiment_);
+        logViewer_->showLog(experiment_);
 }
 
 void ViewCommands::chooseLook() {

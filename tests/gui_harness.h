@@ -7,6 +7,7 @@
 
 #include "analysis_commands.h"
 #include "display_controller.h"
+#include "find_control.h"
 #include "help_commands.h"
 #include "main_window.h"
 #include "print_export_commands.h"
@@ -22,8 +23,6 @@
 #include <QSettings>
 
 #include <gtest/gtest.h>
-
-#include <type_traits>
 
 #include <deque>
 #include <functional>
@@ -127,18 +126,10 @@ public:
         RunUntilIdle();
     }
 
-    // The control of type W whose accessible name is `name`; for buttons also the one whose text
-    // (without its shortcut mark) is `name`. Fails the test when there is none.
+    // The main window's control of type W whose accessible name is `name`, or the button showing
+    // `name` (find_control.h). Fails the test when there is none or more than one.
     template <class W = QWidget> W& control(const QString& name) const {
-        for (W* w : window->findChildren<W*>()) {
-            if (w->accessibleName() == name)
-                return *w;
-            if constexpr (std::is_base_of_v<QAbstractButton, W>)
-                if (QString(w->text()).remove('&') == name)
-                    return *w;
-        }
-        ADD_FAILURE() << "no control named " << name.toStdString();
-        throw std::runtime_error("no control named " + name.toStdString());
+        return FindControl<W>(*window, name);
     }
 
     // The menu command or window key named `text` (without its shortcut mark).

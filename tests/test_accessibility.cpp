@@ -231,6 +231,34 @@ TEST(Keyboard, TabVisitsTheInputControlsColumnByColumnAndSkipsTheMemos) {
     EXPECT_EQ(visited, expected);
 }
 
+// Tab in a dialog goes row by row, as its controls are read: the controls named, in order.
+TEST(Keyboard, TabInTheDialogsFollowsTheirRows) {
+    GuiHarness h;
+    h.trigger("Ions");
+    auto tabOrder = [](QWidget& dialog, const std::vector<QString>& names) {
+        SCOPED_TRACE(dialog.windowTitle().toStdString());
+        std::vector<QWidget*> expected;
+        for (const QString& name : names)
+            expected.push_back(&FindControl<QWidget>(dialog, name));
+        std::vector<QWidget*> visited;
+        QWidget* next = expected.front();
+        do {
+            if ((next->focusPolicy() & Qt::TabFocus) && next->window() == &dialog)
+                visited.push_back(next);
+            next = next->nextInFocusChain();
+        } while (next != expected.front() && visited.size() < 40);
+        EXPECT_EQ(visited, expected);
+    };
+    tabOrder(h.part<IonDialog>(),
+             {"External Na", "Internal Na", "Na reversal potential", "External K", "Internal K",
+              "K reversal potential", "External Cl", "Internal Cl", "Cl reversal potential",
+              "External Ca", "External Mg", "Reset to Normal", "OK", "Cancel"});
+    tabOrder(*h.part<PrintExportCommands>().printDialog(),
+             {"Left margin", "Top margin", "Right margin", "Bottom margin", "Line thickness",
+              "Methods from the log", "Print", "Cancel"});
+    tabOrder(h.part<DrugDialog>(), {"Concentration", "OK", "Cancel"});
+}
+
 TEST(ScreenReaders, EveryControlAndMenuItemHasAName) {
     GuiHarness h;
     auto& w = *h.window;
@@ -341,16 +369,19 @@ TEST(Keyboard, MagnificationSelectionMovesAndResizesWithTheArrowKeys) {
         z.show();
         QApplication::processEvents();
         const SelectionRect start = z.selection();
-        PressKey(z.display, Qt::Key_Left, Qt::ShiftModifier);
-        PressKey(z.display, Qt::Key_Up, Qt::ShiftModifier);
+        PressKey(&FindControl<QWidget>(z, "Whole record and selection"), Qt::Key_Left,
+                 Qt::ShiftModifier);
+        PressKey(&FindControl<QWidget>(z, "Whole record and selection"), Qt::Key_Up,
+                 Qt::ShiftModifier);
         const SelectionRect smaller = z.selection();
         EXPECT_EQ(smaller,
                   (SelectionRect{start.Left, start.Top, start.Right - 1, start.Bottom - 1}));
-        PressKey(z.display, Qt::Key_Right);
-        PressKey(z.display, Qt::Key_Down);
+        PressKey(&FindControl<QWidget>(z, "Whole record and selection"), Qt::Key_Right);
+        PressKey(&FindControl<QWidget>(z, "Whole record and selection"), Qt::Key_Down);
         EXPECT_EQ(z.selection(),
                   (SelectionRect{start.Left + 1, start.Top + 1, start.Right, start.Bottom}));
-        PressKey(z.display, Qt::Key_Return); // reaches the default button: OK
+        PressKey(&FindControl<QWidget>(z, "Whole record and selection"),
+                 Qt::Key_Return); // reaches the default button: OK
         return z.result();
     };
     h.trigger("Zoom In");

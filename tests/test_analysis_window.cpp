@@ -40,7 +40,7 @@ using namespace tav::testing;
 namespace {
 
 int Rows(const QuantalAnalysisWindow& a) {
-    return a.tbRecords->model()->rowCount();
+    return FindControl<QTableView>(a, "Measurements per record").model()->rowCount();
 }
 
 // `sweeps` records of nerve stimuli, then the analysis window opened and its analysis finished.
@@ -50,7 +50,7 @@ QuantalAnalysisWindow& AnalysedAfterNerveSweeps(GuiHarness& h, int sweeps) {
         h.Sweep();
     h.trigger("Quantal Analysis...");
     QuantalAnalysisWindow& a = *h.part<AnalysisCommands>().analysisWindow();
-    a.WaitForAnalysis();
+    a.waitForAnalysis();
     return a;
 }
 
@@ -91,29 +91,41 @@ TEST(AnalysisWindow, MeasuresTheRecordsAndFollowsNewSweeps) {
     EXPECT_TRUE(a.isVisible());
     EXPECT_EQ(Rows(a), 6);
     EXPECT_EQ(a.analysis().records.size(), 6u);
-    EXPECT_TRUE(a.meEstimates->toPlainText().contains("direct"));
-    EXPECT_EQ(a.cvHistogram->chart()->series().size() >= 1, true);
+    EXPECT_TRUE(FindControl<QPlainTextEdit>(a, "Estimates of the mean quantal content")
+                    .toPlainText()
+                    .contains("direct"));
+    EXPECT_EQ(FindControl<QChartView>(a, "Amplitude histogram with the Poisson prediction")
+                      .chart()
+                      ->series()
+                      .size() >= 1,
+              true);
 
-    a.edRecords->setText("2-4");
-    a.Analyse();
-    a.WaitForAnalysis();
+    FindControl<QLineEdit>(a, "Records to analyse").setText("2-4");
+    a.analyse();
+    a.waitForAnalysis();
     EXPECT_EQ(Rows(a), 3);
-    EXPECT_EQ(a.tbRecords->model()->index(0, 0).data().toString(), "2");
+    EXPECT_EQ(FindControl<QTableView>(a, "Measurements per record")
+                  .model()
+                  ->index(0, 0)
+                  .data()
+                  .toString(),
+              "2");
 
-    a.edRecords->setText("40-50");
-    a.Analyse();
+    FindControl<QLineEdit>(a, "Records to analyse").setText("40-50");
+    a.analyse();
     EXPECT_EQ(Rows(a), 0);
-    EXPECT_TRUE(a.lbStatus->text().contains("names no records"))
-        << a.lbStatus->text().toStdString();
+    EXPECT_TRUE(FindControl<QLabel>(a, "Analysis status").text().contains("names no records"))
+        << FindControl<QLabel>(a, "Analysis status").text().toStdString();
 
-    a.edRecords->clear();
+    FindControl<QLineEdit>(a, "Records to analyse").clear();
     h.Sweep();
-    a.WaitForAnalysis();
+    a.waitForAnalysis();
     EXPECT_EQ(Rows(a), 7) << "a new record reaches the open window";
 
     // A drug applied before record 8 is marked on the time course, between records 7 and 8.
     const auto markNamed = [&a](const QString& part) {
-        for (QAbstractSeries* series : a.cvTimeCourse->chart()->series())
+        for (QAbstractSeries* series :
+             FindControl<QChartView>(a, "Amplitude by record").chart()->series())
             if (series->name().contains(part))
                 return static_cast<QLineSeries*>(series);
         return static_cast<QLineSeries*>(nullptr);
@@ -121,15 +133,24 @@ TEST(AnalysisWindow, MeasuresTheRecordsAndFollowsNewSweeps) {
     h.experiment().ApplyDrug(Drug::Tub, "2e-6");
     EXPECT_EQ(markNamed("ubocurarine"), nullptr) << "no record follows the change yet";
     h.Sweep();
-    a.WaitForAnalysis();
+    a.waitForAnalysis();
     const QLineSeries* mark = markNamed("ubocurarine");
     ASSERT_NE(mark, nullptr);
     EXPECT_DOUBLE_EQ(mark->at(0).x(), 7.5);
 
     // Every control can be found by name.
     for (QWidget* c : std::initializer_list<QWidget*>{
-             a.edRecords, a.edThreshold, a.ckCorrection, a.bAnalyse, a.bExport, a.bPrint, a.bCancel,
-             a.pbAnalysis, a.meEstimates, a.tbRecords, a.cvHistogram, a.cvTimeCourse, a.lbStatus}) {
+             &FindControl<QLineEdit>(a, "Records to analyse"),
+             &FindControl<QLineEdit>(a, "Failure threshold in mV"),
+             &FindControl<QCheckBox>(a, "Correct for non-linear summation"),
+             &FindControl<QPushButton>(a, "Analyse"), &FindControl<QPushButton>(a, "Export CSV..."),
+             &FindControl<QPushButton>(a, "Print..."), &FindControl<QPushButton>(a, "Cancel"),
+             &FindControl<QProgressBar>(a, "Analysis progress"),
+             &FindControl<QPlainTextEdit>(a, "Estimates of the mean quantal content"),
+             &FindControl<QTableView>(a, "Measurements per record"),
+             &FindControl<QChartView>(a, "Amplitude histogram with the Poisson prediction"),
+             &FindControl<QChartView>(a, "Amplitude by record"),
+             &FindControl<QLabel>(a, "Analysis status")}) {
         const QString name =
             c->accessibleName().isEmpty() ? c->property("text").toString() : c->accessibleName();
         EXPECT_FALSE(name.isEmpty()) << c->metaObject()->className();
@@ -143,7 +164,7 @@ TEST(AnalysisWindow, ExportWritesTheTableAndEstimatesOrSaysWhyNot) {
 
     const QString path = dir.filePath("analysis.csv");
     h.script->files.push_back(path);
-    a.ExportClick();
+    a.exportCsv();
     EXPECT_TRUE(h.script->warnings.empty());
     std::ifstream in(path.toStdString());
     std::stringstream text;
@@ -160,14 +181,14 @@ TEST(AnalysisWindow, ExportWritesTheTableAndEstimatesOrSaysWhyNot) {
         << heading;
     const QString again = dir.filePath("again.csv");
     h.script->files.push_back(again);
-    a.ExportClick();
+    a.exportCsv();
     std::ifstream second(again.toStdString());
     std::stringstream secondText;
     secondText << second.rdbuf();
     EXPECT_TRUE(secondText.str().starts_with(heading + "\nrecord,")) << secondText.str();
 
     h.script->files.push_back(dir.path()); // a folder cannot be replaced
-    a.ExportClick();
+    a.exportCsv();
     ASSERT_EQ(h.script->warnings.size(), 1u);
     EXPECT_TRUE(h.script->warnings[0].contains("it is a folder"))
         << h.script->warnings[0].toStdString();
@@ -178,13 +199,14 @@ TEST(AnalysisWindow, PrintSavesTheWholePageAsAPdf) {
     const ScratchHome home;
     GuiHarness h;
     QuantalAnalysisWindow& a = AnalysedAfterNerveSweeps(h, 1);
-    a.PrintClick();
+    a.printPage();
 
     EXPECT_TRUE(h.script->warnings.empty());
     const QStringList files = QDir(home.path()).entryList(QDir::Files | QDir::Hidden);
     ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString(); // no hidden file left beside
     EXPECT_TRUE(files[0].endsWith(".pdf"));
-    EXPECT_TRUE(a.lbStatus->text().contains(files[0])) << a.lbStatus->text().toStdString();
+    EXPECT_TRUE(FindControl<QLabel>(a, "Analysis status").text().contains(files[0]))
+        << FindControl<QLabel>(a, "Analysis status").text().toStdString();
     QFile pdf(home.filePath(files[0]));
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.readAll().trimmed().endsWith("%%EOF"));
@@ -197,7 +219,7 @@ TEST(AnalysisWindow, AFailedPrintGivesItsReasonAndLeavesNoFile) {
     {
         const FileSizeLimit limit(2000); // writes beyond 2000 bytes fail, as on a full disk
         ASSERT_TRUE(limit.active());
-        a.PrintClick();
+        a.printPage();
     }
     ASSERT_EQ(h.script->warnings.size(), 1u);
     const QString& told = h.script->warnings[0];
@@ -216,49 +238,57 @@ TEST(AnalysisWindow, ARunningAnalysisStopsCleanlyAndLeavesNoStaleResult) {
     QuantalAnalysisWindow& a = AnalysedAfterNerveSweeps(h, 5);
     ASSERT_EQ(Rows(a), 5);
 
-    a.Analyse();
+    a.analyse();
     EXPECT_TRUE(a.analysing());
-    EXPECT_TRUE(a.bCancel->isVisibleTo(&a));
-    EXPECT_FALSE(a.bExport->isEnabled()) << "nothing to export until the analysis has finished";
-    a.CancelClick();
+    EXPECT_TRUE(FindControl<QPushButton>(a, "Cancel").isVisibleTo(&a));
+    EXPECT_FALSE(FindControl<QPushButton>(a, "Export CSV...").isEnabled())
+        << "nothing to export until the analysis has finished";
+    a.cancelAnalysis();
     EXPECT_FALSE(a.analysing());
-    EXPECT_FALSE(a.bCancel->isVisibleTo(&a));
+    EXPECT_FALSE(FindControl<QPushButton>(a, "Cancel").isVisibleTo(&a));
     QElapsedTimer waited; // long enough for the window to poll a few times
     waited.start();
     while (waited.elapsed() < 150)
         QCoreApplication::processEvents();
     EXPECT_EQ(Rows(a), 0) << "nothing of the cancelled analysis or the one before it shows";
     EXPECT_TRUE(a.analysis().records.empty());
-    EXPECT_TRUE(a.lbStatus->text().contains("cancelled")) << a.lbStatus->text().toStdString();
-    EXPECT_TRUE(a.meEstimates->toPlainText().isEmpty()) << "no report of zeros";
-    EXPECT_FALSE(a.bExport->isEnabled()) << "nothing to export after Cancel";
-    EXPECT_FALSE(a.bPrint->isEnabled()) << "nothing to print after Cancel";
+    EXPECT_TRUE(FindControl<QLabel>(a, "Analysis status").text().contains("cancelled"))
+        << FindControl<QLabel>(a, "Analysis status").text().toStdString();
+    EXPECT_TRUE(FindControl<QPlainTextEdit>(a, "Estimates of the mean quantal content")
+                    .toPlainText()
+                    .isEmpty())
+        << "no report of zeros";
+    EXPECT_FALSE(FindControl<QPushButton>(a, "Export CSV...").isEnabled())
+        << "nothing to export after Cancel";
+    EXPECT_FALSE(FindControl<QPushButton>(a, "Print...").isEnabled())
+        << "nothing to print after Cancel";
     EXPECT_TRUE(a.heading().empty());
 
     // A run that names no records offers nothing to export either; a finished one does again.
-    a.edRecords->setText("40-50");
-    a.Analyse();
+    FindControl<QLineEdit>(a, "Records to analyse").setText("40-50");
+    a.analyse();
     EXPECT_FALSE(a.analysing());
-    EXPECT_FALSE(a.bExport->isEnabled());
-    EXPECT_FALSE(a.bPrint->isEnabled());
-    a.edRecords->clear();
-    a.Analyse();
-    a.WaitForAnalysis();
-    EXPECT_TRUE(a.bExport->isEnabled());
-    EXPECT_TRUE(a.bPrint->isEnabled());
+    EXPECT_FALSE(FindControl<QPushButton>(a, "Export CSV...").isEnabled());
+    EXPECT_FALSE(FindControl<QPushButton>(a, "Print...").isEnabled());
+    FindControl<QLineEdit>(a, "Records to analyse").clear();
+    a.analyse();
+    a.waitForAnalysis();
+    EXPECT_TRUE(FindControl<QPushButton>(a, "Export CSV...").isEnabled());
+    EXPECT_TRUE(FindControl<QPushButton>(a, "Print...").isEnabled());
 
-    a.Analyse(); // replaced at once by a narrower one: only the second shows
-    a.edRecords->setText("2-3");
-    a.Analyse();
-    a.WaitForAnalysis();
+    a.analyse(); // replaced at once by a narrower one: only the second shows
+    FindControl<QLineEdit>(a, "Records to analyse").setText("2-3");
+    a.analyse();
+    a.waitForAnalysis();
     EXPECT_EQ(Rows(a), 2);
-    EXPECT_TRUE(a.lbStatus->text().contains("Records 2 to 3")) << a.lbStatus->text().toStdString();
+    EXPECT_TRUE(FindControl<QLabel>(a, "Analysis status").text().contains("Records 2 to 3"))
+        << FindControl<QLabel>(a, "Analysis status").text().toStdString();
 
-    a.Analyse();
+    a.analyse();
     a.close();
     EXPECT_FALSE(a.analysing()) << "closing the window stops its analysis";
     a.show();
-    a.Analyse(); // still running when the main window and its experiment go
+    a.analyse(); // still running when the main window and its experiment go
 }
 
 // Every record lies between the lowest and highest point drawn for its kind at its column, and
@@ -364,7 +394,7 @@ TEST(AnalysisWindow, F5InItRecordsASweepThatTheAnalysisFollows) {
     EXPECT_FALSE(h.control<QAbstractButton>("Do Sweep").isEnabled()) << "the sweep has begun";
     f5->trigger(); // while it runs, as the main window's F5, nothing more
     h.RunUntilIdle();
-    a.WaitForAnalysis();
+    a.waitForAnalysis();
     EXPECT_EQ(h.experiment().NumRecords(), 2);
     EXPECT_EQ(Rows(a), 2);
 }
@@ -380,13 +410,14 @@ TEST(AnalysisWindow, ExportAndPageAreHeadedByTheConditionsNeverAStatus) {
     h.Sweep();
     h.trigger("Quantal Analysis...");
     QuantalAnalysisWindow& a = *h.part<AnalysisCommands>().analysisWindow();
-    a.edThreshold->setText("0.75");
-    a.ckCorrection->setChecked(true); // analyses again
-    a.WaitForAnalysis();
+    FindControl<QLineEdit>(a, "Failure threshold in mV").setText("0.75");
+    FindControl<QCheckBox>(a, "Correct for non-linear summation")
+        .setChecked(true); // analyses again
+    a.waitForAnalysis();
 
     const QString path = dir.filePath("conditions.csv");
     h.script->files.push_back(path);
-    a.ExportClick();
+    a.exportCsv();
     const std::string csv = ReadText(path);
     const std::string heading = csv.substr(0, csv.find("\nrecord,"));
     const std::string caption = h.window->windowTitle().toStdString();
@@ -400,15 +431,15 @@ TEST(AnalysisWindow, ExportAndPageAreHeadedByTheConditionsNeverAStatus) {
     EXPECT_EQ(heading.find("analysed ("), std::string::npos) << "no status line: " << heading;
 
     // The page has the same heading; the news of the export is not in it.
-    EXPECT_TRUE(a.lbStatus->text().contains("saved as"));
+    EXPECT_TRUE(FindControl<QLabel>(a, "Analysis status").text().contains("saved as"));
     QStringList lines;
     for (const std::string& line : a.heading())
         lines << QString::fromStdString("# " + line);
     EXPECT_EQ(lines.join('\n').toStdString(), heading);
 
-    a.edThreshold->clear();
-    a.ckCorrection->setChecked(false);
-    a.WaitForAnalysis();
+    FindControl<QLineEdit>(a, "Failure threshold in mV").clear();
+    FindControl<QCheckBox>(a, "Correct for non-linear summation").setChecked(false);
+    a.waitForAnalysis();
     const std::vector<std::string>& fromData = a.heading();
     ASSERT_GE(fromData.size(), 5u);
     EXPECT_TRUE(fromData[2].starts_with("failure threshold: ")) << fromData[2];
@@ -420,15 +451,20 @@ TEST(AnalysisWindow, FitsBesideTheMainWindowOnAScreen1280PixelsWide) {
     GuiHarness h;
     h.trigger("Quantal Analysis...");
     QuantalAnalysisWindow& a = *h.part<AnalysisCommands>().analysisWindow();
-    a.WaitForAnalysis();
+    a.waitForAnalysis();
     a.resize(1, 600);
     QCoreApplication::processEvents();
     EXPECT_LE(a.width(), 1280 - h.window->width());
     EXPECT_LE(a.layout()->totalMinimumSize().width(), a.width());
     // At that width every control lies whole within the window.
-    for (QWidget* c :
-         std::initializer_list<QWidget*>{a.edRecords, a.edThreshold, a.ckCorrection, a.bAnalyse,
-                                         a.bExport, a.bPrint, a.tbRecords, a.cvHistogram})
+    for (QWidget* c : std::initializer_list<QWidget*>{
+             &FindControl<QLineEdit>(a, "Records to analyse"),
+             &FindControl<QLineEdit>(a, "Failure threshold in mV"),
+             &FindControl<QCheckBox>(a, "Correct for non-linear summation"),
+             &FindControl<QPushButton>(a, "Analyse"), &FindControl<QPushButton>(a, "Export CSV..."),
+             &FindControl<QPushButton>(a, "Print..."),
+             &FindControl<QTableView>(a, "Measurements per record"),
+             &FindControl<QChartView>(a, "Amplitude histogram with the Poisson prediction")})
         EXPECT_TRUE(a.rect().contains(QRect(c->mapTo(&a, QPoint()), c->size())))
             << c->metaObject()->className() << " " << c->accessibleName().toStdString();
 }

@@ -133,10 +133,11 @@ TEST(ZoomDialog, LabelsItsAxesInMillivoltsAndMilliseconds) {
     h.script->onDialog = [&](QDialog& d) {
         auto& z = dynamic_cast<ZoomDialog&>(d);
         z.show();
-        EXPECT_EQ(z.lbVMax->text(), "150 mV");
-        EXPECT_EQ(z.lbVMin->text(), "-150 mV");
-        EXPECT_EQ(z.lbTMax->text(), "10.24 ms");
-        EXPECT_LT(z.lbVMax->geometry().right(), z.display->geometry().left())
+        EXPECT_EQ(FindControl<QLabel>(z, "Highest voltage").text(), "150 mV");
+        EXPECT_EQ(FindControl<QLabel>(z, "Lowest voltage").text(), "-150 mV");
+        EXPECT_EQ(FindControl<QLabel>(z, "Record end").text(), "10.24 ms");
+        EXPECT_LT(FindControl<QLabel>(z, "Highest voltage").geometry().right(),
+                  FindControl<QWidget>(z, "Whole record and selection").geometry().left())
             << "beside the picture, not over it";
         return int(QDialog::Rejected);
     };

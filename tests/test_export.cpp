@@ -236,17 +236,19 @@ TEST(LogWindow, ShowsTheLogAndFollowsIt) {
     h.trigger("Experiment Log");
     LogViewer* viewer = (&h.part<LogViewer>());
     ASSERT_TRUE(viewer->isVisible());
-    EXPECT_TRUE(viewer->meLog->toPlainText().endsWith("  record 1  new experiment\n"));
-    EXPECT_FALSE(viewer->lbRefused->isVisible());
+    EXPECT_TRUE(FindControl<QPlainTextEdit>(*viewer, "Experiment log")
+                    .toPlainText()
+                    .endsWith("  record 1  new experiment\n"));
+    EXPECT_FALSE(FindControl<QLabel>(*viewer, "Why the log was not taken over").isVisible());
 
     h.script->onDialog = [&](QDialog&) {
-        (&h.part<DrugDialog>())->edConc->setText("2e-6 M");
+        FindControl<QLineEdit>(h.part<DrugDialog>(), "Concentration").setText("2e-6 M");
         return int(QDialog::Accepted);
     };
     h.trigger("Tubocurarine");
     TwoSweeps(h);
     h.window->tick(); // an idle tick brings the open log window up to date
-    const QString text = viewer->meLog->toPlainText();
+    const QString text = FindControl<QPlainTextEdit>(*viewer, "Experiment log").toPlainText();
     EXPECT_TRUE(text.contains("  record 1  tubocurarine 2E-6 M\n")) << text.toStdString();
     EXPECT_TRUE(text.endsWith("  record 2  recorded\n")) << text.toStdString();
 }
@@ -270,7 +272,10 @@ TEST(LogWindow, ALogBesideALoadedFileThatDoesNotBelongIsShownWithAWarning) {
     EXPECT_EQ(h.experiment().NumRecords(), 2);
     h.trigger("Experiment Log");
     LogViewer* viewer = (&h.part<LogViewer>());
-    EXPECT_TRUE(viewer->lbRefused->isVisible());
-    EXPECT_EQ(viewer->meRefused->toPlainText(), "09:00:00  record 7  recorded\n");
-    EXPECT_TRUE(viewer->meLog->toPlainText().endsWith("  record 3  loaded run.tav, 2 records\n"));
+    EXPECT_TRUE(FindControl<QLabel>(*viewer, "Why the log was not taken over").isVisible());
+    EXPECT_EQ(FindControl<QPlainTextEdit>(*viewer, "Log not taken over").toPlainText(),
+              "09:00:00  record 7  recorded\n");
+    EXPECT_TRUE(FindControl<QPlainTextEdit>(*viewer, "Experiment log")
+                    .toPlainText()
+                    .endsWith("  record 3  loaded run.tav, 2 records\n"));
 }

@@ -37,8 +37,20 @@ void PressEnter(QWidget* widget) {
     QApplication::sendEvent(widget, &release);
 }
 
+const QTextBrowser& HelpText(const HelpViewer& viewer) {
+    return FindControl<QTextBrowser>(viewer, "Help text");
+}
+
+QLineEdit& Keyword(const HelpViewer& viewer) {
+    return FindControl<QLineEdit>(viewer, "Keyword");
+}
+
+QListWidget& Topics(const HelpViewer& viewer) {
+    return FindControl<QListWidget>(viewer, "Topics");
+}
+
 QUrl Page(const HelpViewer& viewer) {
-    return viewer.browser->source().adjusted(QUrl::RemoveFragment);
+    return HelpText(viewer).source().adjusted(QUrl::RemoveFragment);
 }
 
 QString ReadPage(const QUrl& page) {
@@ -53,7 +65,7 @@ TEST(HelpViewer, ContentsOpensAtTheTopOfTheHelpFromAnywhere) {
     HelpViewer* viewer = h.part<HelpCommands>().helpViewer();
     // Somewhere far down the main page first, then on the other page.
     viewer->openTopic(viewer->findTopics("diaminopyridine").front(), "diaminopyridine");
-    ASSERT_GT(viewer->browser->verticalScrollBar()->value(), 0);
+    ASSERT_GT(HelpText(*viewer).verticalScrollBar()->value(), 0);
     h.trigger("How to Use Help");
 
     h.trigger("Contents");
@@ -62,9 +74,9 @@ TEST(HelpViewer, ContentsOpensAtTheTopOfTheHelpFromAnywhere) {
     EXPECT_FALSE(viewer->isModal());
     EXPECT_EQ(h.script->dialogs, 0) << "the help window does not run modally";
     EXPECT_EQ(Page(*viewer), HelpViewer::HelpPage());
-    EXPECT_EQ(viewer->browser->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(HelpText(*viewer).verticalScrollBar()->value(), 0);
     EXPECT_EQ(viewer->currentSection(), "contents");
-    EXPECT_TRUE(viewer->browser->toPlainText().contains("Guided experiments"));
+    EXPECT_TRUE(HelpText(*viewer).toPlainText().contains("Guided experiments"));
 }
 
 TEST(HelpViewer, HowToUseHelpShowsTheUsagePageAndBackReturns) {
@@ -75,26 +87,26 @@ TEST(HelpViewer, HowToUseHelpShowsTheUsagePageAndBackReturns) {
     EXPECT_TRUE(viewer->isVisible());
     EXPECT_EQ(Page(*viewer), HelpViewer::UsingHelpPage());
     EXPECT_EQ(viewer->currentSection(), "using-help");
-    EXPECT_EQ(viewer->browser->verticalScrollBar()->value(), 0);
-    EXPECT_TRUE(viewer->browser->toPlainText().contains("Searching for a word"));
+    EXPECT_EQ(HelpText(*viewer).verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(HelpText(*viewer).toPlainText().contains("Searching for a word"));
 
-    ASSERT_TRUE(viewer->bBack->isEnabled());
-    viewer->bBack->click();
+    ASSERT_TRUE(FindControl<QPushButton>(*viewer, "Back").isEnabled());
+    FindControl<QPushButton>(*viewer, "Back").click();
     EXPECT_EQ(Page(*viewer), HelpViewer::HelpPage());
-    EXPECT_TRUE(viewer->bForward->isEnabled());
+    EXPECT_TRUE(FindControl<QPushButton>(*viewer, "Forward").isEnabled());
 }
 
 TEST(HelpViewer, SearchStartsEmptyWithEveryTopicListed) {
     GuiHarness h;
-    h.part<HelpCommands>().helpViewer()->edKeyword->setText("stale word");
+    Keyword(*h.part<HelpCommands>().helpViewer()).setText("stale word");
     h.trigger("Search for Help On...");
     HelpViewer* viewer = h.part<HelpCommands>().helpViewer();
     EXPECT_TRUE(viewer->isVisible());
-    EXPECT_TRUE(viewer->edKeyword->text().isEmpty());
+    EXPECT_TRUE(Keyword(*viewer).text().isEmpty());
     const auto all = viewer->findTopics("");
     ASSERT_GT(all.size(), 30u);
-    ASSERT_EQ(viewer->lbTopics->count(), static_cast<int>(all.size()));
-    EXPECT_EQ(viewer->lbTopics->item(0)->text(), "The Virtual T.A.V. Help");
+    ASSERT_EQ(Topics(*viewer).count(), static_cast<int>(all.size()));
+    EXPECT_EQ(Topics(*viewer).item(0)->text(), "The Virtual T.A.V. Help");
     // The page on using the window is searched too.
     EXPECT_EQ(all.back().page, HelpViewer::UsingHelpPage());
 }
@@ -123,33 +135,33 @@ TEST(HelpViewer, EnterOnAKeywordOpensTheBestTopicAtTheWord) {
     HelpViewer* viewer = h.part<HelpCommands>().helpViewer();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.keyword);
-        viewer->edKeyword->setText(row.keyword);
-        ASSERT_GT(viewer->lbTopics->count(), 0);
-        EXPECT_EQ(viewer->lbTopics->item(0)->text(), row.firstTitle);
-        PressEnter(viewer->edKeyword);
+        Keyword(*viewer).setText(row.keyword);
+        ASSERT_GT(Topics(*viewer).count(), 0);
+        EXPECT_EQ(Topics(*viewer).item(0)->text(), row.firstTitle);
+        PressEnter(&Keyword(*viewer));
         EXPECT_EQ(viewer->currentSection(), row.section);
-        EXPECT_EQ(viewer->browser->textCursor().selectedText().toLower(), row.selected);
+        EXPECT_EQ(HelpText(*viewer).textCursor().selectedText().toLower(), row.selected);
     }
 
     // Clicking a later topic opens that one.
-    viewer->edKeyword->setText("neostigmine");
-    ASSERT_GT(viewer->lbTopics->count(), 2);
+    Keyword(*viewer).setText("neostigmine");
+    ASSERT_GT(Topics(*viewer).count(), 2);
     const auto topics = viewer->findTopics("neostigmine");
-    emit viewer->lbTopics->itemClicked(viewer->lbTopics->item(2));
+    emit Topics(*viewer).itemClicked(Topics(*viewer).item(2));
     EXPECT_EQ(viewer->currentSection(), topics[2].anchor);
-    EXPECT_EQ(viewer->browser->textCursor().selectedText().toLower(), "neostigmine");
+    EXPECT_EQ(HelpText(*viewer).textCursor().selectedText().toLower(), "neostigmine");
 }
 
 TEST(HelpViewer, AWordNoTopicMentionsListsNothingToOpen) {
     GuiHarness h;
     h.trigger("Contents");
     HelpViewer* viewer = h.part<HelpCommands>().helpViewer();
-    viewer->edKeyword->setText("xylophone");
+    Keyword(*viewer).setText("xylophone");
     EXPECT_TRUE(viewer->findTopics("xylophone").empty());
-    ASSERT_EQ(viewer->lbTopics->count(), 1);
-    EXPECT_EQ(viewer->lbTopics->item(0)->flags(), Qt::NoItemFlags);
-    PressEnter(viewer->edKeyword);
-    emit viewer->lbTopics->itemClicked(viewer->lbTopics->item(0));
+    ASSERT_EQ(Topics(*viewer).count(), 1);
+    EXPECT_EQ(Topics(*viewer).item(0)->flags(), Qt::NoItemFlags);
+    PressEnter(&Keyword(*viewer));
+    emit Topics(*viewer).itemClicked(Topics(*viewer).item(0));
     EXPECT_EQ(viewer->currentSection(), "contents");
     // Blanks and hyphens alone are no keyword: every topic.
     EXPECT_EQ(viewer->findTopics(" - ").size(), viewer->findTopics("").size());
@@ -199,7 +211,7 @@ TEST(AboutBox, ShowsNameVersionAndPurposeModallyAndOkClosesIt) {
         QApplication::processEvents();
         visibleBeforeOk = dialog.isVisible();
         centre = dialog.frameGeometry().center();
-        box->OKButton->click();
+        FindControl<QPushButton>(*box, "OK").click();
         closedByOk = !dialog.isVisible();
         return dialog.result();
     };
@@ -216,18 +228,23 @@ TEST(AboutBox, ShowsNameVersionAndPurposeModallyAndOkClosesIt) {
     const QPoint screenCentre = box->screen()->availableGeometry().center();
     EXPECT_LE((centre - screenCentre).manhattanLength(), 2);
 
-    EXPECT_EQ(box->Panel1->frameShape(), QFrame::Panel);
-    EXPECT_EQ(box->Panel1->frameShadow(), QFrame::Raised);
-    for (QLabel* label : {box->ProductName, box->Version, box->Comments})
-        EXPECT_EQ(label->parentWidget(), box->Panel1);
-    EXPECT_EQ(box->ProductName->text(), "The Virtual T.A.V.");
-    EXPECT_TRUE(box->ProductName->alignment() & Qt::AlignHCenter);
-    EXPECT_EQ(box->Version->text(), "Version 2.1");
-    EXPECT_EQ(box->Comments->text(),
-              "A simulation of an electrophysiological experiment at a rat neuromuscular "
-              "junction.");
-    EXPECT_TRUE(box->Comments->alignment() & Qt::AlignHCenter);
-    EXPECT_TRUE(box->Comments->wordWrap());
-    EXPECT_EQ(box->OKButton->text(), "OK");
-    EXPECT_GT(box->OKButton->y(), box->Panel1->geometry().bottom()) << "OK lies below the panel";
+    const QFrame& panel = FindControl<QFrame>(*box, "About the program");
+    EXPECT_EQ(panel.frameShape(), QFrame::Panel);
+    EXPECT_EQ(panel.frameShadow(), QFrame::Raised);
+    // Each label is read out as the text it shows.
+    const QLabel& name = FindControl<QLabel>(*box, "The Virtual T.A.V.");
+    const QLabel& version = FindControl<QLabel>(*box, "Version 2.1");
+    const QLabel& purpose = FindControl<QLabel>(
+        *box,
+        "A simulation of an electrophysiological experiment at a rat neuromuscular junction.");
+    for (const QLabel* label : {&name, &version, &purpose}) {
+        EXPECT_EQ(label->parentWidget(), &panel);
+        EXPECT_EQ(label->text(), label->accessibleName());
+    }
+    EXPECT_TRUE(name.alignment() & Qt::AlignHCenter);
+    EXPECT_TRUE(purpose.alignment() & Qt::AlignHCenter);
+    EXPECT_TRUE(purpose.wordWrap());
+    const QPushButton& ok = FindControl<QPushButton>(*box, "OK");
+    EXPECT_EQ(ok.text(), "OK");
+    EXPECT_GT(ok.y(), panel.geometry().bottom()) << "OK lies below the panel";
 }

@@ -311,20 +311,20 @@ TEST(Drugs, DialogMemoAndWash) {
     EXPECT_EQ(h.control<QPlainTextEdit>("Drug and ion status").toPlainText(), "");
     QString shown;
     h.script->onDialog = [&](QDialog&) {
-        shown = (&h.part<DrugDialog>())->edConc->text();
-        (&h.part<DrugDialog>())->edConc->setText("5e-7 M");
+        shown = FindControl<QLineEdit>(h.part<DrugDialog>(), "Concentration").text();
+        FindControl<QLineEdit>(h.part<DrugDialog>(), "Concentration").setText("5e-7 M");
         return int(QDialog::Accepted);
     };
     h.trigger("Tubocurarine");
     EXPECT_EQ(h.control<QPlainTextEdit>("Drug and ion status").toPlainText(), "Tub= 5E-7M")
         << "listed as soon as OK is pressed";
     EXPECT_EQ(shown, " 0 M");
-    EXPECT_EQ((&h.part<DrugDialog>())->lbDrug->text(), "Tubocurarine");
+    EXPECT_EQ(FindControl<QLabel>(h.part<DrugDialog>(), "Drug").text(), "Tubocurarine");
     EXPECT_FLOAT_EQ(ModelOf(h.experiment()).Tub.Conc, 5e-7f);
 
     h.script->onDialog = [&](QDialog&) {
-        shown = (&h.part<DrugDialog>())->edConc->text();
-        (&h.part<DrugDialog>())->edConc->setText("1 M");
+        shown = FindControl<QLineEdit>(h.part<DrugDialog>(), "Concentration").text();
+        FindControl<QLineEdit>(h.part<DrugDialog>(), "Concentration").setText("1 M");
         return int(QDialog::Rejected);
     };
     h.trigger("Tubocurarine");
@@ -669,7 +669,7 @@ TEST(CommaLocale, BoxesTakeACommaOrAPointAsTheDecimalMark) {
         EXPECT_FLOAT_EQ(ModelOf(h.experiment()).StimAmplitude, 2.5e-9f);
     }
     h.script->onDialog = [&](QDialog&) {
-        (&h.part<DrugDialog>())->edConc->setText("2,5e-7 M");
+        FindControl<QLineEdit>(h.part<DrugDialog>(), "Concentration").setText("2,5e-7 M");
         return int(QDialog::Accepted);
     };
     h.trigger("Tubocurarine");
@@ -679,13 +679,14 @@ TEST(CommaLocale, BoxesTakeACommaOrAPointAsTheDecimalMark) {
     h.script->onDialog = [&](QDialog& d) {
         auto& ions = dynamic_cast<IonDialog&>(d);
         ions.show();
-        ions.edKCout->setText("7,5 mM");
-        ions.bOK->click();
+        FindControl<QLineEdit>(ions, "External K").setText("7,5 mM");
+        FindControl<QPushButton>(ions, "OK").click();
         return ions.result();
     };
     h.trigger("Ions");
     EXPECT_EQ(ModelOf(h.experiment()).K.Cout, 7.5f);
-    h.part<PrintExportCommands>().printDialog()->edLeftMargin->setText("3,5 cm");
+    FindControl<QLineEdit>(*h.part<PrintExportCommands>().printDialog(), "Left margin")
+        .setText("3,5 cm");
     EXPECT_EQ(h.part<PrintExportCommands>().printDialog()->settings().leftCm, 3.5);
     const std::string log = h.experiment().Log().Text();
     EXPECT_NE(log.find("stimulus amplitude 2.5 nA"), std::string::npos) << log;

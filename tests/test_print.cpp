@@ -131,14 +131,14 @@ void PressPrintWhenAsked(GuiHarness& h) {
         auto* print = qobject_cast<PrintDialog*>(&dialog);
         if (print == nullptr)
             return int(QDialog::Rejected);
-        print->bPrint->click();
+        FindControl<QPushButton>(*print, "Print").click();
         return print->result();
     };
 }
 
 // Pages printed without a printer go to `folder`, and Print is pressed when the dialog asks.
 void PrintPdfsInto(GuiHarness& h, const QString& folder) {
-    h.part<PrintExportCommands>().printDialog()->pdfFolder = folder;
+    h.part<PrintExportCommands>().printDialog()->setPdfFolder(folder);
     PressPrintWhenAsked(h);
 }
 
@@ -156,7 +156,7 @@ void ChooseFileAndPrint(GuiHarness& h, const QString& file, QString* setupTitle 
         auto* print = qobject_cast<PrintDialog*>(&dialog);
         if (print == nullptr)
             return int(QDialog::Rejected);
-        print->bPrint->click();
+        FindControl<QPushButton>(*print, "Print").click();
         return print->result();
     };
 }
@@ -425,24 +425,32 @@ TEST(PrintDialog, StartsWithItsTextsAndClampsOnEnter) {
     PrintDialog& d = *h.part<PrintExportCommands>().printDialog();
     EXPECT_EQ(h.part<PrintExportCommands>().printDialog(), &d); // made once
     EXPECT_EQ(d.windowTitle(), "Print Record");
-    EXPECT_EQ(d.size(), QSize(185, 213)); // room for the Methods check box
-    EXPECT_FALSE(d.ckMethods->isChecked());
-    EXPECT_EQ(d.edLeftMargin->text(), "2.5 cm");
-    EXPECT_EQ(d.edTopMargin->text(), "2.5 cm");
-    EXPECT_EQ(d.edRightMargin->text(), "2.5 cm");
-    EXPECT_EQ(d.edBottomMargin->text(), "5.0 cm");
-    EXPECT_EQ(d.EdLineThickness->text(), " 2 pts");
-    EXPECT_EQ(d.bPrint->text(), "Print");
-    EXPECT_EQ(d.bCancel->text(), "Cancel");
+    d.show();
+    QApplication::processEvents();
+    EXPECT_EQ(d.minimumSize(), d.maximumSize()) << "a fixed border";
+    EXPECT_GE(FindControl<QCheckBox>(d, "Methods from the log").width(),
+              FindControl<QCheckBox>(d, "Methods from the log").sizeHint().width())
+        << "room for the Methods check box";
+    d.hide();
+    EXPECT_FALSE(FindControl<QCheckBox>(d, "Methods from the log").isChecked());
+    EXPECT_EQ(FindControl<QLineEdit>(d, "Left margin").text(), "2.5 cm");
+    EXPECT_EQ(FindControl<QLineEdit>(d, "Top margin").text(), "2.5 cm");
+    EXPECT_EQ(FindControl<QLineEdit>(d, "Right margin").text(), "2.5 cm");
+    EXPECT_EQ(FindControl<QLineEdit>(d, "Bottom margin").text(), "5.0 cm");
+    EXPECT_EQ(FindControl<QLineEdit>(d, "Line thickness").text(), " 2 pts");
+    EXPECT_EQ(FindControl<QPushButton>(d, "Print").text(), "Print");
+    EXPECT_EQ(FindControl<QPushButton>(d, "Cancel").text(), "Cancel");
     for (QLineEdit* box :
-         {d.edLeftMargin, d.edTopMargin, d.edRightMargin, d.edBottomMargin, d.EdLineThickness})
+         {&FindControl<QLineEdit>(d, "Left margin"), &FindControl<QLineEdit>(d, "Top margin"),
+          &FindControl<QLineEdit>(d, "Right margin"), &FindControl<QLineEdit>(d, "Bottom margin"),
+          &FindControl<QLineEdit>(d, "Line thickness")})
         EXPECT_FALSE(box->accessibleName().isEmpty());
 
     int prints = 0;
-    d.onPrint = [&] {
+    d.setPrintAction([&] {
         ++prints;
         return PrintOutcome{};
-    };
+    });
     struct Row {
         const char* name;
         QLineEdit* box;
@@ -450,14 +458,15 @@ TEST(PrintDialog, StartsWithItsTextsAndClampsOnEnter) {
         const char* entered;
     };
     const Row rows[] = {
-        {"too wide a margin", d.edLeftMargin, "20 cm", "  8.0 cm"},
-        {"too narrow", d.edTopMargin, "0.1", "  0.5 cm"},
-        {"in range", d.edRightMargin, "3.4cm", "  3.4 cm"},
-        {"unreadable gives 2.5", d.edBottomMargin, "?", "  2.5 cm"},
-        {"thickness above 10", d.EdLineThickness, "25 pts", "10 pts"},
-        {"a fraction is no whole number: 1", d.EdLineThickness, "0.5", "1 pts"},
-        {"thickness below 1", d.EdLineThickness, "-3 pts", "1 pts"},
-        {"thickness in range", d.EdLineThickness, "4", "4 pts"},
+        {"too wide a margin", &FindControl<QLineEdit>(d, "Left margin"), "20 cm", "  8.0 cm"},
+        {"too narrow", &FindControl<QLineEdit>(d, "Top margin"), "0.1", "  0.5 cm"},
+        {"in range", &FindControl<QLineEdit>(d, "Right margin"), "3.4cm", "  3.4 cm"},
+        {"unreadable gives 2.5", &FindControl<QLineEdit>(d, "Bottom margin"), "?", "  2.5 cm"},
+        {"thickness above 10", &FindControl<QLineEdit>(d, "Line thickness"), "25 pts", "10 pts"},
+        {"a fraction is no whole number: 1", &FindControl<QLineEdit>(d, "Line thickness"), "0.5",
+         "1 pts"},
+        {"thickness below 1", &FindControl<QLineEdit>(d, "Line thickness"), "-3 pts", "1 pts"},
+        {"thickness in range", &FindControl<QLineEdit>(d, "Line thickness"), "4", "4 pts"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -473,9 +482,9 @@ TEST(PrintDialog, StartsWithItsTextsAndClampsOnEnter) {
     EXPECT_EQ(prints, 0); // Enter never prints
 
     // Without Enter the values are printed as typed.
-    d.edLeftMargin->setText("20 cm");
-    d.edBottomMargin->setText("?");
-    d.EdLineThickness->setText("0.5");
+    FindControl<QLineEdit>(d, "Left margin").setText("20 cm");
+    FindControl<QLineEdit>(d, "Bottom margin").setText("?");
+    FindControl<QLineEdit>(d, "Line thickness").setText("0.5");
     const PageSettings typed = d.settings();
     EXPECT_EQ(typed.leftCm, 20.0);
     EXPECT_EQ(typed.bottomCm, 2.5); // not the initial 5.0
@@ -488,20 +497,21 @@ TEST(PrintDialog, BusyWhilePrintingAndRestoredAfterwards) {
     GuiHarness h;
     PrintDialog& d = *h.part<PrintExportCommands>().printDialog();
     bool busy = false, printOff = false, cancelOn = false;
-    d.onPrint = [&] {
+    d.setPrintAction([&] {
         busy = QApplication::overrideCursor() != nullptr &&
                QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-        printOff = !d.bPrint->isEnabled();
-        cancelOn = d.bCancel->isEnabled();
+        printOff = !FindControl<QPushButton>(d, "Print").isEnabled();
+        cancelOn = FindControl<QPushButton>(d, "Cancel").isEnabled();
         return PrintOutcome{"told", true};
-    };
-    d.bPrintClick();
+    });
+    d.printPage();
     EXPECT_TRUE(busy);
     EXPECT_TRUE(printOff);
     EXPECT_TRUE(cancelOn);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_TRUE(d.bPrint->isEnabled());
-    EXPECT_FALSE(d.bCancel->isEnabled()); // and stays so for the next showing
+    EXPECT_TRUE(FindControl<QPushButton>(d, "Print").isEnabled());
+    EXPECT_FALSE(
+        FindControl<QPushButton>(d, "Cancel").isEnabled()); // and stays so for the next showing
     EXPECT_EQ(d.result(), QDialog::Accepted);
     const PrintOutcome told = d.takeOutcome();
     EXPECT_EQ(told.notice, "told");
@@ -509,11 +519,11 @@ TEST(PrintDialog, BusyWhilePrintingAndRestoredAfterwards) {
     EXPECT_EQ(d.takeOutcome().notice, "");
 
     // A failing print leaves the dialog in the same state.
-    d.onPrint = []() -> PrintOutcome { throw std::runtime_error("printer gone"); };
-    EXPECT_THROW(d.bPrintClick(), std::runtime_error);
+    d.setPrintAction([]() -> PrintOutcome { throw std::runtime_error("printer gone"); });
+    EXPECT_THROW(d.printPage(), std::runtime_error);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_TRUE(d.bPrint->isEnabled());
-    EXPECT_FALSE(d.bCancel->isEnabled());
+    EXPECT_TRUE(FindControl<QPushButton>(d, "Print").isEnabled());
+    EXPECT_FALSE(FindControl<QPushButton>(d, "Cancel").isEnabled());
 }
 
 TEST(PrintCommand, PrintsToANewPdfFileWhenThereIsNoPrinter) {
@@ -587,7 +597,7 @@ TEST(PrintCommand, TellsWhenThePageCannotBeSaved) {
     ASSERT_TRUE(folder.isValid());
     GuiHarness h;
     const QString missing = folder.filePath("missing");
-    h.part<PrintExportCommands>().printDialog()->pdfFolder = missing;
+    h.part<PrintExportCommands>().printDialog()->setPdfFolder(missing);
     PressPrintWhenAsked(h);
     h.trigger("Print...");
     ASSERT_EQ(h.script->warnings.size(), 1u);
@@ -737,12 +747,12 @@ TEST(PrintCommand, TheMethodsBoxPrintsTheLogsChanges) {
     GuiHarness h;
     h.experiment().ApplyDrug(Drug::Tub, "2e-6");
     h.Sweep();
-    h.part<PrintExportCommands>().printDialog()->pdfFolder = folder.path();
+    h.part<PrintExportCommands>().printDialog()->setPdfFolder(folder.path());
     auto printedText = [&](bool methods) {
         h.script->onDialog = [methods](QDialog& dialog) {
             auto* print = qobject_cast<PrintDialog*>(&dialog);
-            print->ckMethods->setChecked(methods);
-            print->bPrint->click();
+            FindControl<QCheckBox>(*print, "Methods from the log").setChecked(methods);
+            FindControl<QPushButton>(*print, "Print").click();
             return dialog.result();
         };
         h.trigger("Print...");

@@ -88,8 +88,8 @@ protected:
     void AnswerDrugDialog(const QString& typed) {
         gui.script->onDialog = [this, typed](QDialog& d) {
             auto& dialog = dynamic_cast<dialogs::DrugDialog&>(d);
-            askedFor = dialog.lbDrug->text();
-            dialog.edConc->setText(typed);
+            askedFor = FindControl<QLabel>(dialog, "Drug").text();
+            FindControl<QLineEdit>(dialog, "Concentration").setText(typed);
             return int(QDialog::Accepted);
         };
     }

@@ -45,7 +45,7 @@ void TypeDrugOnce(GuiHarness& h, const QString& typed) {
     h.script->onDialog = [&h, typed](QDialog&) {
         if (h.script->dialogs > 1)
             return int(QDialog::Rejected);
-        (&h.part<DrugDialog>())->edConc->setText(typed);
+        FindControl<QLineEdit>(h.part<DrugDialog>(), "Concentration").setText(typed);
         return int(QDialog::Accepted);
     };
 }
@@ -121,15 +121,17 @@ TEST(Concentrations, IonsAreInMillimolarInTheDialogAndTheMemo) {
     h.script->onDialog = [&](QDialog& d) {
         auto& ions = dynamic_cast<IonDialog&>(d);
         ions.show();
-        ions.edCaCout->setText("2 M"); // molar: refused, the dialog stays open
-        ions.bOK->click();
+        FindControl<QLineEdit>(ions, "External Ca")
+            .setText("2 M"); // molar: refused, the dialog stays open
+        FindControl<QPushButton>(ions, "OK").click();
         oks += ions.isVisible() ? 0 : 1;
-        ions.edCaCout->setText("0.5 mM");
-        ions.edNaCout->setText("600"); // asked about; No keeps the dialog open
-        ions.bOK->click();
+        FindControl<QLineEdit>(ions, "External Ca").setText("0.5 mM");
+        FindControl<QLineEdit>(ions, "External Na")
+            .setText("600"); // asked about; No keeps the dialog open
+        FindControl<QPushButton>(ions, "OK").click();
         oks += ions.isVisible() ? 0 : 1;
-        ions.edNaCout->setText("145");
-        ions.bOK->click();
+        FindControl<QLineEdit>(ions, "External Na").setText("145");
+        FindControl<QPushButton>(ions, "OK").click();
         return ions.result();
     };
     h.script->answers = {false};
@@ -149,11 +151,12 @@ TEST(Concentrations, EnterLeavesAnUnreadableIonTextForOkToRefuse) {
     h.script->onDialog = [&](QDialog& d) {
         auto& ions = dynamic_cast<IonDialog&>(d);
         ions.show();
-        ions.edKCout->setText("7 uM");
-        PressKey(*ions.edKCout, Qt::Key_Return);
-        EXPECT_EQ(ions.edKCout->text(), "7 uM");
-        EXPECT_EQ(ions.EdKVRev->text(), IonDialog::NoPotential);
-        ions.bCancel->click();
+        FindControl<QLineEdit>(ions, "External K").setText("7 uM");
+        PressKey(*&FindControl<QLineEdit>(ions, "External K"), Qt::Key_Return);
+        EXPECT_EQ(FindControl<QLineEdit>(ions, "External K").text(), "7 uM");
+        EXPECT_EQ(FindControl<QLineEdit>(ions, "K reversal potential").text(),
+                  IonDialog::NoPotential);
+        FindControl<QPushButton>(ions, "Cancel").click();
         return ions.result();
     };
     h.trigger("Ions");

@@ -4,6 +4,8 @@
 
 #include "experiment/experiment_state.h"
 #include "gui_harness.h"
+
+#include "dialogs/log_viewer.h"
 #include "scratch_folder.h"
 #include "work_file_maker.h"
 
@@ -101,8 +103,8 @@ TEST(ViewsFollowTheExperiment, TheLogIsRecoveredWithTheRecords) {
     TempDir scratch;
     {
         GuiHarness crashed;
-        crashed.script->onDialog = [&crashed](QDialog&) {
-            crashed.control<QLineEdit>("Concentration").setText("2e-6 M");
+        crashed.script->onDialog = [](QDialog& drug) {
+            FindControl<QLineEdit>(drug, "Concentration").setText("2e-6 M");
             return int(QDialog::Accepted);
         };
         crashed.trigger("Tubocurarine");
@@ -120,7 +122,9 @@ TEST(ViewsFollowTheExperiment, TheLogIsRecoveredWithTheRecords) {
     h.window->offerLeftOverWorkFiles(scratch.path);
     ASSERT_EQ(h.experiment().NumRecords(), 2);
     h.trigger("Experiment Log");
-    const QString log = h.control<QPlainTextEdit>("Experiment log").toPlainText();
+    const QString log =
+        FindControl<QPlainTextEdit>(h.part<gui::dialogs::LogViewer>(), "Experiment log")
+            .toPlainText();
     EXPECT_TRUE(log.contains("tubocurarine")) << log.toStdString();
     EXPECT_EQ(log.count("recorded"), 2) << log.toStdString();
     EXPECT_TRUE(log.contains("recovered 2 records")) << log.toStdString();

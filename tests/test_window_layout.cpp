@@ -1,11 +1,20 @@
 // The window's layout with whatever fonts the machine has, at the usual and the large look, at
 // its first size and at its smallest: no control covers another or a frame's line or title, and
-// every text fits its control. Run once more at twice the device pixel ratio.
+// every text fits its control. Run once more at twice the device pixel ratio. The dialogs, laid
+// out for their texts, grow with the large look and cut none.
 
 #include "gui_harness.h"
 
+#include "dialogs/about_box.h"
+#include "dialogs/drug_dialog.h"
+#include "dialogs/ion_dialog.h"
+#include "dialogs/print_dialog.h"
+#include "dialogs/zoom_dialog.h"
+
 #include <QAbstractButton>
+#include <QFontInfo>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +26,8 @@
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace tav;
 using namespace tav::gui;
@@ -200,4 +211,71 @@ TEST(WindowLayout, LargeDisplayEnlargesEveryControlsTextAndBackAgain) {
     for (size_t i = 0; i < controls.size(); ++i)
         EXPECT_EQ(QFontInfo(controls[i]->font()).pixelSize(), usual[i])
             << NameOf(*controls[i]).toStdString();
+}
+
+namespace {
+
+// The dialogs of the window, each made by its command (and cancelled there) so that it shows
+// what it shows to a student.
+std::vector<QWidget*> Dialogs(GuiHarness& h) {
+    h.trigger("Tubocurarine");
+    h.trigger("Ions");
+    h.trigger("About...");
+    return {h.part<ViewCommands>().zoomDialog(), &h.part<dialogs::IonDialog>(),
+            &h.part<dialogs::DrugDialog>(), h.part<PrintExportCommands>().printDialog(),
+            &h.part<dialogs::AboutBox>()};
+}
+
+// Nothing on `parent` (a dialog, a group or a panel) covers another, every text fits its control
+// and every control lies inside `parent`; the same within each group and panel.
+void ExpectDialogPartLaidOutCleanly(QWidget& parent) {
+    const std::vector<QWidget*> controls = ControlsOn(parent);
+    ExpectNoOverlap(controls);
+    for (QWidget* c : controls) {
+        EXPECT_TRUE(parent.rect().contains(c->geometry())) << NameOf(*c).toStdString();
+        auto* label = qobject_cast<QLabel*>(c);
+        if (label != nullptr && label->wordWrap())
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                << NameOf(*c).toStdString();
+        else
+            ExpectTextFits(*c);
+        if (qobject_cast<QGroupBox*>(c) != nullptr || qobject_cast<QFrame*>(c) != nullptr)
+            ExpectDialogPartLaidOutCleanly(*c);
+    }
+}
+
+} // namespace
+
+// Made after Large Display was chosen, or shown before and enlarged with the window.
+TEST(DialogLayout, DialogsGrowWithLargeDisplayAndCutNoText) {
+    enum class Look { Usual, LargeFirst, LargeLater };
+    std::map<QString, int> usualText; // each dialog's text size at the usual look
+    for (const Look look : {Look::Usual, Look::LargeFirst, Look::LargeLater}) {
+        SCOPED_TRACE(static_cast<int>(look));
+        GuiHarness h;
+        h.Sweep();
+        if (look == Look::LargeFirst)
+            h.trigger("Large Display");
+        const std::vector<QWidget*> dialogs = Dialogs(h);
+        if (look == Look::LargeLater) {
+            for (QWidget* dialog : dialogs) {
+                dialog->show();
+                QApplication::processEvents();
+                dialog->hide();
+            }
+            h.trigger("Large Display");
+        }
+        for (QWidget* dialog : dialogs) {
+            SCOPED_TRACE(dialog->windowTitle().toStdString());
+            dialog->show();
+            QApplication::processEvents();
+            ExpectDialogPartLaidOutCleanly(*dialog);
+            const int textSize = QFontInfo(dialog->font()).pixelSize();
+            if (look == Look::Usual)
+                usualText[dialog->windowTitle()] = textSize;
+            else
+                EXPECT_GE(textSize, usualText[dialog->windowTitle()] * 3 / 2);
+            dialog->hide();
+        }
+    }
 }

@@ -29,6 +29,7 @@ using namespace tav;
 using namespace tav::gui;
 using namespace tav::gui::dialogs;
 using namespace tav::testing;
+using tav::gui::widgets::DisplayCanvas;
 
 namespace {
 
@@ -47,12 +48,22 @@ void ExpectWindow(const ChannelStrip& c, const Window& w) {
     EXPECT_EQ(c.yMax, w.yMax);
 }
 
+DisplayCanvas& Picture(ZoomDialog& z) {
+    return FindControl<DisplayCanvas>(z, "Whole record and selection");
+}
+
+// The pointer hovers at `x`, `y` over the dialog's picture (which picks the drag mode), or, with
+// the button down, drags there.
+void MovePointer(ZoomDialog& z, int x, int y) {
+    emit Picture(z).mouseMoved(x, y);
+}
+
 // Hovers at `from` (which picks the drag mode), presses, moves to `to` and releases.
 void Drag(ZoomDialog& z, QPoint from, QPoint to) {
-    z.mouseMoved(from.x(), from.y());
-    z.mousePressed();
-    z.mouseMoved(to.x(), to.y());
-    z.mouseReleased();
+    MovePointer(z, from.x(), from.y());
+    emit Picture(z).mousePressed();
+    MovePointer(z, to.x(), to.y());
+    emit Picture(z).mouseReleased();
 }
 
 bool RowIsWhite(const QImage& image, int y, int x0, int x1) {
@@ -79,12 +90,12 @@ TEST(ZoomDialog, ShowsTheWholeRecordWithTheDisplayedWindowMarked) {
         z.show();
         EXPECT_EQ(z.windowTitle(), "Display Magnification");
         // The labels give the whole record: 1024 samples of 10 us.
-        EXPECT_EQ(z.lbTMin->text(), "    0 ms");
-        EXPECT_EQ(z.lbTMax->text(), "10.24 ms");
+        EXPECT_EQ(FindControl<QLabel>(z, "Record start").text(), "    0 ms");
+        EXPECT_EQ(FindControl<QLabel>(z, "Record end").text(), "10.24 ms");
         // After Zoom Out the rectangle is the frame less the last sample's fraction of a pixel.
         EXPECT_EQ(z.selection(), (SelectionRect{5, 3, 275, 166}));
 
-        const QImage& picture = z.display->image();
+        const QImage picture = Picture(z).image();
         int blue = 0;
         for (int y = 0; y < picture.height(); ++y)
             for (int x = 0; x < picture.width(); ++x)
@@ -92,9 +103,9 @@ TEST(ZoomDialog, ShowsTheWholeRecordWithTheDisplayedWindowMarked) {
         EXPECT_GT(blue, 271); // the trace crosses the whole frame in channel 0's colour
         // The rectangle is an inverting dotted outline: drawn again, it is gone.
         EXPECT_FALSE(RowIsWhite(picture, 3, 20, 260));
-        z.DrawSelection();
-        EXPECT_TRUE(RowIsWhite(z.display->image(), 3, 20, 260));
-        z.DrawSelection();
+        z.drawSelectionOutline();
+        EXPECT_TRUE(RowIsWhite(Picture(z).image(), 3, 20, 260));
+        z.drawSelectionOutline();
         return int(QDialog::Rejected);
     };
     h.trigger("Zoom In");
@@ -113,8 +124,8 @@ TEST(ZoomDialog, OkTurnsTheDraggedRectangleIntoTheWindows) {
         auto& z = dynamic_cast<ZoomDialog&>(d);
         z.show();
         // The bottom-left corner dragged up and right: the top edge stays.
-        z.mouseMoved(6, 165);
-        EXPECT_EQ(z.display->cursor().shape(), Qt::SizeBDiagCursor);
+        MovePointer(z, 6, 165);
+        EXPECT_EQ(Picture(z).cursor().shape(), Qt::SizeBDiagCursor);
         Drag(z, {6, 165}, {72, 85});
         EXPECT_EQ(z.selection(), (SelectionRect{72, 3, 275, 85}));
         // The top edge down to 40; then the right edge cannot come within 10 pixels of the left.
@@ -122,11 +133,11 @@ TEST(ZoomDialog, OkTurnsTheDraggedRectangleIntoTheWindows) {
         Drag(z, {274, 60}, {80, 60});
         EXPECT_EQ(z.selection(), (SelectionRect{72, 40, 275, 85}));
         // A move against the right border stops there with the size unchanged.
-        z.mouseMoved(150, 60);
-        EXPECT_EQ(z.display->cursor().shape(), Qt::SizeAllCursor);
+        MovePointer(z, 150, 60);
+        EXPECT_EQ(Picture(z).cursor().shape(), Qt::SizeAllCursor);
         Drag(z, {150, 60}, {190, 60});
         EXPECT_EQ(z.selection(), (SelectionRect{73, 40, 276, 85}));
-        z.bOK->click();
+        FindControl<QPushButton>(z, "OK").click();
         return z.result();
     };
     h.trigger("Zoom In");
@@ -155,10 +166,10 @@ TEST(ZoomDialog, CancelAfterADragChangesNothing) {
     h.script->onDialog = [&](QDialog& d) {
         auto& z = dynamic_cast<ZoomDialog&>(d);
         z.show();
-        EXPECT_EQ(z.lbTMax->text(), "    0 ms");
+        EXPECT_EQ(FindControl<QLabel>(z, "Record end").text(), "    0 ms");
         Drag(z, {274, 100}, {120, 100});
         EXPECT_EQ(z.selection().Right, 120);
-        z.bCancel->click();
+        FindControl<QPushButton>(z, "Cancel").click();
         return z.result();
     };
     h.trigger("Zoom In");
@@ -203,18 +214,18 @@ TEST(IonDialog, ShowsConcentrationsAndNernstPotentials) {
             auto& ions = dynamic_cast<IonDialog&>(d);
             ions.show();
             EXPECT_EQ(ions.windowTitle(), "Set Ion Concentrations");
-            EXPECT_EQ(ions.edNaCout->text(), " 145.0 mM");
-            EXPECT_EQ(ions.edNaCin->text(), " 12.0 mM");
-            EXPECT_EQ(ions.EdNaVRev->text(), " 63.0 mV ");
-            EXPECT_EQ(ions.edKCout->text(), " 5.0 mM");
-            EXPECT_EQ(ions.EdKCin->text(), " 140.0 mM");
-            EXPECT_EQ(ions.EdKVRev->text(), " -84.2 mV ");
-            EXPECT_EQ(ions.EdClCOut->text(), " 110.0 mM");
-            EXPECT_EQ(ions.EdClCin->text(), clIn);
-            EXPECT_EQ(ions.EdClVRev->text(), clRev);
-            EXPECT_EQ(ions.edCaCout->text(), " 2.0 mM");
-            EXPECT_EQ(ions.EdMgCout->text(), " 1.0 mM");
-            ions.bCancel->click();
+            EXPECT_EQ(FindControl<QLineEdit>(ions, "External Na").text(), " 145.0 mM");
+            EXPECT_EQ(FindControl<QLineEdit>(ions, "Internal Na").text(), " 12.0 mM");
+            EXPECT_EQ(FindControl<QLineEdit>(ions, "Na reversal potential").text(), " 63.0 mV ");
+            EXPECT_EQ(FindControl<QLineEdit>(ions, "External K").text(), " 5.0 mM");
+            EXPECT_EQ(FindControl<QLineEdit>(ions, "Internal K").text(), " 140.0 mM");
+            EXPECT_EQ(FindControl<QLineEdit>(ions, "K reversal potential").text(), " -84.2 mV ");
+            EXPECT_EQ(FindControl<QLineEdit>(ions, "External Cl").text(), " 110.0 mM");
+            EXPECT_EQ(FindControl<QLineEdit>(ions, "Internal Cl").text(), clIn);
+            EXPECT_EQ(FindControl<QLineEdit>(ions, "Cl reversal potential").text(), clRev);
+            EXPECT_EQ(FindControl<QLineEdit>(ions, "External Ca").text(), " 2.0 mM");
+            EXPECT_EQ(FindControl<QLineEdit>(ions, "External Mg").text(), " 1.0 mM");
+            FindControl<QPushButton>(ions, "Cancel").click();
             return ions.result();
         };
         h.trigger("Ions");
@@ -246,21 +257,22 @@ TEST(IonDialog, EnterRecomputesWithoutClosingOrStoring) {
         ions.show();
         for (const Row& row : rows) {
             SCOPED_TRACE(row.name);
-            ions.edKCout->setText(row.typed);
-            PressEnter(ions.edKCout);
+            FindControl<QLineEdit>(ions, "External K").setText(row.typed);
+            PressEnter(&FindControl<QLineEdit>(ions, "External K"));
             EXPECT_TRUE(ions.isVisible());
-            EXPECT_EQ(ions.edKCout->text(), row.shown);
-            EXPECT_EQ(ions.EdKVRev->text(), row.potential);
+            EXPECT_EQ(FindControl<QLineEdit>(ions, "External K").text(), row.shown);
+            EXPECT_EQ(FindControl<QLineEdit>(ions, "K reversal potential").text(), row.potential);
         }
         // A box without a potential still recovers once the value is readable again.
-        ions.EdClCOut->setText("0");
-        PressEnter(ions.EdClCOut);
-        EXPECT_EQ(ions.EdClVRev->text(), IonDialog::NoPotential);
-        ions.EdClCOut->setText("110");
-        PressEnter(ions.EdClCOut);
-        EXPECT_EQ(ions.EdClVRev->text(), " -83.7 mV ");
+        FindControl<QLineEdit>(ions, "External Cl").setText("0");
+        PressEnter(&FindControl<QLineEdit>(ions, "External Cl"));
+        EXPECT_EQ(FindControl<QLineEdit>(ions, "Cl reversal potential").text(),
+                  IonDialog::NoPotential);
+        FindControl<QLineEdit>(ions, "External Cl").setText("110");
+        PressEnter(&FindControl<QLineEdit>(ions, "External Cl"));
+        EXPECT_EQ(FindControl<QLineEdit>(ions, "Cl reversal potential").text(), " -83.7 mV ");
         EXPECT_EQ(ions.result(), 0); // not closed by any Enter
-        ions.bCancel->click();
+        FindControl<QPushButton>(ions, "Cancel").click();
         return ions.result();
     };
     h.trigger("Ions");
@@ -273,14 +285,14 @@ TEST(IonDialog, OkStoresTheExternalTextsAndResetOutlastsCancel) {
     h.script->onDialog = [&](QDialog& d) {
         auto& ions = dynamic_cast<IonDialog&>(d);
         ions.show();
-        ions.edKCout->setText("20 mM"); // no Enter
-        ions.edCaCout->setText(" 4");
-        ions.EdMgCout->setText("nothing");
-        ions.edNaCin->setText("50"); // the inside is never read back
-        ions.bOK->click();
+        FindControl<QLineEdit>(ions, "External K").setText("20 mM"); // no Enter
+        FindControl<QLineEdit>(ions, "External Ca").setText(" 4");
+        FindControl<QLineEdit>(ions, "External Mg").setText("nothing");
+        FindControl<QLineEdit>(ions, "Internal Na").setText("50"); // the inside is never read back
+        FindControl<QPushButton>(ions, "OK").click();
         EXPECT_TRUE(ions.isVisible()) << "text that is no concentration is refused";
-        ions.EdMgCout->setText(""); // a blank box keeps its ion
-        ions.bOK->click();
+        FindControl<QLineEdit>(ions, "External Mg").setText(""); // a blank box keeps its ion
+        FindControl<QPushButton>(ions, "OK").click();
         return ions.result();
     };
     h.trigger("Ions");
@@ -298,11 +310,11 @@ TEST(IonDialog, OkStoresTheExternalTextsAndResetOutlastsCancel) {
     h.script->onDialog = [&](QDialog& d) {
         auto& ions = dynamic_cast<IonDialog&>(d);
         ions.show();
-        EXPECT_EQ(ions.edKCout->text(), " 20.0 mM");
-        ions.bDefault->click();
-        EXPECT_EQ(ions.edKCout->text(), " 5.0 mM");
-        EXPECT_EQ(ions.EdKVRev->text(), " -84.2 mV ");
-        ions.bCancel->click();
+        EXPECT_EQ(FindControl<QLineEdit>(ions, "External K").text(), " 20.0 mM");
+        FindControl<QPushButton>(ions, "Reset to Normal").click();
+        EXPECT_EQ(FindControl<QLineEdit>(ions, "External K").text(), " 5.0 mM");
+        EXPECT_EQ(FindControl<QLineEdit>(ions, "K reversal potential").text(), " -84.2 mV ");
+        FindControl<QPushButton>(ions, "Cancel").click();
         return ions.result();
     };
     h.trigger("Ions");
@@ -322,11 +334,12 @@ TEST(IonDialog, OkChangesOnlyTheIonsTheStudentChanged) {
     h.script->onDialog = [&](QDialog& d) {
         auto& ions = dynamic_cast<IonDialog&>(d);
         ions.show();
-        EXPECT_EQ(ions.edCaCout->text(), " 0.25 mM"); // one decimal would change the bath
-        EXPECT_EQ(ions.EdMgCout->text(), " 1.25 mM");
-        ions.edNaCout->setText("150");
-        PressEnter(ions.edNaCout);
-        ions.bOK->click();
+        EXPECT_EQ(FindControl<QLineEdit>(ions, "External Ca").text(),
+                  " 0.25 mM"); // one decimal would change the bath
+        EXPECT_EQ(FindControl<QLineEdit>(ions, "External Mg").text(), " 1.25 mM");
+        FindControl<QLineEdit>(ions, "External Na").setText("150");
+        PressEnter(&FindControl<QLineEdit>(ions, "External Na"));
+        FindControl<QPushButton>(ions, "OK").click();
         return ions.result();
     };
     h.trigger("Ions");
@@ -346,8 +359,8 @@ TEST(IonDialog, TheNextSweepFollowsTheNewPotassium) {
     raised.script->onDialog = [&](QDialog& d) {
         auto& ions = dynamic_cast<IonDialog&>(d);
         ions.show();
-        ions.edKCout->setText("20");
-        ions.bOK->click();
+        FindControl<QLineEdit>(ions, "External K").setText("20");
+        FindControl<QPushButton>(ions, "OK").click();
         return ions.result();
     };
     raised.trigger("Ions");

@@ -4,48 +4,65 @@
 #include "widgets/screen_centre.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace tav::gui::dialogs {
 
 using widgets::CentreOnScreen;
 
+namespace {
+
+// A label read aloud as the text it shows.
+QLabel* ShownLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setAccessibleName(text);
+    return label;
+}
+
+} // namespace
+
 AboutBox::AboutBox(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setWindowTitle(QStringLiteral("About"));
-    setFixedSize(298, 214);
 
-    Panel1 = new QFrame(this);
-    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel1->setLineWidth(2);
-    Panel1->setGeometry(8, 8, 282, 161);
-    Panel1->setAccessibleName(QStringLiteral("About the program"));
+    auto* panel = new QFrame(this);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setLineWidth(2);
+    panel->setAccessibleName(QStringLiteral("About the program"));
 
-    ProductName = new QLabel(QStringLiteral("The Virtual T.A.V."), Panel1);
-    QFont title = ProductName->font();
+    auto* nameLabel = ShownLabel(QStringLiteral("The Virtual T.A.V."), panel);
+    QFont title = nameLabel->font();
     title.setPixelSize(18);
     title.setBold(true);
-    ProductName->setFont(title);
-    ProductName->setAlignment(Qt::AlignCenter);
-    ProductName->setGeometry(8, 14, 266, 28);
-
-    Version = new QLabel(QStringLiteral("Version ") + ProgramVersion, Panel1);
-    Version->setGeometry(16, 50, 250, 20);
-
-    Comments = new QLabel(
+    nameLabel->setFont(title);
+    nameLabel->setAlignment(Qt::AlignCenter);
+    auto* versionLabel = ShownLabel(QStringLiteral("Version ") + ProgramVersion, panel);
+    auto* purposeLabel = ShownLabel(
         QStringLiteral(
             "A simulation of an electrophysiological experiment at a rat neuromuscular junction."),
-        Panel1);
-    Comments->setAlignment(Qt::AlignCenter);
-    Comments->setWordWrap(true);
-    Comments->setGeometry(8, 82, 266, 66);
+        panel);
+    purposeLabel->setAlignment(Qt::AlignCenter);
+    purposeLabel->setWordWrap(true);
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setGeometry(111, 178, 75, 27);
-    OKButton->setDefault(true);
-    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(12, 12, 12, 12);
+    panelLayout->setSpacing(8);
+    panelLayout->addWidget(nameLabel);
+    panelLayout->addWidget(versionLabel);
+    panelLayout->addWidget(purposeLabel);
+
+    auto* okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setDefault(true);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize); // a fixed border, as large as the texts
+    layout->addWidget(panel);
+    layout->addWidget(okButton, 0, Qt::AlignHCenter);
 }
 
 void AboutBox::showEvent(QShowEvent* event) {

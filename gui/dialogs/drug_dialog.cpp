@@ -1,33 +1,54 @@
 #include "drug_dialog.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace tav::gui::dialogs {
 
 DrugDialog::DrugDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Set Concentration");
-    setFixedSize(226, 118);
-    lbDrug = new QLabel(this);
+    drugLabel_ = new QLabel(this);
+    drugLabel_->setAccessibleName("Drug");
     QFont bold("Arial");
     bold.setPointSize(14);
     bold.setBold(true);
-    lbDrug->setFont(bold);
-    lbDrug->setGeometry(8, 8, 210, 24);
-    Concentration = new QLabel("Concentration", this);
-    Concentration->setGeometry(8, 44, 90, 22);
-    edConc = new QLineEdit(this);
-    edConc->setGeometry(104, 44, 114, 22);
-    edConc->setAccessibleName("Concentration");
-    Concentration->setBuddy(edConc);
-    bOK = new QPushButton("OK", this);
-    bOK->setGeometry(32, 80, 75, 27);
-    bOK->setDefault(true);
-    bCancel = new QPushButton("Cancel", this);
-    bCancel->setGeometry(120, 80, 75, 27);
-    connect(bOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
+    drugLabel_->setFont(bold);
+    auto* concentrationLabel = new QLabel("Concentration", this);
+    concentrationEdit_ = new QLineEdit(this);
+    concentrationEdit_->setAccessibleName("Concentration");
+    concentrationLabel->setBuddy(concentrationEdit_);
+    auto* okButton = new QPushButton("OK", this);
+    okButton->setDefault(true);
+    auto* cancelButton = new QPushButton("Cancel", this);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* concentrationRow = new QHBoxLayout;
+    concentrationRow->addWidget(concentrationLabel);
+    concentrationRow->addWidget(concentrationEdit_, 1);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addStretch();
+    buttonRow->addWidget(okButton);
+    buttonRow->addWidget(cancelButton);
+    buttonRow->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize); // as large as its texts, not resizable
+    layout->addWidget(drugLabel_);
+    layout->addLayout(concentrationRow);
+    layout->addLayout(buttonRow);
+}
+
+void DrugDialog::askFor(const QString& drug, const QString& concentration) {
+    drugLabel_->setText(drug);
+    drugLabel_->setAccessibleDescription(drug); // read out with the label's name
+    concentrationEdit_->setText(concentration);
+}
+
+QString DrugDialog::typedConcentration() const {
+    return concentrationEdit_->text();
 }
 
 } // namespace tav::gui::dialogs

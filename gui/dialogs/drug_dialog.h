@@ -7,7 +7,6 @@
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace tav::gui::dialogs {
 
@@ -16,11 +15,14 @@ class DrugDialog : public QDialog {
 public:
     explicit DrugDialog(QWidget* parent = nullptr);
 
-    QLabel* lbDrug = nullptr;
-    QLabel* Concentration = nullptr;
-    QLineEdit* edConc = nullptr;
-    QPushButton* bOK = nullptr;
-    QPushButton* bCancel = nullptr;
+    // Names the drug asked about and puts `concentration` in the box.
+    void askFor(const QString& drug, const QString& concentration);
+    // The concentration as the student left it in the box.
+    [[nodiscard]] QString typedConcentration() const;
+
+private:
+    QLabel* drugLabel_ = nullptr;
+    QLineEdit* concentrationEdit_ = nullptr;
 };
 
 } // namespace tav::gui::dialogs

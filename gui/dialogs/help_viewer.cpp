@@ -72,68 +72,69 @@ HelpViewer::HelpViewer(QWidget* parent) : QDialog(parent) {
     setModal(false);
     resize(840, 580);
 
-    bContents = new QPushButton(QStringLiteral("&Contents"), this);
-    bBack = new QPushButton(QStringLiteral("&Back"), this);
-    bForward = new QPushButton(QStringLiteral("&Forward"), this);
-    for (QPushButton* b : {bContents, bBack, bForward})
+    contentsButton_ = new QPushButton(QStringLiteral("&Contents"), this);
+    backButton_ = new QPushButton(QStringLiteral("&Back"), this);
+    forwardButton_ = new QPushButton(QStringLiteral("&Forward"), this);
+    for (QPushButton* b : {contentsButton_, backButton_, forwardButton_})
         b->setAutoDefault(false);
-    bBack->setEnabled(false);
-    bForward->setEnabled(false);
+    backButton_->setEnabled(false);
+    forwardButton_->setEnabled(false);
 
     auto* searchPane = new QWidget(this);
     auto* keywordLabel = new QLabel(QStringLiteral("Type a &keyword:"), searchPane);
-    edKeyword = new QLineEdit(searchPane);
-    edKeyword->setAccessibleName(QStringLiteral("Keyword"));
-    edKeyword->setClearButtonEnabled(true);
-    keywordLabel->setBuddy(edKeyword);
+    keywordEdit_ = new QLineEdit(searchPane);
+    keywordEdit_->setAccessibleName(QStringLiteral("Keyword"));
+    keywordEdit_->setClearButtonEnabled(true);
+    keywordLabel->setBuddy(keywordEdit_);
     auto* topicsLabel = new QLabel(QStringLiteral("&Topics that mention it:"), searchPane);
-    lbTopics = new QListWidget(searchPane);
-    lbTopics->setAccessibleName(QStringLiteral("Topics"));
-    lbTopics->setWordWrap(true);
-    lbTopics->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    topicsLabel->setBuddy(lbTopics);
+    topicsList_ = new QListWidget(searchPane);
+    topicsList_->setAccessibleName(QStringLiteral("Topics"));
+    topicsList_->setWordWrap(true);
+    topicsList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    topicsLabel->setBuddy(topicsList_);
     auto* searchLayout = new QVBoxLayout(searchPane);
     searchLayout->setContentsMargins(0, 0, 0, 0);
     searchLayout->addWidget(keywordLabel);
-    searchLayout->addWidget(edKeyword);
+    searchLayout->addWidget(keywordEdit_);
     searchLayout->addWidget(topicsLabel);
-    searchLayout->addWidget(lbTopics, 1);
+    searchLayout->addWidget(topicsList_, 1);
 
-    browser = new QTextBrowser(this);
-    browser->setAccessibleName(QStringLiteral("Help text"));
-    browser->setOpenExternalLinks(false);
+    helpBrowser_ = new QTextBrowser(this);
+    helpBrowser_->setAccessibleName(QStringLiteral("Help text"));
+    helpBrowser_->setOpenExternalLinks(false);
 
     auto* splitter = new QSplitter(this);
     splitter->addWidget(searchPane);
-    splitter->addWidget(browser);
+    splitter->addWidget(helpBrowser_);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({260, 580});
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(bContents);
-    buttons->addWidget(bBack);
-    buttons->addWidget(bForward);
+    buttons->addWidget(contentsButton_);
+    buttons->addWidget(backButton_);
+    buttons->addWidget(forwardButton_);
     buttons->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
     layout->addWidget(splitter, 1);
 
-    connect(bContents, &QPushButton::clicked, this, &HelpViewer::showContents);
-    connect(bBack, &QPushButton::clicked, browser, &QTextBrowser::backward);
-    connect(bForward, &QPushButton::clicked, browser, &QTextBrowser::forward);
-    connect(browser, &QTextBrowser::backwardAvailable, bBack, &QPushButton::setEnabled);
-    connect(browser, &QTextBrowser::forwardAvailable, bForward, &QPushButton::setEnabled);
-    connect(edKeyword, &QLineEdit::textChanged, this, &HelpViewer::listTopics);
-    connect(edKeyword, &QLineEdit::returnPressed, this, [this] { openListedTopic(0); });
-    connect(lbTopics, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { openListedTopic(lbTopics->row(item)); });
-    connect(lbTopics, &QListWidget::itemActivated, this,
-            [this](QListWidgetItem* item) { openListedTopic(lbTopics->row(item)); });
+    connect(contentsButton_, &QPushButton::clicked, this, &HelpViewer::showContents);
+    connect(backButton_, &QPushButton::clicked, helpBrowser_, &QTextBrowser::backward);
+    connect(forwardButton_, &QPushButton::clicked, helpBrowser_, &QTextBrowser::forward);
+    connect(helpBrowser_, &QTextBrowser::backwardAvailable, backButton_, &QPushButton::setEnabled);
+    connect(helpBrowser_, &QTextBrowser::forwardAvailable, forwardButton_,
+            &QPushButton::setEnabled);
+    connect(keywordEdit_, &QLineEdit::textChanged, this, &HelpViewer::listTopics);
+    connect(keywordEdit_, &QLineEdit::returnPressed, this, [this] { openListedTopic(0); });
+    connect(topicsList_, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { openListedTopic(topicsList_->row(item)); });
+    connect(topicsList_, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) { openListedTopic(topicsList_->row(item)); });
 
     indexPage(HelpPage());
     indexPage(UsingHelpPage());
-    browser->setSource(HelpPage());
+    helpBrowser_->setSource(HelpPage());
     listTopics();
 }
 
@@ -190,8 +191,8 @@ void HelpViewer::openTopic(const Topic& topic, const QString& keyword) {
     bringUp();
     QUrl url = topic.page;
     url.setFragment(topic.anchor);
-    browser->setSource(url); // through the browser, so that Back returns here
-    QTextDocument* document = browser->document();
+    helpBrowser_->setSource(url); // through the helpBrowser_, so that Back returns here
+    QTextDocument* document = helpBrowser_->document();
     QTextBlock heading;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         if (HeadingAnchor(block) == topic.anchor) {
@@ -208,7 +209,7 @@ void HelpViewer::openTopic(const Topic& topic, const QString& keyword) {
             break;
         }
     }
-    browser->scrollToAnchor(topic.anchor);
+    helpBrowser_->scrollToAnchor(topic.anchor);
     QTextCursor cursor(heading);
     const QRegularExpression pattern = KeywordPattern(keyword);
     if (!pattern.pattern().isEmpty()) {
@@ -216,18 +217,18 @@ void HelpViewer::openTopic(const Topic& topic, const QString& keyword) {
         if (!found.isNull() && found.selectionEnd() <= end)
             cursor = found;
     }
-    browser->setTextCursor(cursor); // scrolls as little as shows the word
+    helpBrowser_->setTextCursor(cursor); // scrolls as little as shows the word
     // A word left near the bottom of the view is brought up to a third of its height.
-    const QRect word = browser->cursorRect(cursor);
-    const int height = browser->viewport()->height();
+    const QRect word = helpBrowser_->cursorRect(cursor);
+    const int height = helpBrowser_->viewport()->height();
     if (word.top() > 2 * height / 3) {
-        QScrollBar* bar = browser->verticalScrollBar();
+        QScrollBar* bar = helpBrowser_->verticalScrollBar();
         bar->setValue(bar->value() + word.top() - height / 3);
     }
 }
 
 QString HelpViewer::currentSection() const {
-    for (QTextBlock block = browser->textCursor().block(); block.isValid();
+    for (QTextBlock block = helpBrowser_->textCursor().block(); block.isValid();
          block = block.previous()) {
         const QString anchor = HeadingAnchor(block);
         if (!anchor.isEmpty())
@@ -237,42 +238,42 @@ QString HelpViewer::currentSection() const {
 }
 
 void HelpViewer::listTopics() {
-    listed_ = findTopics(edKeyword->text());
-    lbTopics->clear();
+    listed_ = findTopics(keywordEdit_->text());
+    topicsList_->clear();
     for (const Topic& topic : listed_)
-        lbTopics->addItem(topic.title);
+        topicsList_->addItem(topic.title);
     if (listed_.empty()) {
         auto* none = new QListWidgetItem(QStringLiteral("(no topic mentions this word)"));
         none->setFlags(Qt::NoItemFlags);
-        lbTopics->addItem(none);
+        topicsList_->addItem(none);
     }
 }
 
 void HelpViewer::openListedTopic(int row) {
     if (row < 0 || static_cast<size_t>(row) >= listed_.size())
         return;
-    openTopic(listed_[static_cast<size_t>(row)], edKeyword->text());
+    openTopic(listed_[static_cast<size_t>(row)], keywordEdit_->text());
 }
 
 void HelpViewer::showContents() {
-    browser->setSource(HelpPage());
-    browser->moveCursor(QTextCursor::Start);
-    browser->verticalScrollBar()->setValue(0);
+    helpBrowser_->setSource(HelpPage());
+    helpBrowser_->moveCursor(QTextCursor::Start);
+    helpBrowser_->verticalScrollBar()->setValue(0);
     bringUp();
 }
 
 void HelpViewer::showSearch(const QString& keyword) {
-    edKeyword->setText(keyword);
+    keywordEdit_->setText(keyword);
     listTopics();
     bringUp();
-    edKeyword->selectAll();
-    edKeyword->setFocus();
+    keywordEdit_->selectAll();
+    keywordEdit_->setFocus();
 }
 
 void HelpViewer::showHowToUse() {
-    browser->setSource(UsingHelpPage());
-    browser->moveCursor(QTextCursor::Start);
-    browser->verticalScrollBar()->setValue(0);
+    helpBrowser_->setSource(UsingHelpPage());
+    helpBrowser_->moveCursor(QTextCursor::Start);
+    helpBrowser_->verticalScrollBar()->setValue(0);
     bringUp();
 }
 

@@ -50,13 +50,6 @@ public:
     // Anchor of the section that holds the browser's text cursor ("" before the first heading).
     [[nodiscard]] QString currentSection() const;
 
-    QPushButton* bContents = nullptr;
-    QPushButton* bBack = nullptr;
-    QPushButton* bForward = nullptr;
-    QLineEdit* edKeyword = nullptr;
-    QListWidget* lbTopics = nullptr;
-    QTextBrowser* browser = nullptr;
-
 private:
     struct Section {
         Topic topic;
@@ -68,7 +61,13 @@ private:
     void bringUp();
 
     std::vector<Section> sections_;
-    std::vector<Topic> listed_; // the topics in lbTopics, row by row
+    QPushButton* contentsButton_ = nullptr;
+    QPushButton* backButton_ = nullptr;
+    QPushButton* forwardButton_ = nullptr;
+    QLineEdit* keywordEdit_ = nullptr;
+    QListWidget* topicsList_ = nullptr;
+    QTextBrowser* helpBrowser_ = nullptr;
+    std::vector<Topic> listed_; // the topics in topicsList_, row by row
 };
 
 } // namespace tav::gui::dialogs

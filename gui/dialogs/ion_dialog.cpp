@@ -3,16 +3,19 @@
 #include "text/concentration_text.h"
 #include "text/csv_text.h"
 #include "text/text_numbers.h"
+#include "text_room.h"
 #include "widgets/typed_decimals.h"
 
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QVBoxLayout>
 
-#include <array>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -68,130 +71,130 @@ void ShowStandardForm(QLineEdit* box, std::optional<float> value) {
 IonDialog::IonDialog(Experiment& experiment, QWidget* parent)
     : QDialog(parent), experiment_(experiment) {
     setWindowTitle("Set Ion Concentrations");
-    setFixedSize(360, 236);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize); // as large as its texts, not resizable
+    layout->addWidget(makeIonGroup());
+    layout->addLayout(makeButtonRow());
+}
 
-    IonGroup = new QGroupBox(this);
-    IonGroup->setGeometry(8, 4, 344, 184);
-    IonGroup->setAccessibleName("Ion concentrations");
-    constexpr int columns[] = {44, 144, 244};
-    constexpr int boxWidth = 92;
+// A row for each ion: its name, the external box, and for the first three the internal box and
+// the reversal potential, under the columns' headings.
+QWidget* IonDialog::makeIonGroup() {
+    auto* group = new QGroupBox(this);
+    group->setAccessibleName("Ion concentrations");
+    auto* grid = new QGridLayout(group);
     const char* headings[] = {"External", "Internal", "V.Rev"};
-    for (int c = 0; c < 3; ++c) {
-        auto* heading = new QLabel(headings[c], IonGroup);
-        heading->setGeometry(columns[c] + 4, 12, boxWidth, 18);
-    }
+    for (int c = 0; c < 3; ++c)
+        grid->addWidget(new QLabel(headings[c], group), 0, c + 1);
 
     auto box = [&](int row, int column, const QString& name, bool editable) {
-        auto* edit = new QLineEdit(IonGroup);
-        edit->setGeometry(columns[column], 34 + 28 * row, boxWidth, 22);
+        auto* edit = new QLineEdit(group);
+        KeepRoomFor(*edit, QStringLiteral(" -183.0 mV "), Room::AtLeast);
         edit->setAccessibleName(name);
         edit->setReadOnly(!editable);
         if (editable)
             edit->installEventFilter(this);
+        grid->addWidget(edit, row + 1, column + 1);
         return edit;
     };
-    QLineEdit** external[] = {&edNaCout, &edKCout, &EdClCOut, &edCaCout, &EdMgCout};
-    QLineEdit** internal[] = {&edNaCin, &EdKCin, &EdClCin};
-    QLineEdit** reversal[] = {&EdNaVRev, &EdKVRev, &EdClVRev};
-    for (int row = 0; row < 5; ++row) {
-        const QString ion = QString::fromLatin1(IonTable[static_cast<size_t>(row)].name);
-        auto* label = new QLabel(ion, IonGroup);
-        label->setGeometry(10, 36 + 28 * row, 30, 18);
-        *external[row] = box(row, 0, "External " + ion, true);
-        label->setBuddy(*external[row]);
+    for (size_t i = 0; i < IonTable.size(); ++i) {
+        const int row = static_cast<int>(i);
+        const QString ion = QString::fromLatin1(IonTable[i].name);
+        auto* label = new QLabel(ion, group);
+        grid->addWidget(label, row + 1, 0);
+        IonBoxes& boxes = boxes_[i];
+        boxes.externalEdit = box(row, 0, "External " + ion, true);
+        label->setBuddy(boxes.externalEdit);
         if (row < 3) {
-            *internal[row] = box(row, 1, "Internal " + ion, false);
-            *reversal[row] = box(row, 2, ion + " reversal potential", false);
+            boxes.internalEdit = box(row, 1, "Internal " + ion, false);
+            boxes.potentialEdit = box(row, 2, ion + " reversal potential", false);
         }
     }
+    return group;
+}
 
-    bDefault = new QPushButton("Reset to Normal ", this);
-    bDefault->setGeometry(8, 198, 130, 28);
-    bOK = new QPushButton("OK", this);
-    bOK->setGeometry(190, 198, 75, 28);
-    bCancel = new QPushButton("Cancel", this);
-    bCancel->setGeometry(277, 198, 75, 28);
+QLayout* IonDialog::makeButtonRow() {
+    auto* resetButton = new QPushButton("Reset to Normal ", this);
+    auto* okButton = new QPushButton("OK", this);
+    auto* cancelButton = new QPushButton("Cancel", this);
     // Enter in a box recomputes the potentials; it must never press a button and close.
-    for (QPushButton* button : {bDefault, bOK, bCancel}) {
+    for (QPushButton* button : {resetButton, okButton, cancelButton}) {
         button->setAutoDefault(false);
         button->setDefault(false);
     }
-
-    connect(bDefault, &QPushButton::clicked, this, &IonDialog::bDefaultClick);
-    connect(bOK, &QPushButton::clicked, this, [this] {
-        if (bOKClick())
+    connect(resetButton, &QPushButton::clicked, this, &IonDialog::resetToNormal);
+    connect(okButton, &QPushButton::clicked, this, [this] {
+        if (applyTypedConcentrations())
             accept();
     });
-    connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(resetButton);
+    row->addStretch();
+    row->addWidget(okButton);
+    row->addWidget(cancelButton);
+    return row;
 }
 
 void IonDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        showBath();
 }
 
 bool IonDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            ShowReversalPotentials();
+            showReversalPotentials();
             return true;
         }
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void IonDialog::FillConcentrations() {
+void IonDialog::fillConcentrations() {
     const BathIons ions = experiment_.Ions();
-    edNaCout->setText(ExternalMilliMolar(ions[Ion::Na].external));
-    edKCout->setText(ExternalMilliMolar(ions[Ion::K].external));
-    EdClCOut->setText(ExternalMilliMolar(ions[Ion::Cl].external));
-    edCaCout->setText(ExternalMilliMolar(ions[Ion::Ca].external));
-    EdMgCout->setText(ExternalMilliMolar(ions[Ion::Mg].external));
-    edNaCin->setText(MilliMolar(ions[Ion::Na].internal));
-    EdKCin->setText(MilliMolar(ions[Ion::K].internal));
-    EdClCin->setText(MilliMolar(ions[Ion::Cl].internal));
-}
-
-void IonDialog::FormShow() {
-    FillConcentrations();
-    ShowReversalPotentials();
-}
-
-void IonDialog::ShowReversalPotentials() {
-    const BathIons ions = experiment_.Ions();
-    const struct {
-        Ion code;
-        const IonLevels& ion;
-        QLineEdit* out;
-        QLineEdit* in;
-        QLineEdit* vrev;
-    } rows[] = {
-        {Ion::Na, ions[Ion::Na], edNaCout, edNaCin, EdNaVRev},
-        {Ion::K, ions[Ion::K], edKCout, EdKCin, EdKVRev},
-        {Ion::Cl, ions[Ion::Cl], EdClCOut, EdClCin, EdClVRev},
-    };
-    for (const auto& row : rows) {
-        const std::optional<float> cout = Typed(row.out, row.ion.external);
-        const float cin = Typed(row.in, row.ion.internal).value_or(row.ion.internal);
-        const double e =
-            cout ? experiment_.ReversalPotentialMv(row.code, *cout, cin) : std::nan("");
-        row.vrev->setText(std::isfinite(e) ? QString::fromStdString(FormatText(
-                                                 " %.1f mV ", {static_cast<long double>(e)}))
-                                           : QString(NoPotential));
-        ShowStandardForm(row.out, cout);
+    for (size_t i = 0; i < IonTable.size(); ++i) {
+        const IonLevels& ion = ions.levels[i];
+        boxes_[i].externalEdit->setText(ExternalMilliMolar(ion.external));
+        if (boxes_[i].internalEdit != nullptr)
+            boxes_[i].internalEdit->setText(MilliMolar(ion.internal));
     }
-    ShowStandardForm(edCaCout, Typed(edCaCout, ions[Ion::Ca].external));
-    ShowStandardForm(EdMgCout, Typed(EdMgCout, ions[Ion::Mg].external));
 }
 
-bool IonDialog::bOKClick() {
+void IonDialog::showBath() {
+    fillConcentrations();
+    showReversalPotentials();
+}
+
+void IonDialog::showReversalPotentials() {
+    const BathIons ions = experiment_.Ions();
+    for (size_t i = 0; i < IonTable.size(); ++i) {
+        const IonBoxes& boxes = boxes_[i];
+        const IonLevels& ion = ions.levels[i];
+        const std::optional<float> cout = Typed(boxes.externalEdit, ion.external);
+        if (boxes.potentialEdit != nullptr) {
+            const float cin = Typed(boxes.internalEdit, ion.internal).value_or(ion.internal);
+            const double e =
+                cout ? experiment_.ReversalPotentialMv(IonTable[i].code, *cout, cin) : std::nan("");
+            boxes.potentialEdit->setText(
+                std::isfinite(e)
+                    ? QString::fromStdString(FormatText(" %.1f mV ", {static_cast<long double>(e)}))
+                    : QString(NoPotential));
+        }
+        ShowStandardForm(boxes.externalEdit, cout);
+    }
+}
+
+bool IonDialog::applyTypedConcentrations() {
     const BathIons ions = experiment_.Ions();
     std::vector<TypedIon> typed;
-    for (const IonRow& row : IonTable) {
-        const QString text = ExternalBox(row.code)->text();
-        if (text == ExternalMilliMolar(ions[row.code].external))
+    for (size_t i = 0; i < IonTable.size(); ++i) {
+        const IonRow& row = IonTable[i];
+        const QString text = boxes_[i].externalEdit->text();
+        if (text == ExternalMilliMolar(ions.levels[i].external))
             continue; // the box still shows the bath as it is
         typed.push_back({row.code, WithPointDecimals(text).toUtf8().toStdString()});
         if (check_ && !check_(row.code, typed.back().text))
@@ -201,15 +204,9 @@ bool IonDialog::bOKClick() {
     return true;
 }
 
-QLineEdit* IonDialog::ExternalBox(Ion ion) const {
-    const std::array<QLineEdit*, 5> boxes{edNaCout, edKCout, EdClCOut, edCaCout, EdMgCout};
-    return boxes[IndexOf(ion)];
-}
-
-void IonDialog::bDefaultClick() {
+void IonDialog::resetToNormal() {
     experiment_.ResetIonsToNormal();
-    FillConcentrations();
-    ShowReversalPotentials();
+    showBath();
 }
 
 } // namespace tav::gui::dialogs

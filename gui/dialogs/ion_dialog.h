@@ -10,13 +10,12 @@
 
 #include <QDialog>
 
+#include <array>
 #include <functional>
 #include <string>
 
-class QGroupBox;
-class QLabel;
+class QLayout;
 class QLineEdit;
-class QPushButton;
 
 namespace tav::gui::dialogs {
 
@@ -26,47 +25,41 @@ public:
     // Reads and sets the ion concentrations of `experiment`, which must outlive the dialog.
     explicit IonDialog(Experiment& experiment, QWidget* parent = nullptr);
 
-    // Fills the boxes from the model and shows the reversal potentials.
-    void FormShow();
-    // Recomputes the potentials from the boxes' texts and rewrites the external texts in the
-    // standard form. Changes no concentration; a ratio without a logarithm (a concentration of
-    // zero or below) shows NoPotential.
-    void ShowReversalPotentials();
-    // Stores the external texts that no longer show the bath as it is, once the check passes
-    // each of them; false, storing nothing, when it refuses one.
-    bool bOKClick();
-    void bDefaultClick();
-
     // Asked at OK for each external text before any is stored (none: every text passes).
     using Check = std::function<bool(Ion ion, const std::string& typed)>;
     void setCheck(Check check) { check_ = std::move(check); }
 
     static constexpr const char* NoPotential = " --- mV ";
 
-    QGroupBox* IonGroup = nullptr;
-    QLineEdit* edNaCout = nullptr;
-    QLineEdit* edNaCin = nullptr;
-    QLineEdit* EdNaVRev = nullptr;
-    QLineEdit* edKCout = nullptr;
-    QLineEdit* EdKCin = nullptr;
-    QLineEdit* EdKVRev = nullptr;
-    QLineEdit* EdClCOut = nullptr;
-    QLineEdit* EdClCin = nullptr;
-    QLineEdit* EdClVRev = nullptr;
-    QLineEdit* edCaCout = nullptr;
-    QLineEdit* EdMgCout = nullptr;
-    QPushButton* bDefault = nullptr;
-    QPushButton* bOK = nullptr;
-    QPushButton* bCancel = nullptr;
-
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void FillConcentrations();
-    [[nodiscard]] QLineEdit* ExternalBox(Ion ion) const;
+    // The boxes of one ion: its external concentration, and for sodium, potassium and chloride
+    // the internal one and the reversal potential.
+    struct IonBoxes {
+        QLineEdit* externalEdit = nullptr;
+        QLineEdit* internalEdit = nullptr;
+        QLineEdit* potentialEdit = nullptr;
+    };
 
+    QWidget* makeIonGroup();
+    QLayout* makeButtonRow();
+    // Fills the boxes from the model and shows the reversal potentials.
+    void showBath();
+    void fillConcentrations();
+    // Recomputes the potentials from the boxes' texts and rewrites the external texts in the
+    // standard form. Changes no concentration; a ratio without a logarithm (a concentration of
+    // zero or below) shows NoPotential.
+    void showReversalPotentials();
+    // Stores the external texts that no longer show the bath as it is, once the check passes
+    // each of them; false, storing nothing, when it refuses one.
+    bool applyTypedConcentrations();
+    // Restores the normal composition at once and shows it.
+    void resetToNormal();
+
+    std::array<IonBoxes, IonTable.size()> boxes_; // in IonTable's order
     Experiment& experiment_;
     Check check_;
 };

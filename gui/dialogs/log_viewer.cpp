@@ -23,33 +23,34 @@ LogViewer::LogViewer(QWidget* parent) : QDialog(parent) {
         memo->setAccessibleName(name);
         return memo;
     };
-    meLog = readOnlyMemo(QStringLiteral("Experiment log"));
-    layout->addWidget(meLog, 3);
-    lbRefused = new QLabel(this);
-    lbRefused->setWordWrap(true);
-    lbRefused->setStyleSheet(QStringLiteral("color: #a00000;"));
-    layout->addWidget(lbRefused);
-    meRefused = readOnlyMemo(QStringLiteral("Log not taken over"));
-    layout->addWidget(meRefused, 1);
+    logMemo_ = readOnlyMemo(QStringLiteral("Experiment log"));
+    layout->addWidget(logMemo_, 3);
+    refusedLabel_ = new QLabel(this);
+    refusedLabel_->setWordWrap(true);
+    refusedLabel_->setAccessibleName(QStringLiteral("Why the log was not taken over"));
+    refusedLabel_->setStyleSheet(QStringLiteral("color: #a00000;"));
+    layout->addWidget(refusedLabel_);
+    refusedMemo_ = readOnlyMemo(QStringLiteral("Log not taken over"));
+    layout->addWidget(refusedMemo_, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     resize(520, 360);
 }
 
-void LogViewer::ShowLog(const Experiment& experiment) {
-    QScrollBar* bar = meLog->verticalScrollBar();
+void LogViewer::showLog(const Experiment& experiment) {
+    QScrollBar* bar = logMemo_->verticalScrollBar();
     const bool atEnd = bar->value() == bar->maximum();
     const int place = bar->value();
-    meLog->setPlainText(QString::fromStdString(experiment.Log().Text()));
+    logMemo_->setPlainText(QString::fromStdString(experiment.Log().Text()));
     bar->setValue(atEnd ? bar->maximum() : place);
     shownRevision_ = experiment.revisions().log;
 
     const bool refused = !experiment.RefusedLogReason().empty();
-    lbRefused->setVisible(refused);
-    meRefused->setVisible(refused);
-    widgets::SetPlainText(*lbRefused, QString::fromStdString(experiment.RefusedLogReason()));
-    meRefused->setPlainText(widgets::ShownText(QString::fromStdString(experiment.RefusedLog())));
+    refusedLabel_->setVisible(refused);
+    refusedMemo_->setVisible(refused);
+    widgets::SetPlainText(*refusedLabel_, QString::fromStdString(experiment.RefusedLogReason()));
+    refusedMemo_->setPlainText(widgets::ShownText(QString::fromStdString(experiment.RefusedLog())));
 }
 
 } // namespace tav::gui::dialogs

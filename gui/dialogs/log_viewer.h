@@ -19,15 +19,14 @@ public:
 
     // Shows the experiment's log (and refused log) as they are now; the view keeps its place
     // unless it was at the end, where it follows new entries.
-    void ShowLog(const Experiment& experiment);
-    // The experiment's log revision at the last ShowLog.
+    void showLog(const Experiment& experiment);
+    // The experiment's log revision at the last showLog.
     [[nodiscard]] uint64_t shownRevision() const { return shownRevision_; }
 
-    QPlainTextEdit* meLog = nullptr;
-    QLabel* lbRefused = nullptr;
-    QPlainTextEdit* meRefused = nullptr;
-
 private:
+    QPlainTextEdit* logMemo_ = nullptr;
+    QLabel* refusedLabel_ = nullptr; // why the log beside a loaded file was not taken over
+    QPlainTextEdit* refusedMemo_ = nullptr;
     uint64_t shownRevision_ = 0;
 };
 

@@ -10,10 +10,9 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class QCheckBox;
-class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -30,13 +29,14 @@ class PrintDialog : public QDialog {
 public:
     explicit PrintDialog(QWidget* parent = nullptr);
 
-    // Prints the page with settings(); returns what the user is to be told.
-    std::function<PrintOutcome()> onPrint;
+    // What Print does: prints the page with settings() and returns what the user is to be told.
+    void setPrintAction(std::function<PrintOutcome()> print) { print_ = std::move(print); }
 
     // Folder for pages printed to a PDF file; empty: the user's documents folder. When set,
     // every print goes to a file there, whatever printer is chosen (tests use it to keep their
     // pages off real printers).
-    QString pdfFolder;
+    void setPdfFolder(const QString& folder) { pdfFolder_ = folder; }
+    [[nodiscard]] const QString& pdfFolder() const { return pdfFolder_; }
 
     // The margins and thickness as typed: unreadable margins give 2.5 cm, an unreadable
     // thickness 1 point. Nothing is clamped here.
@@ -45,40 +45,38 @@ public:
     // What the last print returned, cleared by reading it.
     PrintOutcome takeOutcome();
 
-    // The file chosen in the printer setup that a print has already written since the setup;
-    // the next print goes to a new name beside it. Cleared by the printer setup.
-    QString printedChosenFile;
+    // Whether the page is to carry the log's changes as a "Methods" block.
+    [[nodiscard]] bool printsMethods() const;
 
     // Prints with the busy cursor shown, Print disabled and Cancel enabled; afterwards, also
     // when printing fails, the normal cursor, Print enabled and Cancel disabled (so Cancel stays
     // disabled at the next showing). Then closes the dialog with Accepted.
-    void bPrintClick();
-    // Enter in any margin box: the value held within 0.5..8.0 and written as "%5.1f cm".
-    void edLeftMarginKeyPress(QLineEdit& box);
-    // Enter in the thickness box: the whole number held within 1..10 and written as "%d pts".
-    void EdLineThicknessKeyPress();
-
-    QGroupBox* MarginsGroup = nullptr;
-    QLabel* lbLeft = nullptr;
-    QLineEdit* edLeftMargin = nullptr;
-    QLabel* lbTop = nullptr;
-    QLineEdit* edTopMargin = nullptr;
-    QLabel* lbRight = nullptr;
-    QLineEdit* edRightMargin = nullptr;
-    QLabel* lbBottom = nullptr;
-    QLineEdit* edBottomMargin = nullptr;
-    QGroupBox* ThicknessGroup = nullptr;
-    QLabel* lbThickness = nullptr;
-    QLineEdit* EdLineThickness = nullptr;
-    QCheckBox* ckMethods = nullptr; // print the log's changes as a "Methods" block
-    QPushButton* bPrint = nullptr;
-    QPushButton* bCancel = nullptr;
+    void printPage();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QWidget* makeMarginsGroup();
+    QWidget* makeLinesGroup();
+    // Enter in any margin box: the value held within 0.5..8.0 and written as "%5.1f cm".
+    static void clampMargin(QLineEdit& box);
+    // Enter in the thickness box: the whole number held within 1..10 and written as "%d pts".
+    void clampThickness();
+
+    QLineEdit* leftMarginEdit_ = nullptr;
+    QLineEdit* topMarginEdit_ = nullptr;
+    QLineEdit* rightMarginEdit_ = nullptr;
+    QLineEdit* bottomMarginEdit_ = nullptr;
+    QLineEdit* thicknessEdit_ = nullptr;
+    QCheckBox* methodsCheck_ = nullptr; // print the log's changes as a "Methods" block
+    QPushButton* printButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    std::function<PrintOutcome()> print_;
+    QString pdfFolder_;
     PrintOutcome outcome_;
+    bool placed_ = false; // centred on the screen once
 };
 
 } // namespace tav::gui::dialogs

@@ -6,6 +6,7 @@
 #include "last_folder.h"
 #include "measurement_table_model.h"
 #include "quantal_charts.h"
+#include "text_room.h"
 #include "widgets/print_output.h"
 #include "widgets/prompts.h"
 #include "widgets/shown_text.h"
@@ -86,74 +87,74 @@ void QuantalAnalysisWindow::buildControls() {
     // Two rows, so that the settings fit a narrow window: what is analysed, then how.
     auto* settingsRows = new QGridLayout;
     auto* recordsLabel = new QLabel("&Records:");
-    edRecords = new QLineEdit;
-    edRecords->setPlaceholderText("all, or a run such as 3-40");
-    edRecords->setAccessibleName("Records to analyse");
-    recordsLabel->setBuddy(edRecords);
+    recordsEdit_ = new QLineEdit;
+    recordsEdit_->setPlaceholderText("all, or a run such as 3-40");
+    recordsEdit_->setAccessibleName("Records to analyse");
+    recordsLabel->setBuddy(recordsEdit_);
     auto* thresholdLabel = new QLabel("Failure &threshold (mV):");
-    edThreshold = new QLineEdit;
-    edThreshold->setPlaceholderText("automatic");
-    edThreshold->setAccessibleName("Failure threshold in mV");
-    edThreshold->setMaximumWidth(110);
-    thresholdLabel->setBuddy(edThreshold);
-    ckCorrection = new QCheckBox("&Correct for non-linear summation");
-    bAnalyse = new QPushButton("&Analyse");
-    bExport = new QPushButton("&Export CSV...");
-    bPrint = new QPushButton("&Print...");
+    thresholdEdit_ = new QLineEdit;
+    thresholdEdit_->setPlaceholderText("automatic");
+    thresholdEdit_->setAccessibleName("Failure threshold in mV");
+    thresholdEdit_->setMaximumWidth(110);
+    thresholdLabel->setBuddy(thresholdEdit_);
+    correctionCheck_ = new QCheckBox("&Correct for non-linear summation");
+    analyseButton_ = new QPushButton("&Analyse");
+    exportButton_ = new QPushButton("&Export CSV...");
+    printButton_ = new QPushButton("&Print...");
     settingsRows->addWidget(recordsLabel, 0, 0);
-    settingsRows->addWidget(edRecords, 0, 1);
+    settingsRows->addWidget(recordsEdit_, 0, 1);
     settingsRows->addWidget(thresholdLabel, 0, 2);
-    settingsRows->addWidget(edThreshold, 0, 3);
-    settingsRows->addWidget(ckCorrection, 1, 0, 1, 2);
+    settingsRows->addWidget(thresholdEdit_, 0, 3);
+    settingsRows->addWidget(correctionCheck_, 1, 0, 1, 2);
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {bAnalyse, bExport, bPrint})
+    for (QPushButton* b : {analyseButton_, exportButton_, printButton_})
         buttons->addWidget(b);
     enableOutput(false); // until an analysis has been shown
     settingsRows->addLayout(buttons, 1, 2, 1, 2);
     settingsRows->setColumnStretch(1, 1);
 
     auto* progressRow = new QHBoxLayout;
-    pbAnalysis = new QProgressBar;
-    pbAnalysis->setRange(0, 1000);
-    pbAnalysis->setAccessibleName("Analysis progress");
-    bCancel = new QPushButton("Ca&ncel");
-    progressRow->addWidget(pbAnalysis, 1);
-    progressRow->addWidget(bCancel);
-    pbAnalysis->hide();
-    bCancel->hide();
+    progressBar_ = new QProgressBar;
+    progressBar_->setRange(0, 1000);
+    progressBar_->setAccessibleName("Analysis progress");
+    cancelButton_ = new QPushButton("Ca&ncel");
+    progressRow->addWidget(progressBar_, 1);
+    progressRow->addWidget(cancelButton_);
+    progressBar_->hide();
+    cancelButton_->hide();
     poll_ = new QTimer(this);
     poll_->setInterval(PollMs);
 
-    lbStatus = new QLabel;
-    lbStatus->setTextFormat(Qt::PlainText); // it names files
-    lbStatus->setWordWrap(true);
-    lbStatus->setAccessibleName("Analysis status");
-    meEstimates = new QPlainTextEdit;
-    meEstimates->setReadOnly(true);
-    meEstimates->setAccessibleName("Estimates of the mean quantal content");
-    meEstimates->setFont(QFont("DejaVu Sans Mono", 9));
-    meEstimates->setFixedHeight(QFontMetrics(meEstimates->font()).lineSpacing() * 7 + 12);
-    meEstimates->setTabChangesFocus(true);
+    statusLabel_ = new QLabel;
+    statusLabel_->setTextFormat(Qt::PlainText); // it names files
+    statusLabel_->setWordWrap(true);
+    statusLabel_->setAccessibleName("Analysis status");
+    estimatesMemo_ = new QPlainTextEdit;
+    estimatesMemo_->setReadOnly(true);
+    estimatesMemo_->setAccessibleName("Estimates of the mean quantal content");
+    estimatesMemo_->setFont(QFont("DejaVu Sans Mono", 9));
+    KeepLinesFor(*estimatesMemo_, 7, Room::Exactly);
+    estimatesMemo_->setTabChangesFocus(true);
 
     table_ = new MeasurementTableModel(this);
-    tbRecords = new QTableView;
-    tbRecords->setModel(table_);
-    tbRecords->setAccessibleName("Measurements per record");
-    tbRecords->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tbRecords->verticalHeader()->hide();
-    tbRecords->horizontalHeader()->setStretchLastSection(true);
-    tbRecords->setMinimumWidth(TableMinimumWidth);
+    recordsTable_ = new QTableView;
+    recordsTable_->setModel(table_);
+    recordsTable_->setAccessibleName("Measurements per record");
+    recordsTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    recordsTable_->verticalHeader()->hide();
+    recordsTable_->horizontalHeader()->setStretchLastSection(true);
+    recordsTable_->setMinimumWidth(TableMinimumWidth);
     // The table scrolls sideways; its columns do not widen the window, and in a narrow window
     // the charts keep the width their axes need.
-    tbRecords->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+    recordsTable_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
 
-    cvHistogram = MakeChartView("Amplitude histogram with the Poisson prediction");
-    cvTimeCourse = MakeChartView("Amplitude by record");
+    histogramChart_ = MakeChartView("Amplitude histogram with the Poisson prediction");
+    timeCourseChart_ = MakeChartView("Amplitude by record");
     auto* charts = new QSplitter(Qt::Vertical);
-    charts->addWidget(cvHistogram);
-    charts->addWidget(cvTimeCourse);
+    charts->addWidget(histogramChart_);
+    charts->addWidget(timeCourseChart_);
     auto* body = new QSplitter(Qt::Horizontal);
-    body->addWidget(tbRecords);
+    body->addWidget(recordsTable_);
     body->addWidget(charts);
     body->setStretchFactor(1, 2);
     body->setChildrenCollapsible(false);
@@ -162,17 +163,17 @@ void QuantalAnalysisWindow::buildControls() {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(settingsRows);
     layout->addLayout(progressRow);
-    layout->addWidget(lbStatus);
-    layout->addWidget(meEstimates);
+    layout->addWidget(statusLabel_);
+    layout->addWidget(estimatesMemo_);
     layout->addWidget(body, 1);
 
-    connect(bAnalyse, &QPushButton::clicked, this, &QuantalAnalysisWindow::Analyse);
-    connect(edRecords, &QLineEdit::returnPressed, this, &QuantalAnalysisWindow::Analyse);
-    connect(edThreshold, &QLineEdit::returnPressed, this, &QuantalAnalysisWindow::Analyse);
-    connect(ckCorrection, &QCheckBox::toggled, this, &QuantalAnalysisWindow::Analyse);
-    connect(bExport, &QPushButton::clicked, this, &QuantalAnalysisWindow::ExportClick);
-    connect(bPrint, &QPushButton::clicked, this, &QuantalAnalysisWindow::PrintClick);
-    connect(bCancel, &QPushButton::clicked, this, &QuantalAnalysisWindow::CancelClick);
+    connect(analyseButton_, &QPushButton::clicked, this, &QuantalAnalysisWindow::analyse);
+    connect(recordsEdit_, &QLineEdit::returnPressed, this, &QuantalAnalysisWindow::analyse);
+    connect(thresholdEdit_, &QLineEdit::returnPressed, this, &QuantalAnalysisWindow::analyse);
+    connect(correctionCheck_, &QCheckBox::toggled, this, &QuantalAnalysisWindow::analyse);
+    connect(exportButton_, &QPushButton::clicked, this, &QuantalAnalysisWindow::exportCsv);
+    connect(printButton_, &QPushButton::clicked, this, &QuantalAnalysisWindow::printPage);
+    connect(cancelButton_, &QPushButton::clicked, this, &QuantalAnalysisWindow::cancelAnalysis);
     connect(poll_, &QTimer::timeout, this, &QuantalAnalysisWindow::showProgress);
 }
 
@@ -191,10 +192,10 @@ void QuantalAnalysisWindow::buildKeys() {
 QuantalSettings QuantalAnalysisWindow::settings() const {
     QuantalSettings s;
     bool ok = false;
-    const double threshold = WithPointDecimals(edThreshold->text()).trimmed().toDouble(&ok);
+    const double threshold = WithPointDecimals(thresholdEdit_->text()).trimmed().toDouble(&ok);
     if (ok && std::isfinite(threshold) && threshold > 0)
         s.failureThresholdMv = threshold;
-    s.correctNonLinearSummation = ckCorrection->isChecked();
+    s.correctNonLinearSummation = correctionCheck_->isChecked();
     s.reversalMv = source_.reversalMv;
     // The minis the bath's spontaneous rate leads one to expect, to say how many were found.
     s.expectedMinisPerRecord = source_.expectedMinisPerRecord ? source_.expectedMinisPerRecord()
@@ -203,10 +204,10 @@ QuantalSettings QuantalAnalysisWindow::settings() const {
     return s;
 }
 
-void QuantalAnalysisWindow::Analyse() {
+void QuantalAnalysisWindow::analyse() {
     stopAnalysis();
     const int32_t count = source_.recordCount ? source_.recordCount() : 0;
-    request_ = AnalysisRequest{edRecords->text().toStdString(), settings()};
+    request_ = AnalysisRequest{recordsEdit_->text().toStdString(), settings()};
     const AnalysisRequest& request = request_;
     const std::optional<RecordRange> range = ParseRecordRange(request.recordsText, count);
     if (count == 0 || !range || !source_.records) {
@@ -216,15 +217,16 @@ void QuantalAnalysisWindow::Analyse() {
         return;
     }
     job_ = std::make_unique<AnalysisJob>(source_.records(), request, *range);
-    lbStatus->setText(QString("Analysing records %1 to %2...").arg(range->first).arg(range->last));
-    pbAnalysis->setValue(0);
-    pbAnalysis->show();
-    bCancel->show();
+    statusLabel_->setText(
+        QString("Analysing records %1 to %2...").arg(range->first).arg(range->last));
+    progressBar_->setValue(0);
+    progressBar_->show();
+    cancelButton_->show();
     enableOutput(false); // they would give the analysis being replaced
     poll_->start();
 }
 
-void QuantalAnalysisWindow::CancelClick() {
+void QuantalAnalysisWindow::cancelAnalysis() {
     if (job_ == nullptr)
         return;
     stopAnalysis();
@@ -235,20 +237,20 @@ void QuantalAnalysisWindow::CancelClick() {
 void QuantalAnalysisWindow::showNothing(const QString& status) {
     analysis_ = QuantalAnalysis{};
     heading_.clear();
-    lbStatus->setText(status);
-    meEstimates->clear();
+    statusLabel_->setText(status);
+    estimatesMemo_->clear();
     table_->show(&analysis_);
-    FillHistogramChart(*cvHistogram->chart(), analysis_);
-    FillTimeCourseChart(*cvTimeCourse->chart(), analysis_, {}, cvTimeCourse->width());
+    FillHistogramChart(*histogramChart_->chart(), analysis_);
+    FillTimeCourseChart(*timeCourseChart_->chart(), analysis_, {}, timeCourseChart_->width());
     enableOutput(false);
 }
 
 void QuantalAnalysisWindow::enableOutput(bool enabled) {
-    for (QPushButton* b : {bExport, bPrint})
+    for (QPushButton* b : {exportButton_, printButton_})
         b->setEnabled(enabled);
 }
 
-void QuantalAnalysisWindow::WaitForAnalysis() {
+void QuantalAnalysisWindow::waitForAnalysis() {
     while (job_ != nullptr && !job_->finished())
         QThread::msleep(5);
     if (job_ != nullptr)
@@ -259,15 +261,15 @@ void QuantalAnalysisWindow::WaitForAnalysis() {
 // analysis stops, as no one is looking at it.
 void QuantalAnalysisWindow::hideEvent(QHideEvent* event) {
     if (job_ != nullptr && !event->spontaneous())
-        CancelClick();
+        cancelAnalysis();
     QWidget::hideEvent(event);
 }
 
 void QuantalAnalysisWindow::stopAnalysis() {
     poll_->stop();
     job_.reset(); // asks the thread to stop and waits for it: at most one record
-    pbAnalysis->hide();
-    bCancel->hide();
+    progressBar_->hide();
+    cancelButton_->hide();
 }
 
 void QuantalAnalysisWindow::showProgress() {
@@ -276,7 +278,7 @@ void QuantalAnalysisWindow::showProgress() {
     if (job_->finished())
         finishAnalysis();
     else
-        pbAnalysis->setValue(job_->permille());
+        progressBar_->setValue(job_->permille());
 }
 
 void QuantalAnalysisWindow::finishAnalysis() {
@@ -292,19 +294,19 @@ void QuantalAnalysisWindow::showAnalysis(const QString& status, const HistogramD
                                   source_.bath ? source_.bath() : std::vector<std::string>{});
     heading_.insert(heading_.begin(),
                     (source_.name ? source_.name() : QString("experiment")).toStdString());
-    lbStatus->setText(status);
-    meEstimates->setPlainText(QString::fromStdString(EstimatesText(analysis_)));
+    statusLabel_->setText(status);
+    estimatesMemo_->setPlainText(QString::fromStdString(EstimatesText(analysis_)));
     table_->show(&analysis_);
-    tbRecords->resizeColumnsToContents();
-    FillHistogramChart(*cvHistogram->chart(), analysis_,
+    recordsTable_->resizeColumnsToContents();
+    FillHistogramChart(*histogramChart_->chart(), analysis_,
                        histogram != nullptr ? *histogram : MakeHistogram(analysis_));
-    FillTimeCourseChart(*cvTimeCourse->chart(), analysis_,
+    FillTimeCourseChart(*timeCourseChart_->chart(), analysis_,
                         source_.changes ? source_.changes() : std::vector<LogEntry>{},
-                        cvTimeCourse->width());
+                        timeCourseChart_->width());
     enableOutput(true);
 }
 
-void QuantalAnalysisWindow::ExportClick() {
+void QuantalAnalysisWindow::exportCsv() {
     const QString path =
         prompts_.chooseFile(this, "Export Analysis as CSV", "CSV files (*.csv);;All files (*)",
                             "csv", true, LastFolder());
@@ -321,10 +323,10 @@ void QuantalAnalysisWindow::ExportClick() {
         prompts_.warn(this, "The analysis was saved as " + where +
                                 ", but it is not confirmed on disk: " + problem + ".");
     else
-        lbStatus->setText(widgets::ShownText("The analysis was saved as " + where + "."));
+        statusLabel_->setText(widgets::ShownText("The analysis was saved as " + where + "."));
 }
 
-void QuantalAnalysisWindow::PrintClick() {
+void QuantalAnalysisWindow::printPage() {
     const QString folder = PdfFolder({});
     const QString path = ReservePdfFile(folder, QDateTime::currentDateTime());
     if (path.isEmpty()) {
@@ -338,7 +340,7 @@ void QuantalAnalysisWindow::PrintClick() {
     if (write.problem.isEmpty()) {
         const QPrinter chosen(QPrinter::HighResolution);
         const std::unique_ptr<QPrinter> pdf = MakePdfPrinter(chosen, write.temp);
-        if (DrawPage(*pdf)) {
+        if (drawPage(*pdf)) {
             finished = FinishPdfFile(write);
         } else {
             AbandonPdfFile(write);
@@ -354,11 +356,11 @@ void QuantalAnalysisWindow::PrintClick() {
                                 ", but it is not confirmed on disk: " + finished.problem +
                                 ". It may be lost if the computer stops now.");
     } else {
-        lbStatus->setText(widgets::ShownText("The analysis page was saved as " + where + "."));
+        statusLabel_->setText(widgets::ShownText("The analysis page was saved as " + where + "."));
     }
 }
 
-bool QuantalAnalysisWindow::DrawPage(QPrinter& printer) {
+bool QuantalAnalysisWindow::drawPage(QPrinter& printer) {
     QPainter painter(&printer);
     if (!painter.isActive())
         return false;
@@ -368,7 +370,7 @@ bool QuantalAnalysisWindow::DrawPage(QPrinter& printer) {
     QStringList heading;
     for (const std::string& line : heading_)
         heading << QString::fromStdString(line);
-    const QString text = heading.join('\n') + "\n\n" + meEstimates->toPlainText();
+    const QString text = heading.join('\n') + "\n\n" + estimatesMemo_->toPlainText();
     // A quarter of the page, more where the heading and notes need it, up to half.
     const QRect room(page.left(), page.top(), page.width(), page.height() / 2);
     const int textHeight = painter.boundingRect(room, Qt::TextWordWrap, text).height();
@@ -377,7 +379,7 @@ bool QuantalAnalysisWindow::DrawPage(QPrinter& printer) {
     painter.drawText(textBox, Qt::TextWordWrap, text);
     const int chartHeight = (page.height() - textBox.height() - 2 * gap) / 2;
     QRect box(page.left(), textBox.bottom() + gap, page.width(), chartHeight);
-    for (QChartView* view : {cvHistogram, cvTimeCourse}) {
+    for (QChartView* view : {histogramChart_, timeCourseChart_}) {
         view->render(&painter, box);
         box.translate(0, chartHeight + gap);
     }

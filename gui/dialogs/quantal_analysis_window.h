@@ -64,33 +64,21 @@ public:
 
     // Starts measuring the records again with the settings shown (after a sweep, a load, a new
     // experiment, or a changed setting), stopping an analysis still running.
-    void Analyse();
+    void analyse();
     // Stops the running analysis; the window then shows no result, and offers no export or page.
-    void CancelClick();
+    void cancelAnalysis();
     // Waits for the running analysis and shows it (for a caller that needs the result now).
-    void WaitForAnalysis();
+    void waitForAnalysis();
     [[nodiscard]] bool analysing() const { return job_ != nullptr; }
-    void ExportClick();
-    void PrintClick();
+    // Asks for a file and writes the analysis shown there as CSV.
+    void exportCsv();
+    // Saves the analysis page (heading, estimates, charts) as a PDF in the documents folder.
+    void printPage();
 
     [[nodiscard]] const QuantalAnalysis& analysis() const { return analysis_; }
     // The lines above the exported table and the printed page: the experiment's name, then what
     // the analysis shown was made of (AnalysisConditions).
     [[nodiscard]] const std::vector<std::string>& heading() const { return heading_; }
-
-    QLineEdit* edRecords = nullptr;
-    QLineEdit* edThreshold = nullptr;
-    QCheckBox* ckCorrection = nullptr;
-    QPushButton* bAnalyse = nullptr;
-    QPushButton* bExport = nullptr;
-    QPushButton* bPrint = nullptr;
-    QPushButton* bCancel = nullptr;
-    QProgressBar* pbAnalysis = nullptr;
-    QLabel* lbStatus = nullptr;
-    QPlainTextEdit* meEstimates = nullptr;
-    QTableView* tbRecords = nullptr;
-    QChartView* cvHistogram = nullptr;
-    QChartView* cvTimeCourse = nullptr;
 
 protected:
     void hideEvent(QHideEvent* event) override;
@@ -108,9 +96,22 @@ private:
     void stopAnalysis();
     [[nodiscard]] QuantalSettings settings() const;
     // The analysis page (the heading, the estimates and both charts); false when it failed.
-    bool DrawPage(QPrinter& printer);
+    bool drawPage(QPrinter& printer);
 
     Source source_;
+    QLineEdit* recordsEdit_ = nullptr;
+    QLineEdit* thresholdEdit_ = nullptr;
+    QCheckBox* correctionCheck_ = nullptr;
+    QPushButton* analyseButton_ = nullptr;
+    QPushButton* exportButton_ = nullptr;
+    QPushButton* printButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    QLabel* statusLabel_ = nullptr;
+    QPlainTextEdit* estimatesMemo_ = nullptr;
+    QTableView* recordsTable_ = nullptr;
+    QChartView* histogramChart_ = nullptr;
+    QChartView* timeCourseChart_ = nullptr;
     widgets::Prompts& prompts_;
     QuantalAnalysis analysis_;
     // What the analysis shown was made of (the experiment's name, then AnalysisConditions): the

@@ -6,12 +6,16 @@
 #include "widgets/display_canvas.h"
 #include "widgets/screen_centre.h"
 
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QVBoxLayout>
 
 #include <algorithm>
+#include <span>
 
 namespace tav::gui::dialogs {
 
@@ -55,104 +59,127 @@ Qt::CursorShape PointerOf(DragMode mode) {
 
 } // namespace
 
-ZoomDialog::ZoomDialog(Experiment& experiment, ChannelStrips& strips, QWidget* parent)
+ZoomDialog::ZoomDialog(Experiment& experiment, const ChannelStrips& strips, QWidget* parent)
     : QDialog(parent), experiment_(experiment), strips_(strips) {
     setWindowTitle("Display Magnification");
-    setFixedSize(296 + VoltageRoom, 233);
     QFont bold = font();
     bold.setPointSize(8);
     bold.setBold(true);
     setFont(bold);
 
-    display = new DisplayCanvas(this);
-    display->setGeometry(8 + VoltageRoom, 8, 281, 169);
-    display->setCursor(Qt::ArrowCursor);
-    display->setAccessibleName("Whole record and selection");
+    pictureCanvas_ = new DisplayCanvas(this);
+    pictureCanvas_->setFixedSize(281, 169);
+    pictureCanvas_->setCursor(Qt::ArrowCursor);
+    pictureCanvas_->setAccessibleName("Whole record and selection");
+    makeLabels();
 
+    // The voltage labels left of the picture, level with the frame's top and bottom; the time
+    // labels under its ends; the buttons below.
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(2);
+    grid->setVerticalSpacing(2);
+    grid->addWidget(highestLabel_, 0, 0, Qt::AlignRight | Qt::AlignTop);
+    grid->addWidget(lowestLabel_, 1, 0, Qt::AlignRight | Qt::AlignBottom);
+    grid->addWidget(pictureCanvas_, 0, 1, 2, 1);
+    auto* timeRow = new QHBoxLayout;
+    timeRow->addWidget(startLabel_);
+    timeRow->addStretch();
+    timeRow->addWidget(endLabel_);
+    grid->addLayout(timeRow, 2, 1);
+    grid->setColumnMinimumWidth(0, VoltageRoom - 2);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize); // as large as its parts, not resizable
+    layout->addLayout(grid);
+    layout->addLayout(makeButtonRow());
+
+    pictureCanvas_->keyHandler = [this](const QKeyEvent& key) { return nudgeSelection(key); };
+    connect(pictureCanvas_, &DisplayCanvas::repaintRequested, this, &ZoomDialog::drawPicture);
+    connect(pictureCanvas_, &DisplayCanvas::mouseMoved, this, &ZoomDialog::movePointer);
+    connect(pictureCanvas_, &DisplayCanvas::mousePressed, this, &ZoomDialog::pressPointer);
+    connect(pictureCanvas_, &DisplayCanvas::mouseReleased, this, &ZoomDialog::releasePointer);
+}
+
+void ZoomDialog::makeLabels() {
     QFont labelFont("Arial");
     labelFont.setPointSize(8);
     labelFont.setBold(true);
-    lbTMin = new QLabel(MsText(0), this);
-    lbTMax = new QLabel(MsText(0), this);
-    lbVMin = new QLabel(MVText(0), this);
-    lbVMax = new QLabel(MVText(0), this);
-    lbTMin->setAccessibleName("Record start");
-    lbTMax->setAccessibleName("Record end");
-    lbVMin->setAccessibleName("Lowest voltage");
-    lbVMax->setAccessibleName("Highest voltage");
-    for (QLabel* label : {lbTMin, lbTMax, lbVMin, lbVMax}) {
+    startLabel_ = new QLabel(MsText(0), this);
+    endLabel_ = new QLabel(MsText(0), this);
+    lowestLabel_ = new QLabel(MVText(0), this);
+    highestLabel_ = new QLabel(MVText(0), this);
+    startLabel_->setAccessibleName("Record start");
+    endLabel_->setAccessibleName("Record end");
+    lowestLabel_->setAccessibleName("Lowest voltage");
+    highestLabel_->setAccessibleName("Highest voltage");
+    for (QLabel* label : {startLabel_, endLabel_, lowestLabel_, highestLabel_})
         label->setFont(labelFont);
-        label->adjustSize();
-    }
+}
 
-    bOK = new QPushButton("OK", this);
-    bOK->setGeometry(64 + VoltageRoom, 200, 75, 25);
-    bOK->setDefault(true);
-    bCancel = new QPushButton("Cancel", this);
-    bCancel->setGeometry(156 + VoltageRoom, 200, 75, 25);
-
-    display->keyHandler = [this](const QKeyEvent& key) { return keyPressed(key); };
-    connect(display, &DisplayCanvas::repaintRequested, this, &ZoomDialog::drawPicture);
-    connect(display, &DisplayCanvas::mouseMoved, this, &ZoomDialog::mouseMoved);
-    connect(display, &DisplayCanvas::mousePressed, this, &ZoomDialog::mousePressed);
-    connect(display, &DisplayCanvas::mouseReleased, this, &ZoomDialog::mouseReleased);
-    connect(bOK, &QPushButton::clicked, this, [this] {
-        bOKClick();
+QLayout* ZoomDialog::makeButtonRow() {
+    auto* okButton = new QPushButton("OK", this);
+    okButton->setDefault(true);
+    auto* cancelButton = new QPushButton("Cancel", this);
+    connect(okButton, &QPushButton::clicked, this, [this] {
+        chooseWindows();
         accept();
     });
-    connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(okButton);
+    row->addWidget(cancelButton);
+    row->addStretch();
+    return row;
 }
 
 void ZoomDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    CentreOnScreen(*this); // on the screen, not over the main window
     takeFrame();
-    display->setFocus(Qt::OtherFocusReason);
+    layout()->activate();  // the size the new labels need, before centring
+    CentreOnScreen(*this); // on the screen, not over the main window
+    pictureCanvas_->setFocus(Qt::OtherFocusReason);
 }
 
 void ZoomDialog::takeFrame() {
-    Frame = ZoomFrame(strips_[ChannelShown], display->width(), display->height(),
-                      experiment_.SamplesPerChannel());
+    frame_ = ZoomFrame(strips_[ChannelShown], pictureCanvas_->width(), pictureCanvas_->height(),
+                       experiment_.SamplesPerChannel());
     drawPicture();
-    ButtonDown = false;
+    buttonDown_ = false;
 }
 
-void ZoomDialog::drawPicture() {
-    display->clearTraces();
-    display->clearOverlay();
-    Canvas& canvas = display->traces();
-    SetFrameScales(Frame);
-    Selection = SelectionOfWindow(Frame, strips_[ChannelShown]);
-
-    const DisplayPaint paint =
-        PaintOf(experiment_, strips_, {}, display->size(), display->devicePixelRatioF());
-    lbTMin->setText(MsText(0));
-    lbTMax->setText(MsText(static_cast<long double>(paint.numSamples) * paint.msPerSample));
-    lbTMin->adjustSize();
-    lbTMax->adjustSize();
-    const QRect box = display->geometry();
-    lbTMin->move(box.left(), box.bottom() + 2);
-    lbTMax->move(box.right() + 1 - lbTMax->width(), box.bottom() + 2);
+void ZoomDialog::showRange(const DisplayPaint& paint) {
+    startLabel_->setText(MsText(0));
+    endLabel_->setText(MsText(static_cast<long double>(paint.numSamples) * paint.msPerSample));
     const auto mV = [&](double count) {
         return static_cast<long double>(count - paint.zeroLevels[ChannelShown]) *
                paint.unitsPerCount[ChannelShown];
     };
-    lbVMax->setText(MVText(mV(Frame.yMax)));
-    lbVMin->setText(MVText(mV(Frame.yMin)));
-    for (QLabel* label : {lbVMin, lbVMax})
-        label->adjustSize();
-    lbVMax->move(box.left() - 2 - lbVMax->width(), box.top() + Frame.Top);
-    lbVMin->move(box.left() - 2 - lbVMin->width(), box.top() + Frame.Bottom - lbVMin->height());
+    highestLabel_->setText(MVText(mV(frame_.yMax)));
+    lowestLabel_->setText(MVText(mV(frame_.yMin)));
+    // Level with the frame's top and bottom lines.
+    highestLabel_->setContentsMargins(0, frame_.Top, 0, 0);
+    lowestLabel_->setContentsMargins(0, 0, 0, pictureCanvas_->height() - 1 - frame_.Bottom);
+}
 
-    const PlotMapping m = MappingOf(Frame);
+void ZoomDialog::drawPicture() {
+    pictureCanvas_->clearTraces();
+    pictureCanvas_->clearOverlay();
+    Canvas& canvas = pictureCanvas_->traces();
+    SetFrameScales(frame_);
+    selection_ = SelectionOfWindow(frame_, strips_[ChannelShown]);
+    const DisplayPaint paint = PaintOf(experiment_, strips_, {}, pictureCanvas_->size(),
+                                       pictureCanvas_->devicePixelRatioF());
+    showRange(paint);
+
+    const PlotMapping m = MappingOf(frame_);
     {
         SavedPen saved(canvas);
         canvas.setPenMode(PenMode::Copy);
         canvas.setPenStyle(Qt::SolidLine);
         canvas.setPenColor(QColor(0, 0, 255));
-        const auto& samples = experiment_.SampleBuffer();
+        const std::span<const int16_t> samples = experiment_.SampleBuffer();
         const size_t step = static_cast<size_t>(experiment_.NumChannels());
         for (int32_t i = 0; i < paint.numSamples; ++i) {
             const size_t index = static_cast<size_t>(i) * step + ChannelShown;
@@ -167,45 +194,45 @@ void ZoomDialog::drawPicture() {
         }
         const int32_t zero = ZeroLevelRow(m, 0);
         canvas.setPenStyle(Qt::DotLine);
-        canvas.polyline(QPoint(Frame.Left, zero), QPoint(Frame.Right, zero));
+        canvas.polyline(QPoint(frame_.Left, zero), QPoint(frame_.Right, zero));
     }
-    DrawSelection();
-    ButtonDown = false;
-    display->flush();
+    drawSelectionOutline();
+    buttonDown_ = false;
+    pictureCanvas_->flush();
 }
 
-void ZoomDialog::DrawSelection() {
-    const SelectionRect& r = Selection;
-    display->overlay().focusRect(QRect(QPoint(r.Left, r.Top), QPoint(r.Right, r.Bottom)));
+void ZoomDialog::drawSelectionOutline() {
+    const SelectionRect& r = selection_;
+    pictureCanvas_->overlay().focusRect(QRect(QPoint(r.Left, r.Top), QPoint(r.Right, r.Bottom)));
 }
 
-void ZoomDialog::mousePressed() {
-    ButtonDown = true;
+void ZoomDialog::pressPointer() {
+    buttonDown_ = true;
 }
 
-void ZoomDialog::mouseReleased() {
-    ButtonDown = false;
+void ZoomDialog::releasePointer() {
+    buttonDown_ = false;
 }
 
-void ZoomDialog::mouseMoved(int x, int y) {
-    if (!ButtonDown) {
-        if (const std::optional<DragMode> zone = HoverZone(Selection, x, y)) {
-            MoveMode = *zone;
-            if (MoveMode == DragMode::MoveAll)
-                Anchor = {x, y};
-            display->setCursor(PointerOf(MoveMode));
+void ZoomDialog::movePointer(int x, int y) {
+    if (!buttonDown_) {
+        if (const std::optional<DragMode> zone = HoverZone(selection_, x, y)) {
+            dragMode_ = *zone;
+            if (dragMode_ == DragMode::MoveAll)
+                anchor_ = {x, y};
+            pictureCanvas_->setCursor(PointerOf(dragMode_));
         } else {
-            display->setCursor(Qt::ArrowCursor);
+            pictureCanvas_->setCursor(Qt::ArrowCursor);
         }
         return;
     }
-    DrawSelection();
-    Selection = DragSelection(Selection, MoveMode, x, y, Anchor, Frame);
-    DrawSelection();
-    display->flush();
+    drawSelectionOutline();
+    selection_ = DragSelection(selection_, dragMode_, x, y, anchor_, frame_);
+    drawSelectionOutline();
+    pictureCanvas_->flush();
 }
 
-bool ZoomDialog::keyPressed(const QKeyEvent& key) {
+bool ZoomDialog::nudgeSelection(const QKeyEvent& key) {
     int32_t dx = 0;
     int32_t dy = 0;
     switch (key.key()) {
@@ -225,15 +252,17 @@ bool ZoomDialog::keyPressed(const QKeyEvent& key) {
         return false;
     }
     const bool farEdge = key.modifiers().testFlag(Qt::ShiftModifier);
-    DrawSelection();
-    Selection = NudgeSelection(Selection, dx, dy, farEdge, Frame);
-    DrawSelection();
-    display->flush();
+    drawSelectionOutline();
+    selection_ = NudgeSelection(selection_, dx, dy, farEdge, frame_);
+    drawSelectionOutline();
+    pictureCanvas_->flush();
     return true;
 }
 
-void ZoomDialog::bOKClick() {
-    ApplySelection(Selection, Frame, strips_, experiment_.NumChannels());
+void ZoomDialog::chooseWindows() {
+    ChannelStrips chosen = strips_;
+    ApplySelection(selection_, frame_, chosen, experiment_.NumChannels());
+    emit windowsChosen(chosen);
 }
 
 } // namespace tav::gui::dialogs
