@@ -64,8 +64,11 @@ char CsvSeparatorFor(std::string_view text, std::string_view heading,
         bool open = false;
         const std::vector<std::string> fields = SplitLine(lines.Line(), ';', open);
         std::string joined;
-        for (size_t i = 0; i < fields.size(); ++i)
-            joined += (i == 0 ? "" : ",") + fold(TrimBlanksAndTabs(fields[i]));
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (i > 0)
+                joined += ',';
+            joined += fold(TrimBlanksAndTabs(fields[i]));
+        }
         return fields.size() > 1 && joined == heading ? ';' : ',';
     }
     return ',';

@@ -158,8 +158,11 @@ std::optional<Target> OwnTarget(const KeyRow& row, const OwnFigures& own,
 
 std::string Joined(const std::vector<std::string>& parts) {
     std::string text;
-    for (size_t i = 0; i < parts.size(); ++i)
-        text += (i == 0 ? "" : "; ") + parts[i];
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            text += "; ";
+        text += parts[i];
+    }
     return text;
 }
 

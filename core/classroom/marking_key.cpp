@@ -34,8 +34,11 @@ template <typename T> bool ReadNumber(const std::string& text, T& value) {
 
 std::string Joined(const std::vector<std::string>& fields) {
     std::string line;
-    for (size_t i = 0; i < fields.size(); ++i)
-        line += (i == 0 ? "" : ",") + fields[i];
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            line += ',';
+        line += fields[i];
+    }
     return line;
 }
 
