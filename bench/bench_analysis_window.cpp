@@ -8,6 +8,7 @@
 //
 // With "tavsim" or "window" only that part runs, so that /usr/bin/time -v gives its peak memory.
 
+#include "analysis/records_layout.h"
 #include "analysis/stored_records.h"
 #include "dialogs/quantal_analysis_window.h"
 #include "files/data_file.h"
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 using namespace tav;
@@ -36,24 +38,32 @@ namespace {
 
 struct OpenFile {
     FilePtr handle;
-    RecordFile file;
+    TFileHeader header;
+    TChannels channels{};
+    RecordsSource records; // as the window analyses it, through a handle of its own
 };
 
 OpenFile Open(const char* path) {
-    OpenFile f{FilePtr(std::fopen(path, "rb")), {path, {}, {}}};
-    f.file.header.FileName = path;
-    f.file.header.FileHandle = f.handle.get();
-    if (f.handle == nullptr || !ReadFileHeader(f.file.header, f.file.channels, {})) {
+    OpenFile f{FilePtr(std::fopen(path, "rb")), {}, {}, {}};
+    f.header.FileName = path;
+    f.header.FileHandle = f.handle.get();
+    if (f.handle == nullptr || !ReadFileHeader(f.header, f.channels, {})) {
         std::fprintf(stderr, "cannot read %s\n", path);
         std::exit(1);
     }
+    auto layout = std::make_shared<RecordsSource::Layout>();
+    layout->path = path;
+    layout->header = f.header;
+    layout->header.FileHandle = nullptr;
+    layout->channels = f.channels;
+    f.records = RecordsSource(std::move(layout));
     return f;
 }
 
 double TavsimSeconds(const OpenFile& f) {
     QElapsedTimer clock;
     clock.start();
-    StoredTraceSource source(f.file.header, f.file.channels, {1, f.file.header.NumRecords});
+    StoredTraceSource source(f.header, f.channels, {1, f.header.NumRecords});
     const QuantalAnalysis a = AnalyseTraces(source, {});
     const double seconds = clock.nsecsElapsed() * 1e-9;
     std::printf("tavsim's analysis: %zu records in %s s\n", a.records.size(),
@@ -66,7 +76,7 @@ double WindowSeconds(QuantalAnalysisWindow& window, const char* what) {
     QElapsedTimer clock;
     tav::bench::StallWatch stalls;
     clock.start();
-    window.Analyse();
+    window.analyse();
     stalls.start();
     QEventLoop loop; // as the program's own loop runs: waiting for events, not polling
     QTimer finished;
@@ -80,7 +90,9 @@ double WindowSeconds(QuantalAnalysisWindow& window, const char* what) {
     std::printf("window, %s: %zu records in %s s; longest wait between 10 ms ticks %lld ms\n", what,
                 window.analysis().records.size(), PointFixed(seconds, 2).c_str(),
                 stalls.longestWaitMs());
-    std::printf("  %s\n", window.lbStatus->text().toUtf8().constData());
+    for (const QLabel* label : window.findChildren<QLabel*>())
+        if (label->accessibleName() == "Analysis status")
+            std::printf("  %s\n", label->text().toUtf8().constData());
     return seconds;
 }
 
@@ -103,8 +115,8 @@ int main(int argc, char** argv) {
         return 0;
     Prompts prompts;
     QuantalAnalysisWindow::Source source;
-    source.recordCount = [&f] { return f.file.header.NumRecords; };
-    source.file = [&f] { return f.file; };
+    source.recordCount = [&f] { return f.header.NumRecords; };
+    source.records = [&f] { return f.records; };
     QuantalAnalysisWindow window(nullptr, source, prompts);
     window.show();
     const double first = WindowSeconds(window, "first analysis");
