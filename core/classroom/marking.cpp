@@ -5,6 +5,7 @@
 #include "classroom/marking_key.h"
 #include "files/small_text_file.h"
 #include "text/csv_text.h"
+#include "text/joined.h"
 #include "text/name_match.h"
 #include "text/text_case.h"
 #include "text/text_trim.h"
@@ -156,16 +157,6 @@ std::optional<Target> OwnTarget(const KeyRow& row, const OwnFigures& own,
     return t;
 }
 
-std::string Joined(const std::vector<std::string>& parts) {
-    std::string text;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            text += "; ";
-        text += parts[i];
-    }
-    return text;
-}
-
 VerdictRow Judged(VerdictRow v, const std::optional<double>& value, const Target& t, bool checked) {
     v.expected = Fixed(t.expected, t.decimals);
     v.allowance = Fixed(t.allowance, t.decimals);
@@ -189,7 +180,7 @@ VerdictRow Judged(VerdictRow v, const std::optional<double>& value, const Target
         why.push_back(t.truthNote);
     if (!checked)
         why.emplace_back("no records checked");
-    v.reason = Joined(why);
+    v.reason = Joined(why, "; ");
     return v;
 }
 
@@ -203,7 +194,7 @@ VerdictRow JudgedDrug(VerdictRow v, const KeyRow& row, bool checked) {
         why.emplace_back("another drug");
     if (!checked)
         why.emplace_back("no records checked");
-    v.reason = Joined(why);
+    v.reason = Joined(why, "; ");
     return v;
 }
 

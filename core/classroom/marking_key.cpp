@@ -4,6 +4,7 @@
 #include "classroom/csv_rows.h"
 #include "files/small_text_file.h"
 #include "text/csv_text.h"
+#include "text/joined.h"
 
 #include <charconv>
 #include <cmath>
@@ -30,16 +31,6 @@ template <typename T> bool ReadNumber(const std::string& text, T& value) {
     if constexpr (std::is_floating_point_v<T>)
         return read && std::isfinite(value);
     return read;
-}
-
-std::string Joined(const std::vector<std::string>& fields) {
-    std::string line;
-    for (size_t i = 0; i < fields.size(); ++i) {
-        if (i > 0)
-            line += ',';
-        line += fields[i];
-    }
-    return line;
 }
 
 Unexpected<FileError> Unreadable(const std::string& path, std::string message) {
@@ -87,8 +78,8 @@ FileResultOf<std::vector<KeyRow>> ReadMarkingKey(const std::string& path) {
     if (!csv)
         return Unexpected(csv.error());
     const std::vector<CsvRow>& rows = *csv;
-    const bool secret = !rows.empty() && Joined(rows[0].fields) == MarkingKeyHeader;
-    if (rows.empty() || (!secret && Joined(rows[0].fields) != SecretlessKeyHeader))
+    const bool secret = !rows.empty() && Joined(rows[0].fields, ",") == MarkingKeyHeader;
+    if (rows.empty() || (!secret && Joined(rows[0].fields, ",") != SecretlessKeyHeader))
         return Unreadable(path, "cannot read the marking key " + path + ": its first line is not " +
                                     std::string(MarkingKeyHeader));
     std::vector<KeyRow> key;
