@@ -41,10 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     expected.seed = 7;
     Check(copy.scenario == expected, "a student's copy is the scenario with student and seed");
 
-    const tav::SessionStart start = tav::StartSession(read.scenario, std::nullopt, 7u);
-    Check(start.problem.empty(), "a scenario with a seed starts");
-    const tav::TModelParameters model = tav::StartingModel(start.session);
-    Check(start.session.unknown.has_value() == read.scenario.unknown.has_value(),
+    const tav::FileResultOf<tav::ScenarioSession> start =
+        tav::StartSession(read.scenario, std::nullopt, 7u);
+    Check(start.has_value(), "a scenario with a seed starts");
+    if (!start)
+        return 0;
+    const tav::TModelParameters model = tav::StartingModel(*start);
+    Check(start->unknown.has_value() == read.scenario.unknown.has_value(),
           "an unknown drug is settled when the scenario has one");
     (void)model;
     return 0;

@@ -200,10 +200,10 @@ void FileCommands::openScenarioFile(const QString& path) {
         return;
     }
     // A scenario that draws from a seed and has none (a teacher trying it out) gets a fresh one.
-    SessionStart start = StartSession(read.scenario, std::nullopt, std::nullopt);
-    if (!start.problem.empty())
+    FileResultOf<ScenarioSession> start = StartSession(read.scenario, std::nullopt, std::nullopt);
+    if (!start)
         start = StartSession(read.scenario, std::nullopt, FreshSeed());
-    const FileResult made = experiment_.StartScenario(std::move(start.session));
+    const FileResult made = experiment_.StartScenario(std::move(*start));
     if (FailedWith(made, FileFailure::WorkFileNotCreated)) {
         emit workFileLost();
         return;

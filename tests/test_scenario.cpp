@@ -43,9 +43,9 @@ Scenario Parsed(const std::string& text) {
 }
 
 ScenarioSession Session(const std::string& text, std::optional<uint32_t> seed = std::nullopt) {
-    const SessionStart start = StartSession(Parsed(text), std::nullopt, seed);
-    EXPECT_EQ(start.problem, "");
-    return start.session;
+    const FileResultOf<ScenarioSession> start = StartSession(Parsed(text), std::nullopt, seed);
+    EXPECT_TRUE(start.has_value()) << start.error().reason;
+    return start ? *start : ScenarioSession{};
 }
 
 std::string Lower(std::string text) {
@@ -119,7 +119,7 @@ TEST(ScenarioFile, NumbersAreReadAndWrittenWithAPointWhateverTheLocale) {
     EXPECT_FALSE(ParseScenario("ion=ca=0,5\n").ok());
     // A stimulus box's text is read as the window reads its box, a decimal comma included.
     EXPECT_EQ(Parsed("amplitude=2,5 nA\nduration=1,5 ms\n").amplitude, "2.5 nA");
-    const TModelParameters start = StartingModel(StartSession(s, {}, {}).session);
+    const TModelParameters start = StartingModel(*StartSession(s, {}, {}));
     EXPECT_EQ(start.NEO.Conc, 2.5e-6f);
 }
 
@@ -302,14 +302,19 @@ TEST(NoiseFree, AFibresOwnRestLeavesTheTerminalsSpontaneousReleaseAlone) {
 }
 
 TEST(Session, NeedsASeedOnlyForWhatItDraws) {
-    EXPECT_EQ(StartSession(Parsed("title=t\nunknown=tub\n"), {}, {}).problem, "");
-    EXPECT_NE(StartSession(Parsed("title=t\nvariation=student\n"), {}, {}).problem, "");
-    EXPECT_NE(StartSession(Parsed("title=t\nunknown=random\n"), {}, {}).problem, "");
-    const SessionStart given =
+    EXPECT_TRUE(StartSession(Parsed("title=t\nunknown=tub\n"), {}, {}).has_value());
+    const FileResultOf<ScenarioSession> unseeded =
+        StartSession(Parsed("title=t\nvariation=student\n"), {}, {});
+    ASSERT_FALSE(unseeded.has_value());
+    EXPECT_EQ(unseeded.error().reason,
+              "the scenario draws each student's preparation from a seed, and it has none");
+    EXPECT_FALSE(StartSession(Parsed("title=t\nunknown=random\n"), {}, {}).has_value());
+    const FileResultOf<ScenarioSession> given =
         StartSession(Parsed("title=t\nunknown=random\nstudent=A\nseed=3"), std::string("B"), 9u);
-    EXPECT_EQ(given.session.student, "B");
-    EXPECT_EQ(given.session.seed, 9u);
-    EXPECT_EQ(given.session.unknown, DrawUnknownDrug(9));
+    ASSERT_TRUE(given.has_value());
+    EXPECT_EQ(given->student, "B");
+    EXPECT_EQ(given->seed, 9u);
+    EXPECT_EQ(given->unknown, DrawUnknownDrug(9));
 }
 
 class ScenarioExperiment : public ExperimentFixture {

@@ -994,14 +994,16 @@ TEST(TavsimClass, APackPerRosterWithTheKeyOfEachStudentsOwnPreparation) {
         EXPECT_NE(*own.scenario.seed, 1u);
         seeds.insert(std::to_string(*own.scenario.seed));
         // The key's row: this student's figures, from the model itself at the scenario's bath.
-        const SessionStart start = StartSession(own.scenario, std::nullopt, std::nullopt);
-        const NoiseFreeFigures f = ComputeNoiseFreeFigures(StartingModel(start.session));
+        const FileResultOf<ScenarioSession> start =
+            StartSession(own.scenario, std::nullopt, std::nullopt);
+        ASSERT_TRUE(start.has_value());
+        const NoiseFreeFigures f = ComputeNoiseFreeFigures(StartingModel(*start));
         const std::string figures = PointFixed(f.restingMv, 2) + "," + PointFixed(f.meppMv, 3) +
                                     "," + PointFixed(f.quantalContent, 2);
         const std::string student = i == 2 ? "\"O'Brien, \"\"Pat\"\"\"" : names[i];
         EXPECT_EQ(key[i + 1], student + "," + std::to_string(*own.scenario.seed) + "," +
-                                  std::string(RowOf(*start.session.unknown).commandName) + "," +
-                                  figures + "," + secret);
+                                  std::string(RowOf(*start->unknown).commandName) + "," + figures +
+                                  "," + secret);
         EXPECT_NE(ReadAll(pack / files[i]).find("# the class\ntitle=Identify"), std::string::npos);
     }
     EXPECT_EQ(seeds.size(), files.size());

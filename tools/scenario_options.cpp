@@ -41,10 +41,11 @@ void SetUpSession(tav::Experiment& experiment, const CommandLine& cl) {
     if (!read.ok())
         throw FileError("cannot read the scenario " +
                         tav::DescribeScenarioError(cl.scenarioFile, read.error));
-    tav::SessionStart start = tav::StartSession(read.scenario, cl.student, cl.seed);
-    if (!start.problem.empty())
-        throw UsageError(cl.scenarioFile + ": " + start.problem + ": give --seed N");
-    if (!experiment.StartScenario(std::move(start.session)).has_value())
+    tav::FileResultOf<tav::ScenarioSession> start =
+        tav::StartSession(read.scenario, cl.student, cl.seed);
+    if (!start)
+        throw UsageError(cl.scenarioFile + ": " + start.error().reason + ": give --seed N");
+    if (!experiment.StartScenario(std::move(*start)).has_value())
         throw FileError("no work file can be made in the temporary folder");
     CheckLocks(experiment, cl);
 }

@@ -69,13 +69,14 @@ void NameAndSeed(std::vector<Student>& students) {
 }
 
 KeyRow KeyRowOf(const Student& s, const Scenario& scenario, const std::string& secret) {
-    const SessionStart start = StartSession(scenario, s.name, s.seed);
-    const NoiseFreeFigures figures = ComputeNoiseFreeFigures(StartingModel(start.session));
+    // Every student has a seed, so the session always starts.
+    const ScenarioSession session = *StartSession(scenario, s.name, s.seed);
+    const NoiseFreeFigures figures = ComputeNoiseFreeFigures(StartingModel(session));
     KeyRow row;
     row.student = s.name;
     row.seed = s.seed;
-    if (start.session.unknown)
-        row.unknownDrug = std::string(RowOf(*start.session.unknown).commandName);
+    if (session.unknown)
+        row.unknownDrug = std::string(RowOf(*session.unknown).commandName);
     row.restingMv = figures.restingMv;
     row.meppMv = figures.meppMv;
     row.quantalContent = figures.quantalContent;

@@ -41,14 +41,13 @@ FileResultOf<StudentFiles> FilesOf(const KeyRow& row, const fs::path& packFolder
         return Unreadable(scenarioPath, "cannot check " + row.student + "'s records: " +
                                             DescribeScenarioError(scenarioPath, read.error) +
                                             " (the class pack's scenario beside the key)");
-    SessionStart start = StartSession(read.scenario, std::nullopt, std::nullopt);
-    if (!start.problem.empty() || start.session.seed != row.seed ||
-        start.session.student != row.student)
+    FileResultOf<ScenarioSession> start = StartSession(read.scenario, std::nullopt, std::nullopt);
+    if (!start || start->seed != row.seed || start->student != row.student)
         return Unreadable(scenarioPath, "cannot check " + row.student +
                                             "'s records: " + scenarioPath.string() +
                                             " is not the scenario the key gives this student");
     const std::string stem = fileName.substr(0, fileName.size() - ScenarioExtension.size());
-    return StudentFiles{std::move(start.session), workDir / (stem + std::string(RecordsExtension))};
+    return StudentFiles{std::move(*start), workDir / (stem + std::string(RecordsExtension))};
 }
 
 Expected<ExperimentLog, NotTheirRecords> LogOf(const fs::path& records) {

@@ -25,24 +25,23 @@ Drug DrawUnknownDrug(uint32_t seed) {
     return DrugTable[stream.Next() % DrugTable.size()].code;
 }
 
-SessionStart StartSession(const Scenario& scenario, std::optional<std::string> student,
-                          std::optional<uint32_t> seed) {
-    SessionStart start;
-    ScenarioSession& s = start.session;
+FileResultOf<ScenarioSession> StartSession(const Scenario& scenario,
+                                           std::optional<std::string> student,
+                                           std::optional<uint32_t> seed) {
+    ScenarioSession s;
     s.scenario = scenario;
     s.student = student ? *student : scenario.student;
     s.seed = seed ? seed : scenario.seed;
-    if (NeedsSeed(scenario) && !s.seed) {
-        start.problem = "the scenario draws each student's " +
-                        std::string(scenario.variation ? "preparation" : "unknown drug") +
-                        " from a seed, and it has none";
-        return start;
-    }
+    if (NeedsSeed(scenario) && !s.seed)
+        return Failed(FileFailure::Refused, {}, 0,
+                      "the scenario draws each student's " +
+                          std::string(scenario.variation ? "preparation" : "unknown drug") +
+                          " from a seed, and it has none");
     if (scenario.unknown)
         s.unknown = scenario.unknown->random ? DrawUnknownDrug(*s.seed) : scenario.unknown->drug;
     if (scenario.variation)
         s.variation = DrawVariation(*s.seed);
-    return start;
+    return s;
 }
 
 std::optional<HiddenDrugDoses> ApplyStartingBath(const ScenarioSession& session,

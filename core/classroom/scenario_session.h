@@ -4,6 +4,7 @@
 // preparation's variation drawn from the seed, and what that makes of the model at the start.
 
 #include "base/drug_table.h"
+#include "base/file_error.h"
 #include "base/preparation_variation.h"
 #include "scenario.h"
 
@@ -22,19 +23,14 @@ struct ScenarioSession {
     PreparationVariation variation; // the usual preparation unless variation=student
 };
 
-struct SessionStart {
-    ScenarioSession session;
-    std::string problem; // why the scenario cannot run so; empty when it can
-};
-
 // Whether the scenario draws something from a seed (variation=student, unknown=random).
 [[nodiscard]] bool NeedsSeed(const Scenario& scenario);
 
 // The session of `scenario` for `student` and `seed` when given, otherwise the scenario's own.
-// Refused when the scenario needs a seed and none is known.
-[[nodiscard]] SessionStart StartSession(const Scenario& scenario,
-                                        std::optional<std::string> student,
-                                        std::optional<uint32_t> seed);
+// Refused, with the reason in words, when the scenario needs a seed and none is known.
+[[nodiscard]] FileResultOf<ScenarioSession> StartSession(const Scenario& scenario,
+                                                         std::optional<std::string> student,
+                                                         std::optional<uint32_t> seed);
 
 // A seed no one chose: from the system's source of randomness. For a scenario that needs a seed
 // and has none (a teacher trying it out), and for each student of a class pack.
