@@ -69,23 +69,6 @@ std::string Marked(std::string_view answers) {
     return marked ? tav::VerdictsCsv(*marked) : std::string();
 }
 
-// The cells of a CSV line as a spreadsheet takes them: quotes removed, nothing else undone.
-std::vector<std::string> RawCells(std::string_view line) {
-    std::vector<std::string> cells(1);
-    bool quoted = false;
-    for (size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '"' && quoted && i + 1 < line.size() && line[i + 1] == '"')
-            cells.back() += line[++i];
-        else if (line[i] == '"')
-            quoted = !quoted;
-        else if (line[i] == ',' && !quoted)
-            cells.emplace_back();
-        else
-            cells.back() += line[i];
-    }
-    return cells;
-}
-
 void CheckVerdicts(const std::string& out) {
     if (out.empty())
         return;
@@ -102,7 +85,8 @@ void CheckVerdicts(const std::string& out) {
     while (start < out.size()) {
         const size_t end = out.find('\n', start);
         Check(end != std::string::npos, "every verdict line ends");
-        for (const std::string& cell : RawCells(std::string_view(out).substr(start, end - start)))
+        for (const std::string& cell :
+             tav::CsvCells(std::string_view(out).substr(start, end - start)))
             Check(tav::IsCsvNumber(cell) || cell.empty() ||
                       std::string_view("=+-@\t\r").find(cell.front()) == std::string_view::npos,
                   "no cell starts a formula");

@@ -2,6 +2,7 @@
 // writes compared byte for byte with what the program's own save writes after the same actions,
 // the reference sweeps, the dump and CSV forms, and no partial file when writing fails.
 
+#include "classroom/csv_rows.h"
 #include "classroom/scenario_session.h"
 #include "classroom/session_model.h"
 #include "experiment/experiment.h"
@@ -41,6 +42,11 @@ using tav::testing::WriteAll;
 namespace fs = std::filesystem;
 
 namespace {
+
+// A number as the program writes it, read whatever the test's locale.
+double ReadPoint(const std::string& text) {
+    return static_cast<double>(PointToLongDouble(text));
+}
 
 struct RunResult {
     int status = -1; // exit status, or 128 + signal
@@ -98,23 +104,6 @@ std::vector<std::string> Fields(const std::string& line, char separator) {
     for (std::string f; std::getline(in, f, separator);)
         fields.push_back(f);
     return fields;
-}
-
-// The cells of a CSV line: fields in double quotes may hold commas and doubled quotes.
-std::vector<std::string> CsvCells(const std::string& line) {
-    std::vector<std::string> cells(1);
-    bool quoted = false;
-    for (size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '"' && quoted && i + 1 < line.size() && line[i + 1] == '"')
-            cells.back() += line[++i];
-        else if (line[i] == '"')
-            quoted = !quoted;
-        else if (line[i] == ',' && !quoted)
-            cells.emplace_back();
-        else
-            cells.back() += line[i];
-    }
-    return cells;
 }
 
 // The verdict cell of a line of the marking's CSV.
@@ -461,7 +450,7 @@ TEST(TavsimCsv, OneColumnPerRecordInMillivolts) {
     for (size_t i = 1; i < lines.size(); ++i) {
         const auto f = Fields(lines[i], ',');
         ASSERT_EQ(f.size(), 4u) << lines[i];
-        EXPECT_NEAR(std::stod(f[0]), 0.01 * static_cast<double>(i - 1), 1e-5);
+        EXPECT_NEAR(ReadPoint(f[0]), 0.01 * static_cast<double>(i - 1), 1e-5);
         EXPECT_EQ(f[0].find_first_of("eE"), std::string::npos);
         for (size_t k = 0; k < 3; ++k)
             EXPECT_EQ(std::stof(f[k + 1]), static_cast<float>(counts[k][i - 1]) * 0.0732421875f)
@@ -731,7 +720,7 @@ double NumberAfter(const std::string& text, const std::string& key, size_t from 
     const size_t at = text.find(key, from);
     if (at == std::string::npos)
         return NAN;
-    return std::strtod(text.c_str() + at + key.size(), nullptr);
+    return ReadPoint(text.substr(at + key.size()));
 }
 
 TEST(TavsimAnalyse, EstimatesAgreeWithTheQuantaTheModelReleased) {
@@ -748,7 +737,7 @@ TEST(TavsimAnalyse, EstimatesAgreeWithTheQuantaTheModelReleased) {
         const std::vector<std::string> f = Fields(truth[i], ',');
         ASSERT_EQ(f.size(), 3u);
         EXPECT_EQ(f[0], std::to_string(i));
-        released += std::stod(f[1]);
+        released += ReadPoint(f[1]);
         EXPECT_GE(std::stoi(f[2]), 1); // every sweep here has its spontaneous quantum
     }
     const double mean = released / 200;
@@ -1210,11 +1199,11 @@ TEST(TavsimClass, FormulasInNamesAreWrittenAsTextAndLookAlikeNamesAreOneStudent)
     };
     const std::string restingOfSum = keyField(3, 4);
     EXPECT_TRUE(has("'@SUM(1+1),resting_mV,-1000," + restingOfSum + ",2.00," + restingOfSum +
-                    ",wrong,off by " + PointFixed(std::fabs(-1000 - std::stod(restingOfSum)), 2) +
+                    ",wrong,off by " + PointFixed(std::fabs(-1000 - ReadPoint(restingOfSum)), 2) +
                     "; no records checked"))
         << marked.out;
     EXPECT_TRUE(has("Zoe\xCC\x88,mepp_mV," + meppOfZoe + "," + meppOfZoe + "," +
-                    PointFixed(0.1 * std::stod(meppOfZoe), 3) + "," + meppOfZoe +
+                    PointFixed(0.1 * ReadPoint(meppOfZoe), 3) + "," + meppOfZoe +
                     ",ok,no records checked"))
         << marked.out;
     for (const std::string& line : verdicts)
@@ -1352,7 +1341,7 @@ struct SmallClass {
         std::vector<double> quanta;
         for (const std::string& line : Lines(r.out))
             if (!line.starts_with("sweep"))
-                quanta.push_back(std::stod(Fields(line, ',')[1]));
+                quanta.push_back(ReadPoint(Fields(line, ',')[1]));
         return quanta;
     }
     // The direct estimate of m and the mean MEPP of work/NAME.tav, as the analysis gives them.
@@ -1417,7 +1406,7 @@ TEST(TavsimMark, EachStudentJudgedOnTheirOwnRecords) {
 
     const std::vector<std::string> ann = VerdictLine(r.out, "Ann", "quantal_content");
     EXPECT_EQ(ann[6], "ok") << r.out;
-    EXPECT_NEAR(std::stod(ann[3]), std::stod(annM), 0.0005);
+    EXPECT_NEAR(ReadPoint(ann[3]), ReadPoint(annM), 0.0005);
     double mean = 0;
     for (double q : quanta)
         mean += q / static_cast<double>(quanta.size());

@@ -2,6 +2,7 @@
 
 #include "file_analysis.h"
 #include "files/file_ptr.h"
+#include "files/work_file.h"
 #include "records_layout.h"
 #include "stored_records.h"
 
@@ -89,7 +90,7 @@ int32_t RecordsSource::recordCount() const {
 AnalysisRun AnalyseRange(const AnalysisRequest& request, RecordRange range,
                          const RecordsSource& source, const AnalysisProgress& progress) {
     const RecordsSource::Layout* layout = source.layout();
-    FilePtr file(layout ? std::fopen(layout->path.c_str(), "rb") : nullptr);
+    FilePtr file(layout ? ReopenWorkFile(layout->path, false) : nullptr);
     if (!file) {
         AnalysisRun run;
         run.range = range;

@@ -1,8 +1,8 @@
 #pragma once
 
-// The records of a data file to analyse, as they stood when the source was made. The analysis
-// opens the file itself, through a handle of its own, so that it can run on a thread of its own
-// while the experiment goes on writing its records.
+// The records of the work file to analyse, as they stood when the source was made. The analysis
+// opens the file itself, through a handle of its own and never through a link, so that it can
+// run on a thread of its own while the experiment goes on writing its records.
 
 #include <cstdint>
 #include <memory>

@@ -56,6 +56,11 @@ FileResultOf<std::vector<CsvRow>> ReadCsvRows(std::string_view text, const std::
     return rows;
 }
 
+std::vector<std::string> CsvCells(std::string_view line, char separator) {
+    bool open = false;
+    return SplitLine(line, separator, open);
+}
+
 char CsvSeparatorFor(std::string_view text, std::string_view heading,
                      std::string (*fold)(std::string_view)) {
     for (TextLines lines(text); lines.Next();) {

@@ -28,6 +28,10 @@ struct CsvRow {
 [[nodiscard]] FileResultOf<std::vector<CsvRow>>
 ReadCsvRows(std::string_view text, const std::string& name, char separator = ',');
 
+// The cells of one CSV line as a spreadsheet takes them: quotes removed and doubled quotes made
+// single, nothing else undone (a cell's leading single quote stays).
+[[nodiscard]] std::vector<std::string> CsvCells(std::string_view line, char separator = ',');
+
 // The separator of a CSV text whose first line that is not blank is the heading `heading`
 // (comma-separated names, compared as `fold` gives them): ';' when that line, split at its
 // semicolons, is the heading, else ','.

@@ -20,11 +20,6 @@ struct ChannelCalibration {
     int32_t zeroLevel = 0; // counts
     int32_t place = 0;     // the channel's sample of group g lies at g * channels + place
     double readScale = 0;  // the scale of the record last read; 0 before any was read
-
-    // A stored count as a value above the zero level, as the readout gives it.
-    [[nodiscard]] double aboveZeroLevel(double count) const {
-        return (count - zeroLevel) * unitsPerCount;
-    }
 };
 
 // The record last read into the sample buffer: its number and its label, padded as stored.

@@ -1,13 +1,12 @@
 #include "records_copy.h"
 
 #include "files/file_ptr.h"
+#include "files/work_file.h"
 #include "records_copy_files.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 #include <utility>
 
 namespace tav {
@@ -24,25 +23,6 @@ RecordsCopy::~RecordsCopy() = default;
 int32_t RecordsCopy::total() const {
     return files_->load ? files_->load->count : files_->work.NumRecords;
 }
-
-namespace {
-
-// The work file opened again, never through a link that something put in its place: for
-// reading, or for reading and writing (a load's records go into it).
-FILE* ReopenWorkFile(const std::string& path, bool write) {
-    const int fd = ::open(path.c_str(), (write ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    FILE* file = ::fdopen(fd, write ? "r+b" : "rb");
-    if (file == nullptr) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-    }
-    return file;
-}
-
-} // namespace
 
 bool RecordsCopy::OpenWorkFile(std::FILE*& opened) {
     errno = 0;

@@ -1,5 +1,6 @@
 #include "work_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -63,6 +64,19 @@ void CloseWorkFile(TFileHeader& header, bool remove) {
     }
     std::fclose(header.FileHandle);
     header.FileHandle = nullptr;
+}
+
+std::FILE* ReopenWorkFile(const std::filesystem::path& path, bool write) {
+    const int fd = ::open(path.c_str(), (write ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = ::fdopen(fd, write ? "r+b" : "rb");
+    if (file == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
 }
 
 } // namespace tav

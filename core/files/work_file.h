@@ -8,6 +8,7 @@
 
 #include "data_file.h"
 
+#include <cstdio>
 #include <filesystem>
 
 namespace tav {
@@ -23,5 +24,10 @@ CreateWorkFile(TFileHeader& header,
 // Closes the header's file, if one is open, and deletes it when `remove` is set. The name is
 // removed while the lock is still held, so no other copy can take the file for a left-over one.
 void CloseWorkFile(TFileHeader& header, bool remove = true);
+
+// The work file at `path` opened again, by a reader or copier of its own, never through a link
+// that something put in its place: for reading, or with `write` for reading and writing. Null,
+// with errno set, when it cannot be.
+[[nodiscard]] std::FILE* ReopenWorkFile(const std::filesystem::path& path, bool write);
 
 } // namespace tav

@@ -18,6 +18,7 @@ namespace {
 // A label read aloud as the text it shows.
 QLabel* ShownLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setAccessibleName(text);
     return label;
 }

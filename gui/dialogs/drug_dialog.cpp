@@ -11,12 +11,14 @@ namespace tav::gui::dialogs {
 DrugDialog::DrugDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Set Concentration");
     drugLabel_ = new QLabel(this);
+    drugLabel_->setTextFormat(Qt::PlainText); // a drug's name, or the unknown drug's label
     drugLabel_->setAccessibleName("Drug");
     QFont bold("Arial");
     bold.setPointSize(14);
     bold.setBold(true);
     drugLabel_->setFont(bold);
     auto* concentrationLabel = new QLabel("Concentration", this);
+    concentrationLabel->setTextFormat(Qt::PlainText);
     concentrationEdit_ = new QLineEdit(this);
     concentrationEdit_->setAccessibleName("Concentration");
     concentrationLabel->setBuddy(concentrationEdit_);
